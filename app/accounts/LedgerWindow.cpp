@@ -4,6 +4,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "forms/Modules.h"
+#include "forms/TabSelects.h"
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/Twips.h"
@@ -49,6 +50,7 @@ LedgerWindow::LedgerWindow(Ledger ledger, QWidget* parent)
         detail_->setObjectName(QStringLiteral("XPText2"));
         detail_->setGeometry(twips(240, 1140, 4320, 1560));
         detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        selectWholeOnTab(detail_);
         progress_ = new QProgressBar(left);
         progress_->setObjectName(QStringLiteral("ProgressBar1"));
         progress_->setGeometry(twips(240, 7620, 4320, 300));
@@ -244,7 +246,7 @@ void LedgerWindow::loadDebt() {
         // A debt of nothing, or less, is no debt (and could take no payment): refused beside its box.
         host::MessageBoxes::refuseBeside(amountBox, QStringLiteral("Monto de la deuda: ") + amount.problem,
                                          kReportTitle);
-    } else {
+    } else if (mayStoreAgain(0, QStringLiteral("una deuda"))) {
         auto* picker = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
         const NewDebt debt{holder(), detailText, *amount.value,
                            picker ? picker->date() : host::Clock::today()};

@@ -4,6 +4,7 @@
 #include "XPText.h"
 #include "context/Context.h"
 #include "forms/GridSelection.h"
+#include "forms/TabSelects.h"
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/Twips.h"
@@ -43,6 +44,7 @@ PartialPayments::PartialPayments(Ledger ledger, QWidget* parent)
         detail_->setFrameShape(QFrame::NoFrame);
         detail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         detail_->raise();
+        selectWholeOnTab(detail_);
     }
     auto click = [this](const char* name, auto handler) {
         if (auto* b = control<qkxp::XPButton>(QString::fromLatin1(name)))
@@ -105,8 +107,10 @@ void PartialPayments::selectDebt() {
     d.receipt = rs.value(QStringLiteral("emision"));
     d.detail = rs.value(QStringLiteral("detalle")).toString();
     d.amount = rs.value(QStringLiteral("monto")).toDouble();
+    // Another debt: a payment stored for the one before is no repeat of what is keyed now. The
+    // payment's detail is the user's own (how it was paid): the debt's detail is in the list above.
+    if (!debt_ || debt_->receipt != d.receipt || debt_->holder != d.holder) forgetLastStore(0);
     debt_ = d;
-    if (detail_) detail_->setPlainText(d.detail);
     refresh();
 }
 
@@ -154,6 +158,8 @@ void PartialPayments::recordPayment() {
             kSystemTitle);
         return;
     }
+    // The same payment keyed again for the same debt is asked about first.
+    if (!mayStoreAgain(0, QStringLiteral("un pago parcial de esta deuda"))) return;
     const double amount = *typed.value;
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     const NewPartialPayment payment{debt_->holder, debt_->receipt,

@@ -413,6 +413,11 @@ void AgendaWindow::placeTask() {
         (void)host::MessageBoxes::show(QStringLiteral("No puso ninguna Tarea"), host::vbOKOnly, {}, this);
         return;
     }
+    // A task updated with another day, hour or text is named as it was loaded, beside what it
+    // becomes, "No" ready; a task placed again as it was just placed is asked about.
+    if (editing_ ? !mayChangeStoredRow(0, taskName(editedTask_), QStringLiteral("Modificación de Registro"))
+                 : !mayStoreAgain(0, QStringLiteral("una tarea")))
+        return;
     TaskInput task = taskFromEditor();
     // An edited task is written back where the file holds it now: by its table key, or, without
     // one, found by what it held when it was loaded.
@@ -514,6 +519,8 @@ void AgendaWindow::clearNotePad() {
 }
 
 void AgendaWindow::editTask(const AgendaRecord& task) {
+    // The note pad takes the task: what the user typed there and has not placed is asked about first.
+    if (!mayDropTyping(0)) return;
     if (const int n = store_->find(task); n > 0) {
         loadIntoEditor(store_->record(n));
         return;

@@ -66,6 +66,7 @@ struct KindControls {
     const char* recordset;
     const char* storedRow; // the row a change writes over, as its question names it
     const char* noun;      // for the messages: "la cédula"
+    const char* aNoun;     // "una cédula"
     const char* ofNoun;    // "de la cédula", "del mandamiento"
     const char* searchBox;
     const char* listingButton;
@@ -91,6 +92,7 @@ const KindControls kControls[] = {
      "rsceddula",
      "la cedula Nº %1",
      "la cédula",
+     "una cédula",
      "de la cédula",
      "XPText9",
      "XPButton10",
@@ -113,6 +115,7 @@ const KindControls kControls[] = {
      "rsmandamiento",
      "el Mandamiento Nº %1",
      "el mandamiento",
+     "un mandamiento",
      "del mandamiento",
      "XPText10",
      "XPButton11",
@@ -135,6 +138,7 @@ const KindControls kControls[] = {
      "rsoficio",
      "el Oficio Nº %1",
      "el oficio",
+     "un oficio",
      "del oficio",
      "XPText11",
      "XPButton12",
@@ -555,6 +559,15 @@ void CaseFolderWindow::switchTo(Panel panel) {
 // ------------------------------------------------------------------------------- notices
 
 void CaseFolderWindow::noticeSelected(Kind kind) {
+    // The panel is filled again with the row picked: what the user typed there and has not stored
+    // is asked about first; kept, the panel goes on showing its notice, the list its row.
+    if (!mayDropTyping(int(kind))) {
+        data::Recordset* rs = recordsetOf(kind);
+        const std::optional<qint64> shown = shownKey_[std::size_t(kind)];
+        if (rs && rs->isOpen() && !(shown && rs->moveToKey(*shown))) standBeforeFirst(*rs);
+        refreshHighlights();
+        return;
+    }
     ModoMandamiento = ModoOficio = ModoCedula = 0;
     // The panel takes the row before it slides in, so that it comes in showing it; the row is
     // highlighted once the panel is in place. An empty grid brings it in empty, with nothing to
@@ -624,6 +637,9 @@ void CaseFolderWindow::clearNoticePanel(Kind kind) {
 }
 
 void CaseFolderWindow::newNotice(Kind kind) {
+    // The panel is emptied for the new notice: the number, sum and dates typed there (a change the
+    // user said "No" to) are asked about first.
+    if (!mayDropTyping(int(kind))) return;
     const auto& k = controlsOf(kind);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
         box->setText(QStringLiteral("0.00"));
@@ -755,6 +771,8 @@ void CaseFolderWindow::saveNotice(Kind kind) {
     QString notes = notesBox->text();
 
     std::optional<qint64> client;
+    // The notice just added, keyed again as it was, is asked about before a second one is stored.
+    if (mode == 1 && !mayStoreAgain(int(kind), QString::fromUtf8(k.aNoun))) return;
     if (mode == 1) {
         // The notice belongs to the case it is added to, with that case's own client.
         client = clientOfCase(context().ExpedienteActual);

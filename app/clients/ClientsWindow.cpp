@@ -47,6 +47,7 @@ const QString kInforme = QStringLiteral("   Informe del sistema");
 const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
 // The court of the pick lists that stands for every court in the rounds: no case file's court.
 const QString& kAllCourts = courtnames::kAllCourts;
+const QString kModificacion = QStringLiteral("Modificación de Registro");
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
@@ -159,6 +160,18 @@ const QString kCaseGone = QStringLiteral(
     "nada.");
 
 // A case file as a question names it: its court's number and its title, as the row holds them.
+// "el cliente Nº 30111222 (TESTA ANA)", as the row was read.
+QString clientNamed(const data::RowAsRead& row) {
+    const QString name = QStringLiteral("%1 %2")
+                             .arg(row.value(QStringLiteral("apellido")).toString().simplified(),
+                                  row.value(QStringLiteral("nombre")).toString().simplified())
+                             .simplified();
+    const QString number = row.value(QStringLiteral("inscrip")).toString().simplified();
+    return QStringLiteral("el cliente Nº %1")
+               .arg(number.isEmpty() ? QStringLiteral("(sin número)") : number) +
+           (name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name));
+}
+
 QString caseNamed(const data::Recordset& rs) {
     QString title = rs.value(QStringLiteral("descripcion")).toString().simplified();
     if (title.size() > 60) title = title.left(57) + QStringLiteral("...");
@@ -389,11 +402,29 @@ data::DbResult ClientsWindow::guardadatos(data::Recordset& rs) {
     return clientBoxes_.setChanged(rs, writes);
 }
 
+bool ClientsWindow::mayLeaveShownClient() {
+    if (mayDropTyping()) return true;
+    // Kept: the card goes on showing its client, which stays the selected one, highlighted in the
+    // list when the list holds it, else no row is.
+    setMemoriainscrip(shownClient_);
+    if (data::DataEnvironment* env = environment()) {
+        data::Recordset& rs = env->rsCommand1();
+        const int column = rs.isOpen() ? rs.fieldIndex(QStringLiteral("autoinscrip")) : -1;
+        bool listed = false;
+        for (int row = 0; column >= 0 && shownClient_ != 0 && row < rs.recordCount() && !listed; ++row)
+            if (rs.valueAt(row, column).toLongLong() == shownClient_) listed = rs.moveToRow(row);
+        if (!listed) standBeforeFirst(rs);
+    }
+    return false;
+}
+
 void ClientsWindow::clientSelected() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     data::Recordset& rs = env->rsCommand1();
     if (!hasRow(rs)) return;
+    // The card, and the case panel of its client, are filled again: their typing is asked about.
+    if (!mayLeaveShownClient()) return;
     const qint64 id = rs.value(QStringLiteral("autoinscrip")).toLongLong();
     if (!rs.setFilter(QStringLiteral("autoinscrip=%1").arg(id)).ok()) return;
     setMemoriainscrip(id);
@@ -421,6 +452,12 @@ void ClientsWindow::followSelectedClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
     const qint64 selected = memoriainscrip();
+    // A search that picks its first client (or none) turns the card and the case panel to it: what
+    // the user typed there and has not stored is asked about first; kept, the card stays as it is.
+    const bool casesTurn =
+        isShown(control<QWidget>(QStringLiteral("xpBarElement2"))) && selected != panelClient_;
+    const bool cardTurns = context().CuentaNueva != 1 && selected != shownClient_;
+    if ((casesTurn || cardTurns) && !mayLeaveShownClient()) return;
     if (isShown(control<QWidget>(QStringLiteral("xpBarElement2"))) && selected != panelClient_) {
         if (selected != 0) {
             listCasesOf(selected);
@@ -446,6 +483,8 @@ void ClientsWindow::followSelectedClient() {
 }
 
 void ClientsWindow::newClient() {
+    // The card is emptied for the new client: the typing it holds is asked about first.
+    if (!mayLeaveShownClient()) return;
     setMemoriainscrip(0);
     context().CuentaNueva = 1;
     limpiatodo();
@@ -514,6 +553,10 @@ void ClientsWindow::saveClient() {
         }
         number = stored;
     }
+    // Typing the next client over the one shown (just added, or picked) and pressing "Guardar" would
+    // give that client, with its case files, ledger and debtors, another name or number: asked
+    // first, the client named as stored, "No" ready.
+    if (!adding && !mayChangeStoredRow(0, clientNamed(shownRow_), kModificacion)) return;
     data::Recordset& rs = env->rsCommand1();
     enum class Outcome { Written, Taken, Gone };
     Outcome outcome = Outcome::Written;
@@ -871,6 +914,12 @@ void ClientsWindow::caseSelected() {
     if (!env) return;
     data::Recordset& rs = env->rsexpediente();
     if (!hasRow(rs)) return;
+    // The case's fields are filled again: their typing is asked about first; kept, the case they
+    // show stays picked (or none is).
+    if (!mayDropTyping(kCasePanel)) {
+        if (pickedCase_ == 0 || !rs.moveToKey(pickedCase_)) standBeforeFirst(rs);
+        return;
+    }
     const qint64 id = rs.value(QStringLiteral("autoexpediente")).toLongLong();
     context().ExpedienteActual = id;
     if (!rs.setFilter(QStringLiteral("autoexpediente=%1").arg(id)).ok()) return;
@@ -976,6 +1025,8 @@ void ClientsWindow::saveCase() {
             return;
         }
     }
+    // The case file just added, keyed again as it was, is asked about before a second one is stored.
+    if (adding && !mayStoreAgain(kCasePanel, QStringLiteral("un expediente"))) return;
     QVariant apellnom;
     if (adding) {
         if (!rs.isOpen() && !reopen(rs, clients::casesOfClient(QString::number(panelClient_))).ok()) return;

@@ -107,6 +107,9 @@ private:
     // that client is not listed; an open case panel turns to the selected client's cases, or closes
     // when no client is selected.
     void followSelectedClient();
+    // Before the card and the case panel turn to another client (or to a new one): their typing
+    // is asked about as the window's exit asks; on "Cancelar" they stay, with their client selected.
+    [[nodiscard]] bool mayLeaveShownClient();
     void clearRecordPanel();
     // Lists the client's cases in the case grid with none picked: no row highlighted, the case
     // fields empty.

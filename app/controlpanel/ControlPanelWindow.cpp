@@ -24,10 +24,13 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace app {
 
@@ -160,6 +163,39 @@ constexpr std::pair<const char*, const char*> kPermissionBoxes[] = {
     {"xpCheckBox5", "accesocredito"},
 };
 
+// The record panels of the window (recordPanelsOf("Form6")), by their place.
+constexpr int kCourtPanel = 1;
+constexpr int kDepartmentPanel = 2;
+constexpr int kUserPanel = 3;
+
+// What the name box of a user to add shows until the name is typed.
+const QString kNoUserName = QStringLiteral("Sin Cargar");
+
+// A box that shows a placeholder: the first click into it picks the placeholder whole, wherever in
+// it the click falls, as Tab does.
+class PlaceholderPicker : public QObject {
+public:
+    PlaceholderPicker(QLineEdit* box, QString placeholder)
+        : QObject(box), box_(box), placeholder_(std::move(placeholder)) {
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || box_->text() != placeholder_) return false;
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            box_->setFocus(Qt::MouseFocusReason);
+            box_->selectAll();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && box_->hasSelectedText()) return true; // no drag off it
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+    QString placeholder_;
+};
+
 bool hasRows(const data::Recordset& rs) {
     return rs.isOpen() && !(rs.bof() && rs.eof());
 }
@@ -219,6 +255,10 @@ ControlPanelWindow::ControlPanelWindow(QWidget* parent)
     // The daily interest takes the keys as typed, as every amount box does: the decimal comma
     // and the thousands point both reach the amount reader, which reads the rate at the store.
     bindFirmBoxes();
+    // "Sin Cargar" in the new user's name box says that no name is typed yet: a click anywhere in
+    // it picks the whole of it, so that the name typed takes its place instead of following it.
+    if (auto* name = control<qkxp::XPText>(QStringLiteral("XPText25")))
+        new PlaceholderPicker(name->innerEdit(), kNoUserName);
 }
 
 // ---------------------------------------------------------------- window
@@ -356,6 +396,15 @@ ControlPanelWindow::FirmStore ControlPanelWindow::storeFirmRecord(const QString&
         }
     }
 
+    // A name or CUIT typed over the firm's is asked about, the firm named as stored, "No" ready.
+    if (!adding) {
+        const QString stored = storedFirmText(QStringLiteral("NombGinmasio")).simplified();
+        if (!mayChangeStoredRow(0,
+                                stored.isEmpty() ? QStringLiteral("los datos del estudio")
+                                                 : QStringLiteral("los datos del estudio \"%1\"").arg(stored),
+                                kModificacion))
+            return FirmStore::NotChanged;
+    }
     // The row the boxes show, read again: another copy may have deleted it. A firm without its row
     // (deleted before the panel opened, or a file that never had one) gets it now.
     bool gone = false;
@@ -518,6 +567,12 @@ bool ControlPanelWindow::standOnDepartment() {
 void ControlPanelWindow::courtSelected() {
     data::DataEnvironment* env = environment();
     if (!env || !hasCurrent(env->rsjusgado())) return;
+    // The box shows the court picked: a name typed there and not stored is asked about first;
+    // kept, the box and the court it renames stay, and so does the list's highlight.
+    if (!mayDropTyping(kCourtPanel)) {
+        highlightShownRow(env->rsjusgado(), shownCourt_);
+        return;
+    }
     // The box now shows the picked court, and its "Guardar" renames that court: a new court that
     // was started and not saved is given up.
     JuzgadoNuevo = 0;
@@ -534,7 +589,12 @@ void ControlPanelWindow::departmentSelected() {
         if (auto* g = control<widgets::DataGrid>(QStringLiteral("DataGrid3"))) g->bind(nullptr);
         return;
     }
-    // As for the courts: the box shows the department that its "Guardar" renames.
+    // As for the courts: the box shows the department that its "Guardar" renames, and a name typed
+    // there and not stored is asked about first.
+    if (!mayDropTyping(kDepartmentPanel)) {
+        highlightShownRow(env->rsdeptojudi(), shownDepartment_);
+        return;
+    }
     DepartamentoNuevo = 0;
     showCurrentDepartment();
     if (!hasRows(env->rsjusgado())) return;
@@ -598,23 +658,33 @@ void ControlPanelWindow::saveCourt() {
     std::vector<courtnames::Court> twins;
     if (name != oldName && !courtnames::twinCourts(*env, oldName, courtId, &twins).ok()) return;
     const bool keptByTwin = !twins.empty();
+    // The question names the court as stored and the name it takes, with "No" ready: a key pressed
+    // while it stands never renames the court nor moves what carries its name.
     QString question;
     if (keptByTwin)
-        question = QStringLiteral("Esta por modificar el Juzgado \"%1\". La lista tiene también el juzgado \"%2\", "
-                                  "que se lee igual: %3 quedan con \"%2\" y este juzgado pasa a llamarse "
-                                  "\"%4\" sin llevarse ninguno.¿Continua?")
-                       .arg(oldName, twins.front().name,
-                            use.total() == 0 ? QStringLiteral("las cédulas, mandamientos, oficios y expedientes de ese nombre (ninguno ahora)")
-                                             : QStringLiteral("sus %1").arg(use.describe()),
-                            name);
+        question =
+            QStringLiteral("Esta por modificar el Juzgado \"%1\". La lista tiene también el juzgado \"%2\", "
+                           "que se lee igual: %3 quedan con \"%2\" y este juzgado pasa a llamarse "
+                           "\"%4\" sin llevarse ninguno.¿Continua?")
+                .arg(oldName, twins.front().name,
+                     use.total() == 0 ? QStringLiteral("las cédulas, mandamientos, oficios y expedientes de "
+                                                       "ese nombre (ninguno ahora)")
+                                      : QStringLiteral("sus %1").arg(use.describe()),
+                     name);
+    else if (name == oldName)
+        question = QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName);
     else
-        question = use.total() == 0
-                       ? QStringLiteral("Esta por modificar el Juzgado \"%1\".¿Continua?").arg(oldName)
-                       : QStringLiteral("Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a "
-                                        "\"%3\".¿Continua?")
-                             .arg(oldName, use.describe(), name);
-    const int style = keptByTwin ? host::vbYesNo | host::vbQuestion | host::vbDefaultButton2 : host::vbYesNo;
-    if (host::MessageBoxes::show(question, style, kModificacion, this) != host::vbYes) return;
+        question =
+            use.total() == 0
+                ? QStringLiteral("Esta por modificar el Juzgado \"%1\": pasa a llamarse \"%2\"; ninguna "
+                                 "cédula, mandamiento, oficio ni expediente lleva su nombre.¿Continua?")
+                      .arg(oldName, name)
+                : QStringLiteral("Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a "
+                                 "\"%3\".¿Continua?")
+                      .arg(oldName, use.describe(), name);
+    if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
+                                 kModificacion, this) != host::vbYes)
+        return;
     // Read again under the write lock: the court asked about, as it was asked about. What goes with
     // it is counted there too, not taken from the question: a notice another copy stored while the
     // user read it names the court as well.
@@ -627,17 +697,19 @@ void ControlPanelWindow::saveCourt() {
             std::vector<courtnames::Court> twinsNow;
             if (auto r = courtnames::twinCourts(*env, oldName, courtId, &twinsNow); !r.ok()) return r;
             if (!twinsNow.empty() && !keptByTwin) {
-                refusal = QStringLiteral("Otro usuario agregó el juzgado \"%1\", que se lee igual, mientras usted "
-                                         "respondía; no se modificó nada. Vuelva a intentarlo.")
-                              .arg(twinsNow.front().name);
+                refusal =
+                    QStringLiteral("Otro usuario agregó el juzgado \"%1\", que se lee igual, mientras usted "
+                                   "respondía; no se modificó nada. Vuelva a intentarlo.")
+                        .arg(twinsNow.front().name);
                 return data::DbResult::failure(refusal);
             }
             if (!twinsNow.empty()) return {};
             if (keptByTwin) {
                 // The row the user was told keeps them is gone: nothing is moved without a word.
-                refusal = QStringLiteral("Otro usuario eliminó el juzgado \"%1\" mientras usted respondía; no se "
-                                         "modificó nada.")
-                              .arg(twins.front().name);
+                refusal =
+                    QStringLiteral("Otro usuario eliminó el juzgado \"%1\" mientras usted respondía; no se "
+                                   "modificó nada.")
+                        .arg(twins.front().name);
                 return data::DbResult::failure(refusal);
             }
             courtnames::CourtUse now;
@@ -682,14 +754,16 @@ void ControlPanelWindow::deleteCourt() {
     const bool keptByTwin = !twins.empty();
     if (keptByTwin) {
         if (!askBeforeDeleting(
-                QStringLiteral("Esta por eliminar el juzgado \"%1\". La lista tiene también el juzgado \"%2\", "
-                               "que se lee igual y conserva %3.¿Continua?")
+                QStringLiteral(
+                    "Esta por eliminar el juzgado \"%1\". La lista tiene también el juzgado \"%2\", "
+                    "que se lee igual y conserva %3.¿Continua?")
                     .arg(name, twins.front().name,
                          named.total() == 0 ? QStringLiteral("lo que se guarde con ese nombre")
                                             : QStringLiteral("sus %1").arg(named.describe()))))
             return;
     } else if (named.total() == 0 &&
-               !askBeforeDeleting(QStringLiteral("Esta por eliminar el juzgado \"%1\".¿Continua?").arg(name))) {
+               !askBeforeDeleting(
+                   QStringLiteral("Esta por eliminar el juzgado \"%1\".¿Continua?").arg(name))) {
         return;
     }
     // Notices and case files name their court: while they do, the court stays in the lists that
@@ -790,9 +864,14 @@ void ControlPanelWindow::saveDepartment() {
         tell(refusal);
         return;
     }
+    // The department as stored and the name it takes, "No" ready.
     if (host::MessageBoxes::show(
-            QStringLiteral("Esta por modificar el departamento \"%1\".¿Continua?").arg(oldName),
-            host::vbYesNo, kModificacion, this) != host::vbYes)
+            name == oldName
+                ? QStringLiteral("Esta por modificar el departamento \"%1\".¿Continua?").arg(oldName)
+                : QStringLiteral(
+                      "Esta por modificar el departamento \"%1\": pasa a llamarse \"%2\".¿Continua?")
+                      .arg(oldName, name),
+            host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion, this) != host::vbYes)
         return;
     const Renamed renamed = renameRow(
         *env, departments, kDepartmentList, id, QStringLiteral("departamento"), oldName, name,
@@ -945,10 +1024,20 @@ void ControlPanelWindow::linkCourt() {
     if (!standOnCourt() || !standOnDepartment()) return;
     const QString court = courts.value(QStringLiteral("juzgado")).toString();
     const QString department = departments.value(QStringLiteral("departamento")).toString();
+    // The court's department as stored, named beside the one it takes, "No" ready.
+    QVariant before;
+    if (!env->queryValue(QStringLiteral("select departamento from deptojudi where autodeptojudi = ?"),
+                         {courts.value(QStringLiteral("deptoid"))}, &before)
+             .ok())
+        return;
+    const QString leaves = before.toString().simplified();
     if (host::MessageBoxes::show(
-            QStringLiteral("Esta por agregar el Juzgado \"%1\" al departamento \"%2\".¿Continua?")
-                .arg(court, department),
-            host::vbYesNo, kModificacion, this) == host::vbYes) {
+            QStringLiteral("Esta por agregar el Juzgado \"%1\" al departamento \"%2\"%3.¿Continua?")
+                .arg(court, department,
+                     leaves.isEmpty() || leaves == department.simplified()
+                         ? QString()
+                         : QStringLiteral(": deja el departamento \"%1\"").arg(leaves)),
+            host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion, this) == host::vbYes) {
         bool gone = false;
         const data::DbResult linked = env->transaction([&]() -> data::DbResult {
             if (!standOnKey(departments, kDepartmentList, {}, departmentId) ||
@@ -1043,6 +1132,12 @@ bool ControlPanelWindow::standOnUser() {
 // was being typed and not saved is dropped, as in the other windows, so that the permissions ticked
 // next are never added under the typed name while the picked user stays unchanged.
 void ControlPanelWindow::userPicked() {
+    // What the user panel holds typed and not stored (a new user's name, passwords, permissions)
+    // is asked about first; kept, the panel and its user stay.
+    if (!mayDropTyping(kUserPanel)) {
+        if (data::DataEnvironment* env = environment()) highlightShownRow(env->rsusuario(), shownUser_);
+        return;
+    }
     if (AgregaUsuario == 1) {
         AgregaUsuario = 0;
         for (const char* name : {"XPText25", "XPText22", "XPText23", "XPText24"})
@@ -1052,8 +1147,16 @@ void ControlPanelWindow::userPicked() {
 }
 
 void ControlPanelWindow::newUser() {
+    // The panel is emptied for the new user: its typing is asked about first.
+    if (!mayDropTyping(kUserPanel)) return;
     AgregaUsuario = 1;
-    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) t->setText(QStringLiteral("Sin Cargar"));
+    // The name box says no name is typed yet, and the keys go there with it picked: the name typed
+    // replaces it.
+    if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) {
+        t->setText(kNoUserName);
+        t->innerEdit()->setFocus(Qt::OtherFocusReason);
+        t->innerEdit()->selectAll();
+    }
     // A new user has no password yet: "Contraseña Anterior" stays empty.
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText23"))) t->setText(QString());
@@ -1117,7 +1220,7 @@ void ControlPanelWindow::saveUser() {
     };
     if (AgregaUsuario == 1) {
         const QString name = text("XPText25");
-        if (name.isEmpty() || name == QLatin1String("Sin Cargar")) {
+        if (name.isEmpty() || name == kNoUserName) {
             host::MessageBoxes::show(
                 QStringLiteral("El nombre de usuario debe ser cargado para poder ser agregado"),
                 host::vbCritical, QStringLiteral("Informe del sistema"), this);
@@ -1155,6 +1258,21 @@ void ControlPanelWindow::saveUser() {
         if (!shownUser_) return;
         // The permissions go to the user the boxes show, read again from the file.
         if (!standOnUser()) return;
+        // A user picked keeps the name stored: a name typed over it is not stored, and the
+        // administrator is told so before the permissions are, "No" ready.
+        if (const QString typed = text("XPText25").trimmed(); !typed.isEmpty() && typed != kNoUserName) {
+            const QString stored = users.value(QStringLiteral("nombre")).toString();
+            if (host::MessageBoxes::show(
+                    QStringLiteral(
+                        "Guardar no cambia el nombre de un usuario: «%1» no se guardará, y el usuario "
+                        "\"%2\" conserva su nombre. Se guardarán solo los permisos de acceso de "
+                        "\"%2\". Para agregar un usuario llamado «%1», use \"Nuevo Usuario\".¿Continua?")
+                        .arg(typed, stored),
+                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion,
+                    this) != host::vbYes)
+                return;
+            if (!standOnUser()) return;
+        }
         const data::DbResult written = env->transaction([&]() -> data::DbResult {
             if (auto r = setPermissions(); !r.ok()) return r;
             // The boxes the administrator left alone keep what the file holds now.

@@ -71,7 +71,7 @@ private:
     // Writes what the user changed in the boxes (and the logo file, when given) into the firm row
     // the boxes show, adding the row when the firm has none. A refused rate, and a row another copy
     // deleted, are told here; a failed write by the data environment.
-    enum class FirmStore { Stored, RateRefused, Gone, Failed };
+    enum class FirmStore { Stored, RateRefused, Gone, Failed, NotChanged };
     FirmStore storeFirmRecord(const QString& logoFile);
     void placeCorner();
     // The boxes show the court and the department their "Guardar" renames: the current rows.

@@ -280,6 +280,13 @@ void DebtorsWindow::scrollPanel() {
 void DebtorsWindow::selectRow() {
     data::Recordset& rs = debtors();
     if (!rs.isOpen() || (rs.bof() && rs.eof())) return;
+    // The card is filled again with the debtor picked (or found alone by a search): what the user
+    // typed there and has not stored is asked about first; kept, the card goes on showing its
+    // debtor, highlighted when the list holds it.
+    if (!mayDropTyping(0)) {
+        if (!(shown_ && rs.moveToKey(*shown_))) standBeforeFirst(rs);
+        return;
+    }
     if (rs.bof() || rs.eof()) rs.moveFirst();
     const qint64 key = rs.value(QStringLiteral("inscrip")).toLongLong();
     context().ClienteActual = rs.value(QStringLiteral("autocliente")).toString();
@@ -334,6 +341,8 @@ void DebtorsWindow::listAllDebtors() {
 // ---------------------------------------------------------------- new, save, delete
 
 void DebtorsWindow::newDebtor() {
+    // The card is emptied for the new debtor: its typing is asked about first.
+    if (!mayDropTyping(0)) return;
     context().CuentaNueva = 1;
     shown_.reset();
     // No debtor is picked while a new one is typed: the grid highlights none, and delete, mail and
@@ -393,6 +402,21 @@ void DebtorsWindow::save() {
                                  kSystemTitle, this);
         return;
     }
+    // A debtor another copy deleted is told so at once, rather than asked about.
+    if (!adding && !shownDebtorExists()) {
+        host::MessageBoxes::show(
+            QStringLiteral("El deudor Nº %1 ya no existe (otro usuario lo eliminó): no se guardó nada.")
+                .arg(*shown_),
+            host::vbExclamation, kSystemTitle, this);
+        return;
+    }
+    // A new debtor keyed again as the one just added is asked about before a second one is stored.
+    if (adding && !mayStoreAgain(0, QStringLiteral("un deudor"))) return;
+    // The next debtor typed over the one shown (just added, or picked) would give that debtor, with
+    // its ledger, another name or document: asked first, the debtor named as stored, "No" ready.
+    if (!adding && !mayChangeStoredRow(0, QStringLiteral("el deudor ") + debtorName(*shown_),
+                                       QStringLiteral("Modificación de Registro")))
+        return;
     std::vector<BoxWrite> writes;
     for (const Field& f : kFields) {
         auto* box = control<QWidget>(QString::fromLatin1(f.box));

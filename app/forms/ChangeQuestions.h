@@ -4,6 +4,7 @@
 // number typed differs from the stored one the question names both, so the user sees that the row
 // the panel still holds is about to take another number.
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -21,5 +22,25 @@ namespace app {
 // Asks changeQuestion() with "Sí" and "No", "No" ready; true when the user answered "Sí".
 [[nodiscard]] bool askToChange(const QString& row, const QString& stored, const std::optional<QString>& typed,
                                const QString& title, QWidget* parent);
+
+// A box of a record panel by its caption: what it showed, what it shows now.
+struct BoxChange {
+    QString caption;
+    QString before;
+    QString now;
+};
+
+// "Esta por modificar el cliente Nº 30111222 (TESTA ANA): Apellido pasa de «TESTA» a «BRAVO» y
+// Doc.Num de «30111222» a «27999888».¿Continua?": the stored row as the file holds it, and each of
+// its number and name boxes the user changed, with what it held and what the save would write.
+[[nodiscard]] QString renameQuestion(const QString& row, const QList<BoxChange>& changes);
+// Asks renameQuestion() with "Sí" and "No", "No" ready; true when the user answered "Sí".
+[[nodiscard]] bool askToRename(const QString& row, const QList<BoxChange>& changes, const QString& title,
+                               QWidget* parent);
+
+// "Acaba de guardar una deuda con estos mismos datos (Detalle «Honorarios», Monto «1.500,00»). Si la
+// guarda otra vez, quedarán dos iguales.¿Continua?": a save about to add the row it has just added.
+[[nodiscard]] QString storeAgainQuestion(const QString& what, const QList<BoxChange>& entry);
+[[nodiscard]] QString storeAgainTitle();
 
 } // namespace app

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -151,6 +152,7 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
             [watch](bool letGo) {
                 if (watch) watch->setLetGo(letGo);
             });
+        typing_->setOnStored([this](int panel) { startNextEntry(panel); });
     }
 }
 
@@ -168,6 +170,56 @@ bool DesignedWindow::mayDropTyping(int panel) {
         return false;
     typing_->drop(panel);
     return true;
+}
+
+bool DesignedWindow::mayChangeStoredRow(int panel, const QString& row, const QString& title) {
+    if (!typing_ || row.isEmpty()) return true;
+    const QList<BoxChange> changes = typing_->identityChanges(panel);
+    return changes.isEmpty() || askToRename(row, changes, title, this);
+}
+
+bool DesignedWindow::mayStoreAgain(int panel, const QString& what) {
+    if (!typing_ || !typing_->showsLastStore(panel)) return true;
+    return host::MessageBoxes::show(storeAgainQuestion(what, typing_->entry(panel)),
+                                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
+                                    storeAgainTitle(), this) == host::vbYes;
+}
+
+void DesignedWindow::forgetLastStore(int panel) {
+    if (typing_) typing_->forgetStore(panel);
+}
+
+void DesignedWindow::startNextEntry(int panel) {
+    const QList<RecordPanel>& panels = recordPanelsOf(objectName());
+    if (!isVisible() || panel < 0 || panel >= panels.size()) return;
+    const auto reachable = [](const QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    QWidget* target = panels[panel].next.isEmpty() ? nullptr : findChild<QWidget*>(panels[panel].next);
+    if (!reachable(target)) {
+        target = nullptr;
+        // The panel's first box in reading order that the user fills.
+        const QList<BoxChange> boxes = typing_ ? typing_->entry(panel) : QList<BoxChange>();
+        for (QWidget* stop : widgets::tabStops(this, tabWalkFrame())) {
+            const auto within = [&](const QString& name) {
+                const QWidget* holder = findChild<QWidget*>(name);
+                return holder && (holder == stop || holder->isAncestorOf(stop));
+            };
+            if (std::any_of(panels[panel].boxes.begin(), panels[panel].boxes.end(), within) &&
+                !std::any_of(panels[panel].searches.begin(), panels[panel].searches.end(), within) &&
+                fillsRecord(stop, this)) {
+                target = stop;
+                break;
+            }
+        }
+    }
+    if (!target) return;
+    target->setFocus(Qt::TabFocusReason);
+    // What the box holds is the entry just stored: what the user types next takes its place.
+    if (auto* line = qobject_cast<QLineEdit*>(target))
+        line->selectAll();
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(target))
+        lines->selectAll();
+    else if (auto* rich = qobject_cast<QTextEdit*>(target))
+        rich->selectAll();
 }
 
 void DesignedWindow::paintEvent(QPaintEvent*) {
@@ -226,14 +278,18 @@ void DesignedWindow::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
 }
 
-bool DesignedWindow::focusNextPrevChild(bool next) {
-    if (!isWindow()) return QWidget::focusNextPrevChild(next);
+widgets::TabWalkFrame DesignedWindow::tabWalkFrame() const {
     widgets::TabWalkFrame frame;
     frame.content = QRect(-offset_, designSize_.expandedTo(fullSize_));
     frame.chrome = [this](const QWidget* child) {
         return child == vertical_ || child == horizontal_ || docked(child);
     };
-    return widgets::stepFocus(this, frame, next) || QWidget::focusNextPrevChild(next);
+    return frame;
+}
+
+bool DesignedWindow::focusNextPrevChild(bool next) {
+    if (!isWindow()) return QWidget::focusNextPrevChild(next);
+    return widgets::stepFocus(this, tabWalkFrame(), next) || QWidget::focusNextPrevChild(next);
 }
 
 namespace {

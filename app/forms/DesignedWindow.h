@@ -11,6 +11,10 @@
 #include <QWidget>
 
 class QCloseEvent;
+
+namespace widgets {
+struct TabWalkFrame;
+}
 class QScrollBar;
 
 namespace app {
@@ -50,6 +54,18 @@ protected:
     // its typing then as they were. `panel` is the panel's place in the window's list of record
     // panels (recordPanelsOf), -1 the whole window.
     [[nodiscard]] bool mayDropTyping(int panel = -1);
+    // Before a save writes over the stored row that a record panel shows: when the user changed the
+    // row's number or name there (the panel's RecordPanel::identity boxes), the question names the
+    // row (`row`, as the file holds it: "el cliente Nº 30111222 (TESTA ANA)") and each box changed,
+    // with what it held and what it holds now, "No" ready. True when nothing of that changed, when
+    // `row` is empty (the panel adds a new row) or when the user answered "Sí".
+    [[nodiscard]] bool mayChangeStoredRow(int panel, const QString& row, const QString& title);
+    // Before a save adds a row: when the panel's boxes show what the same save has just stored from
+    // them (untouched since, or typed again alike), the user is asked, "No" ready, whether to store
+    // a second one (`what` names such a row: "una deuda"). True when they do not, or on "Sí".
+    [[nodiscard]] bool mayStoreAgain(int panel, const QString& what);
+    // What the panel stored last no longer matters to its next save (another debt picked to pay).
+    void forgetLastStore(int panel);
     // Whether this close of the window drops what it shows: every close does, but that of a window
     // that only hides (the agenda's close box, which sends it to the tray).
     [[nodiscard]] virtual bool closingDropsTyping(const QCloseEvent& event) const {
@@ -82,6 +98,10 @@ private:
     void updateScrolling();
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
+    [[nodiscard]] widgets::TabWalkFrame tabWalkFrame() const;
+    // Once a save stored a record panel, the keys go where the next entry starts: the panel's
+    // "Nuevo" button, or its first box with what it holds selected, to be typed over.
+    void startNextEntry(int panel);
     class KeyboardFocusFollower;
     class FormKeys;
     [[nodiscard]] bool docked(const QWidget* child) const;

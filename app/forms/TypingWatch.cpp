@@ -28,45 +28,86 @@ namespace {
 // that store them.
 const QHash<QString, QList<RecordPanel>>& recordPanels() {
     static const QHash<QString, QList<RecordPanel>> table = {
-        // Clientes: the client's card with its notes, and a case file of the client.
+        // Clientes: the client's card with its notes (its name and its number, which is made from
+        // the document), and a case file of the client (its court's number).
         {QStringLiteral("Form2"),
-         {{{QStringLiteral("Picture2"), QStringLiteral("DovranFrame3")}, {QStringLiteral("XPButton4")}},
+         {{{QStringLiteral("Picture2"), QStringLiteral("DovranFrame3")},
+           {QStringLiteral("XPButton4")},
+           {},
+           {QStringLiteral("XPText1"), QStringLiteral("XPText2"), QStringLiteral("XPText20")},
+           QStringLiteral("XPButton3")},
           {{QStringLiteral("xpBarElement2")},
            {QStringLiteral("XPButton6")},
-           {QStringLiteral("XPText18"), QStringLiteral("XPText17")}}}},
-        // Carpeta: a cédula, a mandamiento, an oficio.
+           {QStringLiteral("XPText18"), QStringLiteral("XPText17")},
+           {QStringLiteral("Text9")},
+           QStringLiteral("XPButton11")}}},
+        // Carpeta: a cédula, a mandamiento, an oficio, each by its number.
         {QStringLiteral("Form5"),
-         {{{QStringLiteral("xpFrame6")}, {QStringLiteral("XPButton13")}},
-          {{QStringLiteral("xpFrame4")}, {QStringLiteral("XPButton14")}},
-          {{QStringLiteral("xpFrame5")}, {QStringLiteral("XPButton15")}}}},
+         {{{QStringLiteral("xpFrame6")},
+           {QStringLiteral("XPButton13")},
+           {},
+           {QStringLiteral("XPText1")},
+           QStringLiteral("XPButton17")},
+          {{QStringLiteral("xpFrame4")},
+           {QStringLiteral("XPButton14")},
+           {},
+           {QStringLiteral("XPText4")},
+           QStringLiteral("XPButton18")},
+          {{QStringLiteral("xpFrame5")},
+           {QStringLiteral("XPButton15")},
+           {},
+           {QStringLiteral("XPText7")},
+           QStringLiteral("XPButton16")}}},
         // The ledgers of clients and of debtors: a new debt (its detail, amount and date; the late
-        // interest calculator beside them keeps nothing).
+        // interest calculator beside them keeps nothing). Each save adds a debt.
         {QStringLiteral("Form3"),
          {{{QStringLiteral("XPText2"), QStringLiteral("XPText3"), QStringLiteral("DTPicker1")},
            {QStringLiteral("XPButton1")}}}},
         {QStringLiteral("Form11"),
          {{{QStringLiteral("XPText2"), QStringLiteral("XPText3"), QStringLiteral("DTPicker1")},
            {QStringLiteral("XPButton1")}}}},
-        // Compras: a purchase.
+        // Compras: a purchase; each save adds one.
         {QStringLiteral("Form4"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
-        // Pagos parciales of clients and of debtors: a payment.
+        // Pagos parciales of clients and of debtors: a payment; each save adds one.
         {QStringLiteral("Form9"), {{{QStringLiteral("xpFrame2")}, {QStringLiteral("XPButton12")}}}},
         {QStringLiteral("Form12"), {{{QStringLiteral("xpFrame2")}, {QStringLiteral("XPButton12")}}}},
-        // Deudores: the debtor's card with its notes.
+        // Deudores: the debtor's card with its notes; its name and document.
         {QStringLiteral("Form10"),
-         {{{QStringLiteral("Picture2"), QStringLiteral("xpFrame4")}, {QStringLiteral("XPButton4")}}}},
-        // Panel de Control: the firm's data, a court, a department, a user.
+         {{{QStringLiteral("Picture2"), QStringLiteral("xpFrame4")},
+           {QStringLiteral("XPButton4")},
+           {},
+           {QStringLiteral("XPText1"), QStringLiteral("XPText2"), QStringLiteral("XPText20")},
+           QStringLiteral("XPButton3")}}},
+        // Panel de Control: the firm's data (its name and CUIT), a court, a department, a user (the
+        // name of a user to add; a user picked keeps the name stored).
         {QStringLiteral("Form6"),
-         {{{QStringLiteral("xpBarElement1")}, {QStringLiteral("XPButton5")}},
-          {{QStringLiteral("Text9")}, {QStringLiteral("XPButton3")}},
-          {{QStringLiteral("Text2")}, {QStringLiteral("XPButton9")}},
+         {{{QStringLiteral("xpBarElement1")},
+           {QStringLiteral("XPButton5")},
+           {},
+           {QStringLiteral("txtNombGinmasio"), QStringLiteral("txtCUITcuil")}},
+          {{QStringLiteral("Text9")},
+           {QStringLiteral("XPButton3")},
+           {},
+           {QStringLiteral("Text9")},
+           QStringLiteral("XPButton6")},
+          {{QStringLiteral("Text2")},
+           {QStringLiteral("XPButton9")},
+           {},
+           {QStringLiteral("Text2")},
+           QStringLiteral("XPButton10")},
           {{QStringLiteral("xpFrame11"), QStringLiteral("xpFrame12")},
-           {QStringLiteral("XPButton34"), QStringLiteral("XPButton32")}}}},
-        // Agenda: the task on the note pad, its day, hour and kind.
+           {QStringLiteral("XPButton34"), QStringLiteral("XPButton32")},
+           {},
+           {QStringLiteral("XPText25")},
+           QStringLiteral("XPButton35")}}},
+        // Agenda: the task on the note pad, its day, hour and kind; a task updated is named by its
+        // day, hour and text.
         {QStringLiteral("Form99"),
          {{{QStringLiteral("Text1"), QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2"),
             QStringLiteral("Combo2"), QStringLiteral("Check1")},
-           {QStringLiteral("ButtonColocar")}}}},
+           {QStringLiteral("ButtonColocar")},
+           {},
+           {QStringLiteral("Text1"), QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2")}}}},
     };
     return table;
 }
@@ -108,6 +149,23 @@ QString captionOf(const QWidget* box) {
     return caption.trimmed();
 }
 
+// A box the user fills: shown, enabled and not read-only (a total the window shows is none).
+bool fillable(const QWidget* w, const QWidget* window) {
+    if (!w->isEnabled() || !w->isVisibleTo(window)) return false;
+    if (const auto* themed = qobject_cast<const qkxp::XPText*>(w)) return !themed->locked();
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* lines = qobject_cast<const QPlainTextEdit*>(w)) return !lines->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(w)) return !rich->isReadOnly();
+    if (qobject_cast<const widgets::XpTextBox*>(w))
+        if (const auto* line = w->findChild<QLineEdit*>()) return !line->isReadOnly();
+    return true;
+}
+
+// Two values of a box read as the same entry: blanks around and inside a line do not count.
+QString entryForm(const QString& value) {
+    return value.simplified();
+}
+
 bool isUserInput(const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -130,6 +188,13 @@ const QList<RecordPanel>& recordPanelsOf(const QString& design) {
     const auto& table = recordPanels();
     const auto it = table.find(design);
     return it == table.end() ? none : *it;
+}
+
+bool fillsRecord(const QWidget* control, const QWidget* window) {
+    const QWidget* box = nullptr;
+    for (const QWidget* up = control; up && up != window; up = up->parentWidget())
+        if (holdsValue(up)) box = up;
+    return box && fillable(box, window);
 }
 
 QStringList designsWithRecords() {
@@ -196,6 +261,9 @@ bool TypingWatch::eventFilter(QObject* watched, QEvent* event) {
         if (const int panel = panelOfButton(receiver); panel >= 0) {
             // The save's click comes as the button is let go: what it writes is counted from here.
             armSaves();
+            pressedEntry_.clear();
+            for (const BoxChange& box : entry(panel))
+                pressedEntry_ << entryForm(box.now);
             QObject::disconnect(failures_);
             savingPanel_ = panel;
             rowsBeforeSave_ = 0;
@@ -244,7 +312,13 @@ void TypingWatch::armSaves() {
                 QObject::disconnect(failures_);
                 const bool wrote = data::DataEnvironment::hasCurrent() &&
                                    data::DataEnvironment::current().rowsWritten() > rowsBeforeSave_;
-                if (wrote && failuresDuringSave_ == 0) stored(panel);
+                if (!wrote || failuresDuringSave_ != 0) return;
+                QStringList left;
+                for (const BoxChange& box : entry(panel))
+                    left << entryForm(box.now);
+                lastStores_.insert(panel, LastStore{pressedEntry_, left});
+                stored(panel);
+                if (onStored_) onStored_(panel);
             };
             if (auto* button = window_->findChild<qkxp::XPButton*>(name))
                 connect(button, &qkxp::XPButton::Click, this, after);
@@ -262,12 +336,19 @@ void TypingWatch::stored(int panel) {
     }
 }
 
+bool TypingWatch::beingStored(const QWidget* box) const {
+    // A save under way that has written its rows, with no failure told: the window refills its
+    // panel from what it stored, which drops nothing.
+    return savingPanel_ >= 0 && failuresDuringSave_ == 0 && data::DataEnvironment::hasCurrent() &&
+           data::DataEnvironment::current().rowsWritten() > rowsBeforeSave_ && inPanel(box, savingPanel_);
+}
+
 QStringList TypingWatch::unsaved(int panel) {
     keepUserValue();
     if (letGo_ || !window_) return {};
     std::vector<std::pair<QPoint, QString>> found;
     for (const Box& box : touched_) {
-        if (!box.widget || (panel >= 0 && !inPanel(box.widget, panel))) continue;
+        if (!box.widget || (panel >= 0 && !inPanel(box.widget, panel)) || beingStored(box.widget)) continue;
         const QString now = shownValue(box.widget);
         // Changed by the window after the user left it: the window shows another record now.
         if (now != box.userValue || now == box.recordValue) continue;
@@ -290,6 +371,67 @@ QString TypingWatch::pendingLine(int panel) {
         if (!caption.isEmpty() && !named.contains(caption)) named << caption;
     const QString title = window_->windowTitle().isEmpty() ? window_->objectName() : window_->windowTitle();
     return named.isEmpty() ? title : title + QStringLiteral(": ") + named.join(QStringLiteral(", "));
+}
+
+QList<BoxChange> TypingWatch::identityChanges(int panel) {
+    keepUserValue();
+    if (!window_ || panel < 0 || panel >= panels_.size()) return {};
+    std::vector<std::pair<QPoint, BoxChange>> found;
+    for (const Box& box : touched_) {
+        if (!box.widget) continue;
+        bool named = false;
+        for (const QString& name : panels_[panel].identity) {
+            const QWidget* holder = window_->findChild<QWidget*>(name);
+            named = named || (holder && (holder == box.widget || holder->isAncestorOf(box.widget)));
+        }
+        if (!named) continue;
+        const QString now = shownValue(box.widget);
+        // Changed by the window after the user left it: not the user's typing. A box that held
+        // nothing gives the row a number or name it did not have: nothing is written over.
+        if (now != box.userValue || entryForm(now) == entryForm(box.recordValue) ||
+            entryForm(box.recordValue).isEmpty())
+            continue;
+        found.emplace_back(box.widget->mapTo(window_, QPoint(0, 0)),
+                           BoxChange{captionOf(box.widget), box.recordValue, now});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QList<BoxChange> changes;
+    for (const auto& [at, change] : found)
+        changes << change;
+    return changes;
+}
+
+QList<BoxChange> TypingWatch::entry(int panel) const {
+    if (!window_ || panel < 0 || panel >= panels_.size()) return {};
+    std::vector<std::pair<QPoint, BoxChange>> found;
+    for (QWidget* w : window_->findChildren<QWidget*>()) {
+        if (!holdsValue(w) || !inPanel(w, panel) || !fillable(w, window_)) continue;
+        // The outermost box only: a text box, not the edit inside it.
+        bool inner = false;
+        for (const QWidget* up = w->parentWidget(); up && up != window_; up = up->parentWidget())
+            inner = inner || holdsValue(up);
+        if (inner) continue;
+        const QString now = shownValue(w);
+        found.emplace_back(w->mapTo(window_, QPoint(0, 0)), BoxChange{captionOf(w), now, now});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QList<BoxChange> boxes;
+    for (const auto& [at, box] : found)
+        boxes << box;
+    return boxes;
+}
+
+bool TypingWatch::showsLastStore(int panel) const {
+    const auto it = lastStores_.constFind(panel);
+    if (it == lastStores_.constEnd()) return false;
+    QStringList now;
+    for (const BoxChange& box : entry(panel))
+        now << entryForm(box.now);
+    return now == it->pressed || now == it->left;
 }
 
 void TypingWatch::drop(int panel) {

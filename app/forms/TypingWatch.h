@@ -6,6 +6,8 @@
 // and a box holds unsaved typing while the user's keys, paste, drop or pick left another value in
 // it. Every exit of the program names such windows in its question (host::AppExit).
 
+#include "ChangeQuestions.h"
+
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -26,6 +29,13 @@ struct RecordPanel {
     // Boxes within the panel that the user types into only to search (the related clients' surname
     // and name of a case): what they hold is no data of the record, and never unsaved typing.
     QStringList searches = {};
+    // The boxes that hold the number or the name of the stored row the panel shows: a save that
+    // would give that row another is asked about first (DesignedWindow::mayChangeStoredRow). None
+    // for a panel whose save only ever adds rows.
+    QStringList identity = {};
+    // Where the next entry starts once a save has stored the panel: its "Nuevo" button, where the
+    // panel goes on showing the row stored; none, the panel's first box in reading order.
+    QString next = {};
 };
 
 // The record panels of the window of that design name ("Form2"); none for a window that keeps no
@@ -33,6 +43,9 @@ struct RecordPanel {
 [[nodiscard]] const QList<RecordPanel>& recordPanelsOf(const QString& design);
 // The design names that have record panels.
 [[nodiscard]] QStringList designsWithRecords();
+// Whether the control (or the box it is part of: the edit inside a themed box) is a box the user
+// fills in the window: a text, list, date, time, number or check box, shown, enabled, not read-only.
+[[nodiscard]] bool fillsRecord(const QWidget* control, const QWidget* window);
 
 class TypingWatch : public QObject {
 public:
@@ -53,6 +66,18 @@ public:
     // The user chose to end the program without the typing (true), or the exit stopped after all
     // (false): until then, or until the user types again, nothing is pending.
     void setLetGo(bool letGo) { letGo_ = letGo; }
+    // The boxes of a panel's number or name (RecordPanel::identity) that the user changed since the
+    // window last filled them or a save stored them, top to bottom.
+    [[nodiscard]] QList<BoxChange> identityChanges(int panel);
+    // The boxes the user fills in a panel (shown, enabled and not read-only), by their captions,
+    // with what they show now, top to bottom.
+    [[nodiscard]] QList<BoxChange> entry(int panel) const;
+    // Whether the panel's boxes show what its save last stored from them, as they were when the save
+    // was pressed or as the save left them; no when nothing was stored since forgetStore().
+    [[nodiscard]] bool showsLastStore(int panel) const;
+    void forgetStore(int panel) { lastStores_.remove(panel); }
+    // Called once a save of the panel stored it (after the window's own handling of the click).
+    void setOnStored(std::function<void(int panel)> onStored) { onStored_ = std::move(onStored); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -66,6 +91,7 @@ private:
     [[nodiscard]] QWidget* boxUnderInput(QWidget* receiver) const;
     [[nodiscard]] int panelOfButton(const QWidget* receiver) const;
     [[nodiscard]] bool inPanel(const QWidget* box, int panel) const;
+    [[nodiscard]] bool beingStored(const QWidget* box) const;
     void noteInput(QWidget* box);
     void keepUserValue();
     void armSaves();
@@ -82,6 +108,14 @@ private:
     qint64 rowsBeforeSave_ = 0;
     int failuresDuringSave_ = 0;
     QMetaObject::Connection failures_;
+    // What the boxes of a panel held as its save was pressed, and, once stored, as the save left them.
+    QStringList pressedEntry_;
+    struct LastStore {
+        QStringList pressed;
+        QStringList left;
+    };
+    QHash<int, LastStore> lastStores_;
+    std::function<void(int)> onStored_;
 };
 
 } // namespace app

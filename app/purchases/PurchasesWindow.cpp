@@ -143,6 +143,11 @@ void PurchasesWindow::recordPurchase() {
         bindGrid();
         return;
     }
+    // The same purchase keyed again is asked about first.
+    if (!mayStoreAgain(0, QStringLiteral("una compra"))) {
+        bindGrid();
+        return;
+    }
     const std::optional<double> amount = reading.value;
     auto* date = control<widgets::DatePicker>(QStringLiteral("DTPicker1"));
     data::DbResult stored = rs.addNew();
@@ -159,7 +164,8 @@ void PurchasesWindow::recordPurchase() {
         return;
     }
     // The amount box shows the sum as stored, in pesos and cents.
-    if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText3"))) box->setText(host::formatAmount(*amount));
+    if (auto* box = control<qkxp::XPText>(QStringLiteral("XPText3")))
+        box->setText(host::formatAmount(*amount));
     // The program-wide receipt counter moves on, as for a debt; the number is stored nowhere. At
     // the last number it stays: the next receipt is then found past the numbers in use.
     if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;

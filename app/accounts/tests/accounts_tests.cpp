@@ -1002,13 +1002,14 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     grid->clickRow(0);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("1.000,00"));
-    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 1"));
+    // The payment's detail is the user's own: the debt's stays in the list.
+    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
 
     grid->clickRow(1);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("300,00"))
         << "the debtor's payment on receipt 2 is not this debt's";
-    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 2"));
+    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
 
     const struct {
         QString typed;
@@ -1352,8 +1353,9 @@ TEST(AccountsModule, LedgersAndPaymentsOpenThroughTheRegistry) {
 
 namespace {
 
-// Another copy of the program on the same data folder: it opens a client's ledger and loads the same
-// debt count times with the user's clicks. Exit status 0 when every debt was loaded without a message.
+// Another copy of the program on the same data folder: it opens a client's ledger and loads count
+// debts of the same sum with the user's clicks, each with a detail of its own (the same debt keyed
+// again is asked about). Exit status 0 when every debt was loaded without a message.
 int loadDebtsAsAnotherCopy(const QString& database, const QString& client, int count) {
     data::DataEnvironment env;
     if (!env.open(database).ok()) return 2;
@@ -1374,8 +1376,10 @@ int loadDebtsAsAnotherCopy(const QString& database, const QString& client, int c
         amount->innerEdit()->setFocus();
         QTest::keyClicks(amount->innerEdit(), QStringLiteral("1.500"));
         if (!app::testing::waitForCommonStart()) return 6;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClicks(w.detailBox(), QString::number(i % 10));
             QTest::mouseClick(load, Qt::LeftButton, {}, load->rect().center());
+        }
         if (!host::MessageBoxes::shown().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(shownmessages::at(0).text));
             status = 5;

@@ -393,6 +393,7 @@ TEST_F(AgendaWindowTest, ThePadIsEmptiedOnceItsTaskIsPlacedOrUpdated) {
 
     listMenuChoice(0, QStringLiteral("Editar"));
     ASSERT_EQ(caption(), QStringLiteral("Actualizar"));
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // the question naming the task and its new text
     typeAndPlace(QStringLiteral("Llamar al perito contable"));
     ASSERT_EQ(window->store().count(), 1);
     EXPECT_EQ(firm.value(QStringLiteral("select Nota from agenda")).toString().trimmed(),

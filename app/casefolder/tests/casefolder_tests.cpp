@@ -667,8 +667,9 @@ TEST(CaseFolder, NumbersAndAmountsThatAreNotNumbersAreRefused) {
                                                        {"XPText1", "20-30111222-3"},
                                                        {"XPText1", "12,345"}};
     for (const auto& [box, text] : bad) {
+        host::MessageBoxes::scriptAnswers({host::vbOK}); // the refused typing before let go
+        d.click("XPButton17");                           // "Nueva Cedula"
         host::MessageBoxes::clearShown();
-        d.click("XPButton17"); // "Nueva Cedula"
         d.type(box, text);
         d.click("XPButton13"); // "Guardar"
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << text;
@@ -868,8 +869,10 @@ TEST(CaseFolder, TheCourtLookupMatchesTheWholeName) {
     int n = 500;
     for (const Court& court : courts) {
         SCOPED_TRACE(court.typed);
+        host::MessageBoxes::scriptAnswers({host::vbOK}); // a refused notice's typing let go
+        d.click("XPButton17");                           // "Nueva Cedula"
         host::MessageBoxes::clearShown();
-        d.click("XPButton17"); // "Nueva Cedula"
+        host::MessageBoxes::scriptAnswers({});
         d.type("XPText1", QString::number(++n));
         d.typeCourt("DataCombo3", court.typed);
         d.click("XPButton13"); // "Guardar"

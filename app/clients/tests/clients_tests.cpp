@@ -176,8 +176,11 @@ protected:
     }
     // "Nueva Cuenta", a surname and the document number typed, with no message shown before.
     void typeNewClient(const QString& document) {
-        host::MessageBoxes::clearShown();
+        // A client refused before left its typing on the card: "Nueva Cuenta" asks, and it is let go.
+        host::MessageBoxes::scriptAnswers({host::vbOK});
         click("XPButton3"); // "Nueva Cuenta"
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({});
         typeInto("XPText1", QStringLiteral("NUEVO"));
         typeInto("XPText20", document);
     }
@@ -444,8 +447,9 @@ TEST_F(Clients, ADocumentNumberWrittenAnotherWayIsTheSameClient) {
         EXPECT_EQ(text("XPText20"), QString::fromLatin1(k.stored));
     }
     // Zeros alone are no number, however many.
-    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbOK}); // the refused client's typing let go
     click("XPButton3");
+    host::MessageBoxes::clearShown();
     typeInto("XPText20", QStringLiteral(" 00 "));
     click("XPButton4");
     EXPECT_EQ(TestFirm::shownTexts().value(0),
@@ -531,15 +535,19 @@ TEST_F(Clients, SaveWritesTheShownClientWhateverRowAnotherWindowLeft) {
     EXPECT_TRUE(
         firm.value(QStringLiteral("select Dir from clientes where autoinscrip = ?"), {luis}).isNull());
 
-    // A change to a number another client has is refused and writes nothing.
+    // A change to a number another client has is refused and writes nothing ("Sí" to the question
+    // that names the new number).
     typeInto("XPText20", QStringLiteral("222"));
     typeInto("XPText3", QStringLiteral("otra"));
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click("XPButton4");
     EXPECT_EQ(shownmessages::last().text, QStringLiteral("Ya existe en base la ficha de inscripcion"));
     EXPECT_EQ(firm.value(QStringLiteral("select inscrip || Dir from clientes where autoinscrip = ?"), {ana}),
               QStringLiteral("111Belgrano 5"));
 
-    // Luis has no date of birth: saving him without picking one keeps it empty.
+    // Luis has no date of birth: saving him without picking one keeps it empty. The refused
+    // typing is let go as he is picked.
+    host::MessageBoxes::scriptAnswers({host::vbOK});
     pickByHand(luis);
     click("XPButton4");
     EXPECT_TRUE(
@@ -1198,7 +1206,8 @@ TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
     EXPECT_EQ(text("XPText20"), QStringLiteral("222"));
     typeInto("XPText3", QStringLiteral("Mitre 10"));
     click("XPButton4"); // "Guardar"
-    EXPECT_EQ(firm.value(dirOf, {luis}).toString(), QStringLiteral("Mitre 10"));
+    EXPECT_EQ(firm.value(dirOf, {luis}).toString(), QStringLiteral("Mitre 10"))
+        << qPrintable(TestFirm::shownTexts().join('\n'));
     EXPECT_EQ(firm.value(dirOf, {ana}).toString(), QString());
 
     // The number search runs at every digit: the first digits find nobody and leave the panel as it
@@ -1746,7 +1755,11 @@ TEST_F(Clients, TwoCopiesOnOneFolderNeverUndoEachOthersSaves) {
             app::testing::clickRow(e.findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2")), 0);
             ASSERT_EQ(e.shownClient(), ana);
             work(e);
+            // "Sí" to the question that names the client's new name; what copy E was asked is its own.
+            host::MessageBoxes::scriptAnswers({host::vbYes});
             app::testing::press(e, "XPButton4"); // "Guardar"
+            host::MessageBoxes::scriptAnswers({});
+            host::MessageBoxes::clearShown();
         }
         data::DataEnvironment::setCurrent(firm.env.get());
     };
@@ -1802,6 +1815,7 @@ TEST_F(Clients, ALongNameIsStoredWhole) {
     typeInto("XPText1", surname);
     typeInto("XPText3", street);
     EXPECT_EQ(text("XPText2"), name);
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // the question naming the client's new name
     click("XPButton4");
     EXPECT_EQ(
         firm.value(QStringLiteral("select nombre from clientes where autoinscrip = ?"), {ana}).toString(),
@@ -1914,12 +1928,13 @@ TEST_F(Clients, ACaseNumberIsReadAsTheUserWritesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        host::MessageBoxes::clearShown();
         const qint64 before =
             firm.value(QStringLiteral("select numexpediente from expediente where autoexpediente = ?"),
                        {picked})
                 .toLongLong();
+        host::MessageBoxes::scriptAnswers({host::vbOK}); // a number refused before, still typed, let go
         clickRow("DataGrid1", 0);
+        host::MessageBoxes::clearShown();
         typeInto("Text9", QString::fromUtf8(c.typed));
         host::MessageBoxes::scriptAnswers({host::vbYes});
         click("XPButton6"); // "Guardar los Datos"

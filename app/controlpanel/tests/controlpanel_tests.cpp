@@ -323,7 +323,9 @@ TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
     w.show();
     click(w, "XPButton1");
     auto* interest = find<widgets::TextBox>(w, "txtinteres");
-    auto* name = find<widgets::TextBox>(w, "txtNombGinmasio");
+    // The phone typed beside the rate tells whether the record was stored (the firm's name would be
+    // asked about before it changed).
+    auto* phone = find<widgets::TextBox>(w, "txtTel");
     EXPECT_EQ(interest->text(), QStringLiteral("0,1"));
     struct Case {
         const char* typed;
@@ -347,7 +349,7 @@ TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
         QTest::keyClick(interest, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(interest, Qt::Key_Delete);
         typeText(interest, QString::fromUtf8(c.typed));
-        typeOver(name, QStringLiteral("Estudio %1").arg(QString::fromUtf8(c.typed)));
+        typeOver(phone, QStringLiteral("Tel %1").arg(QString::fromUtf8(c.typed)));
         click(w, "XPButton5"); // "Modificar los Datos"
         const QVariant stored = firm.value("select interes from DatosGim");
         EXPECT_EQ(stored.isNull(), c.stored.isNull()) << c.typed;
@@ -357,8 +359,8 @@ TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
         EXPECT_EQ(interest->text(), QString::fromUtf8(c.shown)) << c.typed;
         if (!c.told) {
             EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << c.typed;
-            EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(),
-                      QStringLiteral("Estudio %1").arg(QString::fromUtf8(c.typed)));
+            EXPECT_EQ(firm.value("select Tel from DatosGim").toString(),
+                      QStringLiteral("Tel %1").arg(QString::fromUtf8(c.typed)));
             continue;
         }
         // Refused: told in the box's own words, and nothing of the record is stored.
@@ -367,8 +369,7 @@ TEST(ControlPanel, TheDailyRateIsReadAsEveryAmountAndARefusedRateIsTold) {
         EXPECT_TRUE(told.text.startsWith(QStringLiteral("Intereses Diarios: "))) << qPrintable(told.text);
         EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.told))) << qPrintable(told.text);
         EXPECT_EQ(told.style & 0x70, host::vbCritical);
-        EXPECT_EQ(firm.value("select NombGinmasio from DatosGim").toString(), QStringLiteral("Estudio 0,5"))
-            << c.typed;
+        EXPECT_EQ(firm.value("select Tel from DatosGim").toString(), QStringLiteral("Tel 0,5")) << c.typed;
     }
     // "Carga de Imagen" stores the record too: a refused rate is told once, and neither the
     // record nor the picture is stored.
@@ -587,8 +588,10 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
 
     // New courts take the box's text; the name of a court of the list is refused, and the box stays
     // for another name. After a new one the next save renames.
-    host::MessageBoxes::clearShown();
+    // The name refused above is still typed in the box: the pick asks, and it is let go.
+    host::MessageBoxes::scriptAnswers({host::vbOK});
     clickRow(courts, rowOf(courts, "Civil 1"));
+    host::MessageBoxes::clearShown();
     click(w, "XPButton6"); // "Nuevo juzgado": the box keeps its text for the user to overwrite
     EXPECT_EQ(w.JuzgadoNuevo, 1);
     click(w, "XPButton3");
@@ -605,8 +608,10 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     // A row picked after "Nuevo juzgado" is what the box shows, and what its save renames.
     click(w, "XPButton6");
     typeOver(courtName, "Penal 1");
+    host::MessageBoxes::scriptAnswers({host::vbOK}); // the pick asks about "Penal 1", let go
     clickRow(courts, rowOf(courts, "Civil 3 bis"));
     EXPECT_EQ(courtName->text(), QStringLiteral("Civil 3 bis"));
+    host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3");
     EXPECT_EQ(TestFirm::shownTexts(),
@@ -686,6 +691,7 @@ TEST(ControlPanel, AListKeepsItsOrderAfterAnAddAndARefusal) {
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
         EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("Ya hay un")));
         EXPECT_EQ(shownOrder(), l.order);
+        host::MessageBoxes::scriptAnswers({host::vbOK}); // the refused name, still typed, let go
         clickRow(grid, 1);
         EXPECT_EQ(box->text(), l.order.at(1)) << "the row clicked by its place";
     }
@@ -771,10 +777,11 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     typeOver(courtName, QStringLiteral("Doble bis"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton3");
-    EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList{"Esta por modificar el Juzgado \"Doble\". La lista tiene también el juzgado \"Doble\", "
-                          "que se lee igual: sus 1 cédula, mandamiento u oficio quedan con \"Doble\" y este "
-                          "juzgado pasa a llamarse \"Doble bis\" sin llevarse ninguno.¿Continua?"});
+    EXPECT_EQ(
+        TestFirm::shownTexts(),
+        QStringList{"Esta por modificar el Juzgado \"Doble\". La lista tiene también el juzgado \"Doble\", "
+                    "que se lee igual: sus 1 cédula, mandamiento u oficio quedan con \"Doble\" y este "
+                    "juzgado pasa a llamarse \"Doble bis\" sin llevarse ninguno.¿Continua?"});
     EXPECT_EQ(shownmessages::at(0).style & 0xF00, host::vbDefaultButton2);
     EXPECT_EQ(held(QStringLiteral("Doble bis")), QStringLiteral("0 0 0 0"));
     EXPECT_EQ(held(QStringLiteral("Doble")), QStringLiteral("1 0 0 0"));
@@ -814,8 +821,9 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.typed);
-        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK}); // the name refused before, still typed, let go
         clickRow(courts, rowOf(courts, QStringLiteral("Civil 1")));
+        host::MessageBoxes::clearShown();
         typeOver(courtName, QString::fromUtf8(r.typed));
         if (!*r.typed) QTest::keyClick(courtName, Qt::Key_Backspace);
         ASSERT_EQ(courtName->text(), QString::fromUtf8(r.typed));
@@ -909,8 +917,8 @@ TEST(ControlPanel, DepartmentsShowWhatTheirSaveWritesAndAskBeforeTakingTheirCour
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click(w, "XPButton9");
-    EXPECT_EQ(TestFirm::shownTexts(),
-              QStringList{"Esta por modificar el departamento \"La Plata\".¿Continua?"});
+    EXPECT_EQ(TestFirm::shownTexts(), QStringList{"Esta por modificar el departamento \"La Plata\": pasa a "
+                                                  "llamarse \"La Plata Norte\".¿Continua?"});
     EXPECT_EQ(names(firm, "departamento", "deptojudi"),
               (QStringList{"Azul", "La Plata Norte", "Mar del Plata"}));
 
@@ -1191,7 +1199,10 @@ TEST(ControlPanel, ANewUserStartsWithNoAccessAndPickingARowLeavesIt) {
     click(w, "XPButton35"); // "Nuevo Usuario"
     EXPECT_EQ(shown(), QStringLiteral("----")) << "a new user starts with no access";
     typeOver(name->innerEdit(), QStringLiteral("carla"));
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbOK}); // the pick asks about "carla", and she is let go
     clickRow(grid, rowOf(grid, QStringLiteral("ana")));
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_EQ(shown(), QStringLiteral("x---")) << "the picked user";
     EXPECT_EQ(name->text(), QString()) << "the unsaved new user is dropped";
     tick("xpCheckBox4");    // "Acceso a Compras"
@@ -1284,7 +1295,8 @@ TEST(ControlPanel, ANewUserNamedAsAnotherOrWithBlanksAroundIsRefused) {
         {"Ána María", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"ana\u00A0maría", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"ana mari\u0301a", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
-        {"ana ma\u00ADrí\u200Ba", "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
+        {"ana ma\u00ADrí\u200Ba",
+         "Ya hay un usuario \"ana maría\": elija otro nombre para el usuario nuevo."},
         {"  dora  ", "El nombre de usuario \"  dora  \" empieza o termina con espacios, y al ingresar los "
                      "espacios no se tienen en cuenta: escríbalo sin ellos."},
         {"dora ",
@@ -1293,8 +1305,10 @@ TEST(ControlPanel, ANewUserNamedAsAnotherOrWithBlanksAroundIsRefused) {
     };
     for (const auto& [typed, told] : refused) {
         SCOPED_TRACE(typed);
+        host::MessageBoxes::scriptAnswers({host::vbOK}); // the name refused before, still typed, let go
+        click(w, "XPButton35");                          // "Nuevo Usuario"
         host::MessageBoxes::clearShown();
-        click(w, "XPButton35"); // "Nuevo Usuario"
+        host::MessageBoxes::scriptAnswers({});
         typeOver(name, QString::fromUtf8(typed));
         click(w, "XPButton34"); // "Guardar"
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
@@ -1369,23 +1383,18 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesWrittenAnyWay) {
     const QString court = QStringLiteral("Juzgado de Garantías Nº 2");
     for (const QString& name : {court, QStringLiteral("Juzgado de Garantías Nº 20")})
         firm.exec("insert into jusgado (juzgado) values (?)", {name});
-    const char* written[] = {"Juzgado de Garantías Nº 2",
-                             "JUZGADO DE GARANTÍAS Nº 2",
-                             "juzgado de garantías nº 2",
-                             " Juzgado de Garantías Nº 2 ",
-                             "Juzgado  de Garantías Nº 2",
-                             "Juzgado de Garantias Nº 2",
+    const char* written[] = {"Juzgado de Garantías Nº 2",           "JUZGADO DE GARANTÍAS Nº 2",
+                             "juzgado de garantías nº 2",           " Juzgado de Garantías Nº 2 ",
+                             "Juzgado  de Garantías Nº 2",          "Juzgado de Garantias Nº 2",
                              "JUZGADO DE GARANTIAS  Nº 2",
-                             "Juzgado de Garanti\u0301as Nº 2",   // decomposed (NFD)
-                             "Juzgado de\u200B Garantías Nº 2",   // a zero-width space
-                             "\uFEFFJuzgado de Garantías Nº 2",   // a byte-order mark
-                             "Juzgado de Garan\u00ADtías Nº 2",   // a soft hyphen
+                             "Juzgado de Garanti\u0301as Nº 2",     // decomposed (NFD)
+                             "Juzgado de\u200B Garantías Nº 2",     // a zero-width space
+                             "\uFEFFJuzgado de Garantías Nº 2",     // a byte-order mark
+                             "Juzgado de Garan\u00ADtías Nº 2",     // a soft hyphen
                              "Juzgado\u00A0de\u202FGarantías Nº 2", // no-break spaces
-                             "Juzgado de Garantías N° 2",          // the degree sign
-                             "Juzgado de Garantías Nro. 2",
-                             "Juzgado de Garantías No. 2",
-                             "Juzgado de Garantías N o 2",
-                             "Juzgado de Garantías Nº2"};
+                             "Juzgado de Garantías N° 2",           // the degree sign
+                             "Juzgado de Garantías Nro. 2",         "Juzgado de Garantías No. 2",
+                             "Juzgado de Garantías N o 2",          "Juzgado de Garantías Nº2"};
     for (const char* table : {"cedula", "mandamiento", "oficios", "expediente"}) {
         for (const char* w : written)
             firm.exec(QStringLiteral("insert into %1 (jusgado) values (?)").arg(QLatin1String(table)),
@@ -1456,8 +1465,9 @@ TEST(ControlPanel, ACourtListedTwiceKeepsItsNoticesWhicheverRowIsRenamedOrDelete
             firm.exec("insert into cedula (jusgado) values (?)", {w});
         firm.exec("insert into expediente (jusgado) values (?)", {real});
         const auto stored = [&] {
-            return firm.value("select group_concat(jusgado, '|') from (select jusgado from cedula union all "
-                              "select jusgado from expediente)")
+            return firm
+                .value("select group_concat(jusgado, '|') from (select jusgado from cedula union all "
+                       "select jusgado from expediente)")
                 .toString();
         };
         const QString before = stored();
@@ -1466,9 +1476,11 @@ TEST(ControlPanel, ACourtListedTwiceKeepsItsNoticesWhicheverRowIsRenamedOrDelete
         click(w, "XPButton2");
         auto* courts = find<widgets::DataGrid>(w, "DataGrid1");
         for (const auto answer : {host::vbNo, host::vbYes}) {
-            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({host::vbOK}); // a rename answered "No", still typed, let go
             clickRow(courts, rowOf(courts, *c.row));
-            if (c.rename) typeOver(find<widgets::TextBox>(w, "Text9"), QStringLiteral("Juzgado Laboral Nº 4"));
+            host::MessageBoxes::clearShown();
+            if (c.rename)
+                typeOver(find<widgets::TextBox>(w, "Text9"), QStringLiteral("Juzgado Laboral Nº 4"));
             host::MessageBoxes::scriptAnswers({answer});
             click(w, c.rename ? "XPButton3" : "XPButton7");
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
@@ -1515,7 +1527,7 @@ TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
     for (const bool adding : {true, false}) {
         for (const auto& [typed, told] : refused) {
             SCOPED_TRACE(std::string(adding ? "new " : "renamed ") + typed);
-            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({host::vbOK}); // the name refused before, still typed, let go
             if (adding) {
                 click(w, "XPButton10"); // "Nuevo Departamento"
             } else {
@@ -1525,6 +1537,7 @@ TEST(ControlPanel, ADepartmentNamedAsAnotherIsRefused) {
                     QString::fromUtf8(typed).startsWith(QStringLiteral("Bahia")))
                     continue;
             }
+            host::MessageBoxes::clearShown();
             typeOver(name, QString::fromUtf8(typed));
             if (!*typed) QTest::keyClick(name, Qt::Key_Backspace);
             host::MessageBoxes::scriptAnswers({host::vbYes});

@@ -117,6 +117,11 @@ QString tableNotes(ProgramFirm& firm) {
         .toString();
 }
 
+// Asked before "Actualizar" writes the second task with the text typed over it.
+const QString kRenameQuestion = QStringLiteral(
+    "Esta por modificar la tarea del 21/05/2024 10:30 (\"segunda\"): el dato pasa de «segunda» a «segunda, "
+    "corregida».¿Continua?");
+
 void typeOnThePad(QWidget& w, const QString& text) {
     auto* pad = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_TRUE(pad);
@@ -142,6 +147,8 @@ ActingRowCase agendaCase(const char* name, const char* removed, bool edit,
             [removed](ProgramFirm& firm) { anotherProgramRemoves(firm, removed); },
             [edit](ProgramFirm&, QWidget& w) {
                 if (edit) {
+                    // "Sí" to the question that names the task and its new text.
+                    host::MessageBoxes::scriptAnswers({host::vbYes});
                     press(w, "ButtonColocar");
                 } else {
                     host::MessageBoxes::scriptAnswers({host::vbYes});
@@ -174,7 +181,7 @@ const ActingRowCase kDeleteOfATaskGone =
 
 const ActingRowCase kUpdateAfterTheFileChanged = agendaCase(
     "agenda_update_after_another_program_changed_the_file", "primera", true, [](ProgramFirm& firm) {
-        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{kRenameQuestion});
         EXPECT_EQ(fileNotes(firm),
                   (QStringList{QStringLiteral("segunda, corregida"), QStringLiteral("tercera")}));
         EXPECT_EQ(tableNotes(firm), QStringLiteral("segunda, corregida,tercera"));
@@ -183,10 +190,11 @@ const ActingRowCase kUpdateAfterTheFileChanged = agendaCase(
 const ActingRowCase kUpdateOfATaskGone =
     agendaCase("agenda_update_of_a_task_another_program_removed", "segunda", true, [](ProgramFirm& firm) {
         const QStringList told = TestFirm::shownTexts();
-        ASSERT_EQ(told.size(), 1);
+        ASSERT_EQ(told.size(), 2);
+        EXPECT_EQ(told[0], kRenameQuestion);
         EXPECT_TRUE(
-            told[0].startsWith(QStringLiteral("La tarea que se estaba editando ya no está en la agenda")))
-            << qPrintable(told[0]);
+            told[1].startsWith(QStringLiteral("La tarea que se estaba editando ya no está en la agenda")))
+            << qPrintable(told[1]);
         EXPECT_EQ(fileNotes(firm), (QStringList{QStringLiteral("primera"), QStringLiteral("tercera")}));
         EXPECT_EQ(tableNotes(firm), QStringLiteral("primera,tercera"));
     });
@@ -285,13 +293,14 @@ const ActingRowCase kUpdateAsksAboutATextBothCopiesChanged{
     },
     theOtherCopyChangesTheSecondTasksText,
     [](ProgramFirm&, QWidget& w) {
-        host::MessageBoxes::scriptAnswers({host::vbNo});
+        host::MessageBoxes::scriptAnswers({host::vbYes, host::vbNo});
         press(w, "ButtonColocar"); // "Actualizar"
     },
     [](ProgramFirm& firm) {
         const QStringList asked = TestFirm::shownTexts();
-        ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
-        EXPECT_TRUE(asked[0].contains(QStringLiteral("en el texto de la tarea"))) << asked[0].toStdString();
+        ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+        EXPECT_EQ(asked[0], kRenameQuestion);
+        EXPECT_TRUE(asked[1].contains(QStringLiteral("en el texto de la tarea"))) << asked[1].toStdString();
         expectTheSecondTask(firm, "segunda, según la otra copia");
     }};
 

@@ -351,7 +351,8 @@ const app::testing::ActingRowCases controlPanelCases({
      },
      [](ProgramFirm& firm) {
          EXPECT_EQ(ProgramFirm::shownTexts().join('|').toStdString(),
-                   "Esta por modificar el departamento \"La Plata\".¿Continua?");
+                   "Esta por modificar el departamento \"La Plata\": pasa a llamarse \"La Plata "
+                   "Norte\".¿Continua?");
          EXPECT_EQ(departments(firm).toStdString(), "Azul|La Plata Norte");
      }},
     {"ControlPanel_department_deleted_after_the_case_folder_printed_a_department_round", seedCourts,

@@ -94,6 +94,9 @@ void anotherCopyDeletesTheSecondDebtor(ProgramFirm& firm) {
 }
 
 const char* const kSave = "XPButton4";
+// Asked, "No" ready, before the second debtor takes the surname typed over its own.
+const QString kRenamesBenitez = QStringLiteral(
+    "Esta por modificar el deudor Nº 2, Benitez, Ana: Apellido pasa de «Benitez» a «Benitez Paz».¿Continua?");
 const char* const kDelete = "XPButton8";
 
 const ActingRowCase kDebtorDeleteAfterTheListInDebt = debtorCase(
@@ -110,7 +113,7 @@ const ActingRowCase kDebtorDeleteAfterTheListInDebt = debtorCase(
 const ActingRowCase kDebtorSaveAfterTheListInDebt =
     debtorCase("debtors_save_after_the_list_of_debtors_in_debt", "Benitez Paz", listDebtorsInDebt, kSave,
                [](ProgramFirm& firm) {
-                   EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+                   EXPECT_EQ(TestFirm::shownTexts(), QStringList{kRenamesBenitez});
                    EXPECT_EQ(surnames(firm), QStringLiteral("Acosta,Benitez Paz,Castro"));
                });
 
@@ -144,7 +147,11 @@ const ActingRowCase kDebtorSaveKeepsAnotherCopysChanges = debtorCase(
     },
     kSave,
     [](ProgramFirm& firm) {
-        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        // The question names the debtor as the file holds it: the other copy's name with it.
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral("Esta por modificar el deudor Nº 2, Benitez, Eva: Apellido pasa de "
+                                       "«Benitez» a «Benitez Paz».¿Continua?")});
         EXPECT_EQ(column(firm, QStringLiteral("select apellido || '/' || nombre || '/' || tel from "
                                               "deudaclientes where inscrip = 2"))
                       .toStdString(),
@@ -235,7 +242,7 @@ const ActingRowCase kDebtorSurnameLeavesEveryOtherField = {
         press(w, kSave);
     },
     [](ProgramFirm& firm) {
-        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{kRenamesBenitez});
         EXPECT_EQ(
             column(firm, QStringLiteral("select apellido || '|' || docnum || '|' || quote(fechana) || '|' || "
                                         "quote(EMAIL) from deudaclientes where inscrip = 2"))

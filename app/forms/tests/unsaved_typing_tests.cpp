@@ -333,10 +333,12 @@ TEST(UnsavedTyping, OnlyWhatDiffersFromTheRecordShownIsAskedAbout) {
              typeInto(w, "XPText5", QStringLiteral("999"));
              typeInto(w, "XPText5", QString());
          }},
-        {"the client picked again over the typing",
+        {"the client picked again over the typing, which the pick's question let go",
          [](QWidget& w) {
              typeInto(w, "XPText5", QStringLiteral("999"));
+             host::MessageBoxes::scriptAnswers({host::vbOK});
              clickRow(w, "DataGrid2", 0);
+             EXPECT_NE(typingQuestion(), QString()) << "the pick dropped the typing unasked";
          }},
         {"a related client searched in the case panel",
          [](QWidget& w) {
@@ -366,6 +368,7 @@ TEST(UnsavedTyping, OnlyWhatDiffersFromTheRecordShownIsAskedAbout) {
     typeInto(*w, "XPText5", QStringLiteral("4555-1234"));
     typeInto(*w, "XPText20", QStringLiteral("222")); // another client's number
     host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // "Sí" to the question naming the new number
     app::testing::press(*w, "XPButton4");
     ASSERT_TRUE(TestFirm::shownTexts().contains(QStringLiteral("Ya existe en base la ficha de inscripcion")))
         << TestFirm::shownTexts().join(" / ").toStdString();

@@ -1,5 +1,5 @@
-#include "MainWindowHand.h"
 #include "../../testsupport/TestFirm.h"
+#include "MainWindowHand.h"
 
 #include "GradToolBar.h"
 #include "XPButton.h"
@@ -813,7 +813,10 @@ TEST(MainWindow, AnEditLeftInTheControlPanelIsNeverStoredByAnotherWindow) {
         typeOverText(panel->findChild<widgets::TextBox*>("txtNombGinmasio"),
                      QStringLiteral("Abandonado ") + days);
         typeOverText(panel->findChild<widgets::TextBox*>("txtinteres"), QStringLiteral("0,") + days);
-        if (store) clickWidget(panel->findChild<qkxp::XPButton*>("XPButton5"));
+        if (store) {
+            host::MessageBoxes::scriptAnswers({host::vbYes}); // the question naming the firm's new name
+            clickWidget(panel->findChild<qkxp::XPButton*>("XPButton5"));
+        }
         // Typing left there is asked about as the panel closes, and left.
         host::MessageBoxes::scriptAnswers({host::vbOK});
         closeBox(panel);

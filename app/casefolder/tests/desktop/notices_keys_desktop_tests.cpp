@@ -233,9 +233,8 @@ TEST(NoticesByKeys, TwentyCedulasKeyedWithoutTheMouseAreStoredAsTyped) {
             desktop::kServerTime))
             << "Enter on \"Guardar\" stored no cédula " << qPrintable(n.number)
             << "; shown: " << qPrintable(Firm::shownTexts().join(QLatin1Char('\n')));
-        ASSERT_TRUE(focusOn(w, "XPButton13"));
-        key("Tab", true);
-        key("Tab", true);
+        // Stored, the keys stand where the next notice starts: on "Nueva Cedula".
+        ASSERT_TRUE(focusOn(w, "XPButton17"));
     }
     EXPECT_EQ(mouse.seen, 0) << "the program received mouse buttons";
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())

@@ -1,0 +1,244 @@
+// Entries keyed with the real keyboard on a desktop with a window manager, as a secretary keys a
+// day's debts, payments and purchases: Enter on "Guardar" stores the entry, and a second Enter (a
+// hand used to one Enter more) lands where the next entry starts and stores nothing; what is typed
+// there takes the place of the entry before, in a box of several lines too; Tab into a payment's
+// detail picks what it holds. And the control panel's new user, named by a click into the name box
+// wherever it falls and the name typed. Skipped on any other platform.
+
+#include "DesktopHand.h"
+#include "RealInput.h"
+
+#include "../ProgramWindows.h"
+#include "XPText.h"
+#include "forms/ChangeQuestions.h"
+#include "host/ControlHost.h"
+#include "host/Services.h"
+#include "widgets/DataControls.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using app::testing::ProgramFirm;
+
+namespace {
+
+struct Firm : ProgramFirm {
+    Firm() {
+        host::Clock::set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        exec(QStringLiteral(
+            "insert into cuentacorr (inscrip, anno, detalle, monto, fecha, emision, Estado) values "
+            "('5', 2026, 'Honorarios', 3000, '2026-02-05', 1, 'I')"));
+        app::context().ClienteActual = QStringLiteral("5");
+        app::context().CuentaCorrDesdePrincipal = 0;
+    }
+};
+
+// The keys of the real keyboard, each once the program has taken in those before it.
+struct Keys {
+    const QWidget* window;
+
+    // The control the focus is in, by its name: a control of the design (a themed box's inner edit
+    // is its box), or a box the window made in code beside them (a detail of several lines).
+    [[nodiscard]] QString focused() const {
+        QWidget* focus = QApplication::focusWidget();
+        // Before the themed controls around it: such a box lies inside a frame of the design.
+        if (qobject_cast<QPlainTextEdit*>(focus)) return focus->objectName();
+        for (QWidget* w = focus; w && w != window; w = w->parentWidget())
+            if (dynamic_cast<host::HostedControl*>(w)) return w->objectName();
+        return QStringLiteral("(none)");
+    }
+    void press(const char* name, bool shift = false) const {
+        realinput::key(name, false, shift);
+        realinput::sync();
+        QTest::qWait(30);
+    }
+    void type(const char* text) const {
+        realinput::type(text);
+        realinput::sync();
+        QTest::qWait(30);
+    }
+    [[nodiscard]] ::testing::AssertionResult on(const char* control) const {
+        if (QTest::qWaitFor([&] { return focused() == QLatin1String(control); }, desktop::kServerTime))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the keys are on " << qPrintable(focused()) << ", not on " << control;
+    }
+    // Tab (or Shift+Tab), as often as it takes within a round of the window, to the control.
+    [[nodiscard]] ::testing::AssertionResult tabTo(const char* control, bool back = false) const {
+        for (int i = 0; i < 60; ++i) {
+            if (focused() == QLatin1String(control)) return ::testing::AssertionSuccess();
+            press("Tab", back);
+        }
+        return ::testing::AssertionFailure() << "Tab never reached " << control;
+    }
+};
+
+// The window of the registry, shown as its opener shows it and in front with the keys, never by a
+// click.
+QWidget* shownWithTheKeys(const char* design) {
+    QWidget* w = app::Modules::window(QString::fromLatin1(design));
+    if (!w) return nullptr;
+    realinput::moveTo(QGuiApplication::primaryScreen()->geometry().right() - 2,
+                      QGuiApplication::primaryScreen()->geometry().bottom() - 2);
+    app::Modules::show(w, nullptr);
+    if (!QTest::qWaitForWindowExposed(w, desktop::kServerTime) || !desktop::shownWhereQtHasIt(w))
+        return nullptr;
+    w->activateWindow();
+    if (!QTest::qWaitFor([&] { return realinput::holdsFocus(w->internalWinId()); }, 2000))
+        realinput::bringToFront(w->internalWinId());
+    return desktop::holdsTheKeys(w) ? w : nullptr;
+}
+
+QString shownTexts() {
+    return ProgramFirm::shownTexts().join(QStringLiteral(" / "));
+}
+
+} // namespace
+
+// The ledger: a debt keyed, Enter on "Guardar", Enter again. One debt; the keys in the detail with
+// the debt's detail picked, so the next detail typed replaces it; the next debt keyed and stored;
+// the first keyed again as it was is asked about ("No" ready) and not stored twice.
+TEST(StoredRowsByKeys, TheLedgersDebtIsStoredOnceAndTheNextStartsInItsDetail) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    QWidget* w = shownWithTheKeys("Form3");
+    ASSERT_TRUE(w);
+    const Keys keys{w};
+    auto* detail = w->findChild<QPlainTextEdit*>(QStringLiteral("XPText2"));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(desktop::typeInto(detail, "Honorarios"));
+    ASSERT_TRUE(keys.tabTo("XPText3"));
+    keys.type("1500");
+    ASSERT_TRUE(keys.tabTo("XPButton1"));
+    keys.press("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from cuentacorr").toInt() == 2; },
+                                desktop::kServerTime))
+        << "Enter on \"Guardar\" stored no debt; shown: " << qPrintable(shownTexts());
+    EXPECT_TRUE(keys.on("XPText2"));
+    keys.press("Return"); // the second Enter: a line in the detail, no debt
+    EXPECT_EQ(firm.value("select count(*) from cuentacorr").toInt(), 2) << "Enter twice stored twice";
+
+    // The detail typed over is the next debt's, whole (Ctrl+A: the line the Enter left picked).
+    realinput::key("a", true);
+    keys.type("Gastos de oficio");
+    ASSERT_TRUE(keys.tabTo("XPButton1"));
+    keys.press("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from cuentacorr").toInt() == 3; },
+                                desktop::kServerTime))
+        << shownTexts().toStdString();
+    EXPECT_EQ(firm.value("select detalle from cuentacorr where emision > 1 order by emision desc").toString(),
+              QStringLiteral("Gastos de oficio"));
+    ASSERT_TRUE(keys.on("XPText2"));
+    EXPECT_EQ(detail->textCursor().selectedText(), QStringLiteral("Gastos de oficio")) << "not picked";
+
+    // The same debt again: asked, "No" ready, and the ready answer stores nothing.
+    keys.type("Gastos de oficio");
+    ASSERT_TRUE(keys.tabTo("XPButton1"));
+    host::MessageBoxes::clearShown();
+    keys.press("Return");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !host::MessageBoxes::shown().isEmpty(); }, desktop::kServerTime));
+    EXPECT_EQ(host::MessageBoxes::shown().last().title, app::storeAgainTitle()) << shownTexts().toStdString();
+    EXPECT_EQ(host::MessageBoxes::shown().last().style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_EQ(firm.value("select count(*) from cuentacorr").toInt(), 3);
+}
+
+// Pagos Parciales: a payment keyed and stored with Enter, Enter again stores nothing; the keys in
+// the payment's detail; Tab on and Shift+Tab back into the detail picks it, and the next payment's
+// detail typed there replaces it.
+TEST(StoredRowsByKeys, APaymentIsStoredOnceAndTabIntoItsDetailPicksIt) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    QWidget* w = shownWithTheKeys("Form9");
+    ASSERT_TRUE(w);
+    const Keys keys{w};
+    ASSERT_TRUE(keys.tabTo("DataGrid1"));
+    keys.press("space"); // the debt picked
+    auto* detail = w->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->findChild<qkxp::XPText*>("XPText1")->text().isEmpty(); },
+                                desktop::kServerTime))
+        << "Space picked no debt";
+    EXPECT_EQ(detail->toPlainText(), QString()) << "the payment's detail came with the debt's";
+    ASSERT_TRUE(keys.tabTo("Text1"));
+    keys.type("efectivo");
+    ASSERT_TRUE(keys.tabTo("XPText2"));
+    keys.type("500");
+    ASSERT_TRUE(keys.tabTo("XPButton12"));
+    keys.press("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from pagosparcial").toInt() == 1; },
+                                desktop::kServerTime))
+        << shownTexts().toStdString();
+    EXPECT_TRUE(keys.on("Text1"));
+    keys.press("Return");
+    EXPECT_EQ(firm.value("select count(*) from pagosparcial").toInt(), 1) << "Enter twice stored twice";
+
+    // On to the amount and back: the detail is picked whole, and "cheque" replaces it.
+    ASSERT_TRUE(keys.tabTo("XPText2"));
+    ASSERT_TRUE(keys.tabTo("Text1", true));
+    EXPECT_EQ(detail->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')),
+              detail->toPlainText())
+        << "Tab into the detail did not pick it";
+    keys.type("cheque");
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("cheque"));
+    ASSERT_TRUE(keys.tabTo("XPButton12"));
+    keys.press("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from pagosparcial").toInt() == 2; },
+                                desktop::kServerTime))
+        << shownTexts().toStdString();
+    EXPECT_EQ(firm.value("select group_concat(detalle, '|') from (select detalle from pagosparcial order by "
+                         "rowid)")
+                  .toString(),
+              QStringLiteral("efectivo|cheque"));
+}
+
+// Compras: Enter on "Guardar", and Enter again: one purchase.
+TEST(StoredRowsByKeys, APurchaseIsStoredOnce) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    QWidget* w = shownWithTheKeys("Form4");
+    ASSERT_TRUE(w);
+    const Keys keys{w};
+    ASSERT_TRUE(desktop::typeInto(w->findChild<qkxp::XPText*>("XPText2")->innerEdit(), "Resmas A4"));
+    ASSERT_TRUE(keys.tabTo("XPText3"));
+    keys.type("1500");
+    ASSERT_TRUE(keys.tabTo("XPButton1"));
+    keys.press("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from gastos").toInt() == 1; },
+                                desktop::kServerTime))
+        << shownTexts().toStdString();
+    EXPECT_TRUE(keys.on("DTPicker1"));
+    keys.press("Return");
+    EXPECT_EQ(firm.value("select count(*) from gastos").toInt(), 1) << "Enter twice stored twice";
+}
+
+// Panel de Control: "Nuevo Usuario" shows "Sin Cargar" in the name box; a click into it, at its far
+// end where the caret would go after the placeholder, and the name typed: the user stored is that
+// name alone.
+TEST(StoredRowsByKeys, ANewUsersNameTypedAfterAClickReplacesThePlaceholder) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    QWidget* w = shownWithTheKeys("Form6");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton33"))); // "Usuarios"
+    ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton35"))); // "Nuevo Usuario"
+    auto* name = w->findChild<qkxp::XPText*>("XPText25");
+    ASSERT_TRUE(name);
+    ASSERT_EQ(name->text(), QStringLiteral("Sin Cargar"));
+    QLineEdit* line = name->innerEdit();
+    ASSERT_TRUE(desktop::typeInto(line, "ana", QPoint(line->width() - 4, line->height() / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->text().size() >= 3; }, desktop::kServerTime));
+    QTest::qWait(200);
+    EXPECT_EQ(name->text(), QStringLiteral("ana"));
+    ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton34"))); // "Guardar"
+    EXPECT_EQ(firm.value("select group_concat(nombre, '|') from usuario").toString(), QStringLiteral("ana"))
+        << shownTexts().toStdString();
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
