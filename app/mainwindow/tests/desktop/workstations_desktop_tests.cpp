@@ -16,9 +16,9 @@
 #include "../../../testsupport/TestFirm.h"
 #include "GradToolBar.h"
 #include "casefolder/CaseFolderWindow.h"
+#include "host/tests/TestTime.h"
 #include "mainwindow/MainWindow.h"
 #include "purchases/PurchasesWindow.h"
-#include "host/tests/TestTime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,11 +192,12 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // The password typed into the login (its user is the system user's, as it offers), then Enter:
-    // the main window up.
+    // Tab past "Usuario" (its user is the system user's, as it offers), the password typed, then
+    // Enter: the main window up.
     ::testing::AssertionResult logIn() {
         if (!realinput::holdsFocus(login_))
             return ::testing::AssertionFailure() << "the login lost the keyboard";
+        realinput::key("Tab");
         realinput::type(kPassword.toLatin1().constData());
         realinput::key("Return");
         realinput::sync();
@@ -368,7 +369,8 @@ private:
             QElapsedTimer waited;
             waited.start();
             bool holds = false;
-            while (!(holds = QTest::qWaitFor([&] { return realinput::holdsFocus(window) || !shown(window); }, 1000)) &&
+            while (!(holds = QTest::qWaitFor([&] { return realinput::holdsFocus(window) || !shown(window); },
+                                             1000)) &&
                    waited.elapsed() < kServerTime)
                 realinput::bringToFront(window);
             if (!holds) return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
