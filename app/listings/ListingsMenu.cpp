@@ -261,8 +261,6 @@ void ListingsMenu::printCourtRound(listings::Round round) {
     if (!data::DataEnvironment::hasCurrent()) return;
     const auto scope = roundScope();
     if (!scope) return;
-    // Notices another program wrote since the start are listed too.
-    (void)data::DataEnvironment::current().Connection1().keyRowsWrittenElsewhere();
     const auto queries = listings::courtRound(round, *scope, host::Clock::today());
     std::vector<UnreadableDates> leftOut;
     for (const listings::ListingQuery& query : queries)

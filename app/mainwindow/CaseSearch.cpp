@@ -191,8 +191,6 @@ void CaseSearch::search(CaseCriterion criterion) {
     const std::optional<CaseQuery> query = caseSearchQuery(criterion, value);
     if (!query) return;
     setPicked(0);
-    // Titles another program wrote since the start are found too.
-    (void)data::DataEnvironment::current().Connection1().keyRowsWrittenElsewhere();
     auto& cases = data::DataEnvironment::current().rsexpediente();
     if (!data::ReopenRecordset(cases, query->sql, query->params).ok()) return;
     // The list comes with no case picked: the boxes below fill, and the folder button wakes, when

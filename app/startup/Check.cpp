@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "data/FileLocks.h"
 #include "data/Integrity.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,11 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
             // still ends well.
             for (qsizetype i = 0; i < dates.lines.size(); ++i)
                 std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(dates.lines[i]));
+            // Statistics another program wrote are named too, and are no damage: the start below puts
+            // the program's own back.
+            const data::StatisticsReport statistics = data::checkStatistics(databasePath);
+            for (qsizetype i = 0; i < statistics.lines.size(); ++i)
+                std::fprintf(stderr, "%s%s\n", i == 0 ? "Torvane: " : "", qPrintable(statistics.lines[i]));
         }
     }
     data::DataEnvironment environment;
@@ -105,6 +111,12 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(message));
         return started.exitCode;
     }
+    // Where the system cannot take the engine's locks in the form no other open of the file can drop,
+    // the user hears it: the check still ends well.
+    if (const QString locks =
+            data::fileLocks::describeForCheck(data::fileLocks::kindFor(environment.Connection1().path()));
+        !locks.isEmpty())
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(locks));
     std::printf("La base de datos está lista: %s\n", qPrintable(environment.Connection1().path()));
     return StartOk;
 }

@@ -82,7 +82,9 @@ void StartProgress::report(const QString& what, int done, int total) {
         what_ = new QLabel(window_.get());
         what_->setObjectName(QStringLiteral("lblQueHace"));
         what_->setWordWrap(true);
-        what_->setMinimumWidth(420);
+        // The step's text takes two lines whatever it says, so that the bar stays where it is as
+        // the steps go by.
+        what_->setMinimumHeight(2 * what_->fontMetrics().lineSpacing());
         bar_ = new PixelBar(window_.get());
         bar_->setObjectName(QStringLiteral("barProgreso"));
         bar_->setTextVisible(false);
@@ -103,9 +105,15 @@ void StartProgress::report(const QString& what, int done, int total) {
         layout->addWidget(what_);
         layout->addWidget(bar_);
         layout->addWidget(wait);
+        window_->setFixedWidth(kWidth);
+        what_->setText(what);
+        fitTexts();
         window_->show();
     }
-    if (!what.isEmpty()) what_->setText(what);
+    if (!what.isEmpty() && what != what_->text()) {
+        what_->setText(what);
+        fitTexts();
+    }
     // A step of unknown length moves the bar back and forth.
     if (total > 0)
         static_cast<PixelBar*>(bar_.data())->showDone(done, total);
@@ -113,6 +121,14 @@ void StartProgress::report(const QString& what, int done, int total) {
         bar_->setRange(0, 0);
     // The window draws, the user's clicks wait: nothing else of the program runs yet.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The window as high as its texts need at its width: a text of more lines than the window had room
+// for is laid out whole, never cut at its top or pressed onto the bar.
+void StartProgress::fitTexts() {
+    if (QLayout* layout = window_->layout()) layout->activate();
+    const int needed = window_->heightForWidth(kWidth);
+    if (needed > 0 && needed != window_->height()) window_->setFixedHeight(needed);
 }
 
 void StartProgress::finish() {

@@ -31,6 +31,10 @@ public:
     [[nodiscard]] QWidget* window() const;
 
 private:
+    // The window's width, in pixels: its texts wrap to it.
+    static constexpr int kWidth = 460;
+    void fitTexts();
+
     QString note_;
     std::unique_ptr<QWidget> window_;
     QPointer<QLabel> what_;

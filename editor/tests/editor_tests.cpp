@@ -19,7 +19,9 @@
 #include "widgets/DataControls.h"
 #include "widgets/XpPanels.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpPages.h"
 #include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
 
 #include "EditorFrame.h"
 #include "host/tests/ShownMessages.h"
@@ -1179,6 +1181,59 @@ TEST(Templates, NewChangeAndLoad) {
     e.click("XPButton10");
     e.click("XPButton13");
     EXPECT_EQ(e.doc()->WpTextControl1()->text(), QString());
+    e.doc()->DirtyFlag = false;
+}
+
+// A letter received as RTF with its page numbers as fields (in Roman numerals, in the footer), its
+// page count in the text, and a second section that numbers its pages again from 1: made a
+// template, stored, loaded back from the list and saved as a Word document, every page field is
+// still a field and the second section still starts again. (The editor has no command of its
+// own that inserts page numbers; those a letter came with are kept.)
+TEST(Templates, PageFieldsOfAReceivedLetterStayFieldsInItsTemplate) {
+    TestFirm firm;
+    QByteArray paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs += "\\pard Considerando " + QByteArray::number(i) + " del escrito presentado.\\par\n";
+    const QByteArray received =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+        "\\margt1440\\margb1440\n{\\footer \\pard\\qc Foja {\\field{\\*\\fldinst PAGE \\\\* ROMAN }"
+        "{\\fldrslt I}}\\par}\n\\pard Consta de {\\field{\\*\\fldinst NUMPAGES }{\\fldrslt 1}} "
+        "fojas.\\par\n" +
+        paragraphs + "\\sect\\sectd\\sbkpage\\pgnrestart\\pgnstarts1\n\\pard SEGUNDA\\par\n" + paragraphs +
+        "}";
+    Editor e;
+    auto* text = e.doc()->WpTextControl1();
+    ASSERT_TRUE(text->loadFromBytes(received, wordproc::WpFormatRtf)) << text->lastError().toStdString();
+    e.frame->ribbonCommand(QStringLiteral("10"));
+    e.find<QComboBox>("Combo2")->setCurrentText(QStringLiteral("Oficios"));
+    e.find<qkxp::XPText>("XPText1")->setText(QStringLiteral("Oficio con fojas"));
+    e.click("XPButton6");
+    e.click("XPButton4"); // "Guardar Plantilla"
+    const QString stored =
+        firm.value(QStringLiteral("select detalle from Plantilla where nombre = 'Oficio con fojas'"))
+            .toString();
+    for (const char* kept :
+         {"\\fldinst PAGE \\\\* ROMAN }", "\\fldinst NUMPAGES }", "\\pgnrestart\\pgnstarts1"})
+        EXPECT_TRUE(stored.contains(QLatin1String(kept))) << kept;
+    text->setText(QStringLiteral("otro"));
+    e.doc()->DirtyFlag = false;
+    e.frame->ribbonCommand(QStringLiteral("2"));
+    e.find<widgets::DataGrid>("DataGrid3")->clickRow(0);
+    ASSERT_TRUE(text->text().contains(QStringLiteral("SEGUNDA")));
+    // Counted on the pages: the text says how many there are; the second section starts again.
+    const wordproc::WpPagination& pages = text->pages();
+    ASSERT_GE(pages.count(), 3);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("Consta de %1 fojas.").arg(pages.count())));
+    int restarts = 0;
+    for (int i = 1; i < pages.count(); ++i)
+        if (pages.page(i).number == 1 && pages.page(i).section == 1) ++restarts;
+    EXPECT_EQ(restarts, 1);
+    const QByteArray docx = text->saveToBytes(wordproc::WpFormatDocx);
+    QByteArray xml;
+    for (const QByteArray& part : wordproc::readZip(docx).entries)
+        xml += part;
+    for (const char* kept : {"> PAGE \\* ROMAN <", "> NUMPAGES <", "<w:pgNumType w:start=\"1\"/>"})
+        EXPECT_TRUE(xml.contains(kept)) << kept;
     e.doc()->DirtyFlag = false;
 }
 

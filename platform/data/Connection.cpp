@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
@@ -198,10 +199,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     QElapsedTimer took;
     took.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const keys::Bookkeeping seen = keys::look(db);
+    keys::Bookkeeping seen = keys::look(db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables looked at (%s, %lld rows waiting)", took.elapsed(),
-            seen.sound ? "sound" : "to compare", seen.waiting);
+            seen.sound        ? "sound"
+            : seen.rulesAsked ? "to change in place"
+                              : "to compare",
+            seen.waiting);
     if (seen.sound && seen.waiting == 0) return {};
     // The keys' making reaches 95 in a hundred of the bar; the commit, which writes its pages to the
     // disk, takes the rest (the bar creeps on meanwhile, and is full once it is done).
@@ -233,6 +237,30 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
             (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
     };
+    // A schema step changed a rule of the keys: the key tables are changed in place first (what waits
+    // is keyed after, by the rules of this version), in a transaction of its own.
+    if (seen.rulesAsked) {
+        if (making) making(QStringLiteral("Actualizando las claves de búsqueda y de los listados…"), 0, 1);
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
+        // The indexes it makes are sorted in memory rather than in files.
+        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+        int rc = keys::changeInPlace(db, making);
+        sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        // The log's copy into the file goes beside the program once it is open.
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        setLogCopy(db);
+        if (rc != SQLITE_OK) return failed(rc);
+        qCDebug(lcDatabase, "%lld ms: the key tables changed in place", took.elapsed());
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        seen = keys::look(db);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (seen.sound && seen.waiting == 0) {
+            committed();
+            return {};
+        }
+    }
     if (seen.sound) {
         // Told from the first moment: another copy's or program's write may keep the file a while.
         if (making) making(QStringLiteral("Preparando las claves de búsqueda y de los listados…"), 0, 1);
@@ -550,11 +578,53 @@ void Connection::startTitleBuilder() {
     });
 }
 
-DbResult Connection::keyRowsWrittenElsewhere() {
-    if (!db_ || !sqlite3_get_autocommit(db_)) return {};
+namespace {
+
+std::function<void(const QString&, const QVariantList&)> g_keyReadWatcher;
+
+// Whether a statement's text names a key table or a title index, ignoring case: the tables the
+// program keeps derived from others, which the gate keys before they are read.
+bool readsKeyTables(const QString& sql) {
+    static const QRegularExpression named = [] {
+        QStringList names;
+        for (const schema::SearchKeyTable& k : schema::searchKeyTables()) {
+            names << QRegularExpression::escape(QLatin1String(k.keyTable));
+            if (k.trigramColumn)
+                names << QRegularExpression::escape(schema::trigramTable(k))
+                      << QRegularExpression::escape(schema::trigramCountTable(k));
+        }
+        return QRegularExpression(QStringLiteral("(?<![\\w$])(?:%1)(?![\\w$])").arg(names.join(u'|')),
+                                  QRegularExpression::CaseInsensitiveOption);
+    }();
+    return named.match(sql).hasMatch();
+}
+
+} // namespace
+
+void Connection::watchKeyReads(std::function<void(const QString&, const QVariantList&)> watcher) {
+    g_keyReadWatcher = std::move(watcher);
+}
+
+DbResult Connection::throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out) {
+    // The statement plans by the statistics the program gathered, whatever another program wrote
+    // there since.
+    if (db_ && sqlite3_get_autocommit(db_) && !keying_) keepStatisticsSound(false);
+    *out = withSpanishRules(sql, params, db_);
+    if (!db_ || !readsKeyTables(out->sql)) return {};
+    if (g_keyReadWatcher) g_keyReadWatcher(sql, params);
+    if (keying_ || !keysMayBeBehind()) return {};
+    if (DbResult keyed = keyRowsWrittenElsewhere(); !keyed.ok()) return keyed;
+    // The rewrite read the counts of a title index's grams to choose what a search reads.
+    *out = withSpanishRules(sql, params, db_);
+    return {};
+}
+
+bool Connection::keysMayBeBehind() {
+    const qint64 version = dataVersion(db_);
+    if (version >= 0 && version == keysLookedAt_) return false;
     // This connection takes back the marks of its own writes at once: a mark left is another
-    // program's. One look at the list costs next to nothing.
-    bool waiting = false;
+    // program's (or another connection's of this one, which commits as another program does).
+    bool waiting = true;
     {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st,
@@ -563,15 +633,52 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             waiting = sqlite3_column_int(st, 0) != 0;
         sqlite3_finalize(st);
     }
-    if (keying_) return {};
-    if (!waiting) {
-        keepStatisticsSound(false);
+    // Inside a transaction the list may fill again as it is undone: it is looked at each time.
+    if (!waiting && sqlite3_get_autocommit(db_)) keysLookedAt_ = version;
+    return waiting;
+}
+
+DbResult Connection::keyRowsWrittenElsewhere() {
+    if (!db_) return {};
+    const bool autocommit = sqlite3_get_autocommit(db_) != 0;
+    if (!keysMayBeBehind()) {
+        if (autocommit && !keying_) keepStatisticsSound(false);
         return {};
     }
+    // Asked again by the progress window's events while the keying goes on: what it reads is what
+    // stands until the keying is done.
+    if (keying_) return {};
+    return autocommit ? keyWaitingRowsBeside() : keyWaitingRowsHere();
+}
+
+// Inside a transaction of this connection (a rename's count of what it carries): the rows are keyed
+// in it, and go back to waiting if it is undone.
+DbResult Connection::keyWaitingRowsHere() {
+    const qint64 version = dataVersion(db_);
+    const keys::Bookkeeping seen = keys::look(db_);
+    // Touched bookkeeping is the next start's to compare and mend.
+    if (!seen.sound || seen.waiting == 0) {
+        keysLookedAt_ = version;
+        return {};
+    }
+    keying_ = true;
+    const auto done = qScopeGuard([this] { keying_ = false; });
+    int rc = sqlite3_exec(db_, "SAVEPOINT torvane_claves", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = keys::keyWaitingRows(db_);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "RELEASE torvane_claves", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return {};
+    const DbResult failed = DbResult::failure(failureMessage());
+    sqlite3_exec(db_, "ROLLBACK TO torvane_claves; RELEASE torvane_claves", nullptr, nullptr, nullptr);
+    return failed;
+}
+
+DbResult Connection::keyWaitingRowsBeside() {
     // Many rows (an import) take a while: they are keyed on a connection of their own, beside this
     // one, while this thread keeps the progress window drawn once the wait passes half a second (what
     // the program does meanwhile reads this connection, as it stood before the keying).
     keying_ = true;
+    const qint64 version = dataVersion(db_);
+    bool left = false; // the rows are the next start's
     LongWork work(g_workProgress, 500,
                   QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     const auto keyed = work.run([&, path = QFileInfo(path_).absoluteFilePath()] {
@@ -586,7 +693,10 @@ DbResult Connection::keyRowsWrittenElsewhere() {
             const keys::Bookkeeping seen = keys::look(db);
             // Touched bookkeeping is the next start's to compare and mend.
             // The commit takes the bar's last twentieth.
-            if (seen.sound && seen.waiting > 0) rc = keys::keyWaitingRows(db, work.progress(0, 950));
+            if (seen.sound && seen.waiting > 0)
+                rc = keys::keyWaitingRows(db, work.progress(0, 950));
+            else
+                left = true;
         }
         // The log's copy into the file goes beside the program, once the keying is over.
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
@@ -602,6 +712,8 @@ DbResult Connection::keyRowsWrittenElsewhere() {
                             : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
     keying_ = false;
+    // Rows left for the start are not looked for again until the file moves on.
+    if (keyed.ok() && left) keysLookedAt_ = version;
     if (keyed.ok()) {
         keepStatisticsSound(true);
         copyTheLogBeside();
@@ -616,9 +728,11 @@ DbResult Connection::keyRowsWrittenElsewhere() {
 // schema again: after an open or a keying (tables grew); whenever the file's schema changed since
 // the last check (every connection read the statistics again with it, as another tool may have
 // left them); and whenever another program rewrote the statistics alone (a change of data: a
-// connection opened since reads them). The check reads a few rows; a table they mislead about is
-// gathered again, here, without waiting for the file's write lock: a gathering that another
-// program's lock kept out is tried again at every check until the lock is gone.
+// connection opened since reads them). The check reads a few rows. Statistics that are not the
+// program's own are put back as the program kept them (statistics::keepTheProgramsOwn()) before the
+// statement that asked goes on, and the program's own that mislead about a table that grew are
+// gathered again; either without waiting for the file's write lock: what another program's lock kept
+// out is tried again at every check until the lock is gone.
 void Connection::keepStatisticsSound(bool afterKeying) {
     const qint64 schema = schemaVersion(db_);
     const qint64 data = dataVersion(db_);
@@ -629,8 +743,11 @@ void Connection::keepStatisticsSound(bool afterKeying) {
     }
     // Statistics are no reason to keep the user waiting for another program's write.
     sqlite3_busy_handler(db_, nullptr, nullptr);
-    const int rc = statistics::gatherMisleading(db_);
+    bool restored = false;
+    const int rc = statistics::keepTheProgramsOwn(db_, nullptr, &restored);
     sqlite3_busy_handler(db_, &waitForTheFile, nullptr);
+    if (restored)
+        qCDebug(lcDatabase, "the statistics another program wrote were put back as the program kept them");
     if (rc != SQLITE_OK && !statisticsOwed_)
         logEngineFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
                          QStringLiteral("Revisar las estadísticas de las tablas"));
@@ -725,12 +842,12 @@ sqlite3* Connection::takeReadingConnection() {
         return reading;
     }
     sqlite3* reading = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
         spanish::registerOn(reading) != SQLITE_OK || keys::registerFunctions(reading) != SQLITE_OK ||
         // It only reads: a statement that would write is the program connection's.
-        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456", nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (reading) {
             logEngineFailure(sqlite3_extended_errcode(reading), QString::fromUtf8(sqlite3_errmsg(reading)),
                              QStringLiteral("Abrir una lectura de ") + QDir::toNativeSeparators(path_));
@@ -854,7 +971,8 @@ void Connection::noticesTold() {
 DbResult Connection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
     if (rowsAffected) *rowsAffected = 0;
     sqlite3_stmt* st = nullptr;
-    const BoundStatement spanish = withSpanishRules(sql, params, db_);
+    BoundStatement spanish;
+    if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
@@ -903,7 +1021,8 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
     *out = QVariant();
     sqlite3_stmt* st = nullptr;
-    const BoundStatement spanish = withSpanishRules(sql, params, db_);
+    BoundStatement spanish;
+    if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {

@@ -9,6 +9,7 @@
 #include "DbResult.h"
 #include "FileMark.h"
 #include "ReadAhead.h"
+#include "SearchKeys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -124,11 +125,26 @@ public:
     void removePendingReader(const void* owner);
     void finishPendingReaders();
 
+    // The gate every statement of the program passes before it is prepared (execute(), queryValue(),
+    // Recordset::open(), Recordset::forEachRow()): `out` receives it in the form the Spanish rules
+    // give it (withSpanishRules()), and when that form reads a key table, the rows another program
+    // wrote, which wait in the file's list, are keyed first (keyRowsWrittenElsewhere()), so that no
+    // window, list, count or print reads keys that are behind their rows. It costs one pragma when no
+    // other connection has committed since the list was last found empty. A keying that cannot be
+    // done (another program holds the file past the busy timeout, a full disk) fails the statement
+    // with the user's message; rows the start is to key (a file whose bookkeeping was touched) are
+    // left to it.
+    [[nodiscard]] DbResult throughTheGate(const QString& sql, const QVariantList& params,
+                                          BoundStatement* out);
+    // For tests: hears of every statement that passes the gate reading a key table, as its caller
+    // wrote it, with its parameters.
+    static void watchKeyReads(std::function<void(const QString& sql, const QVariantList& params)> watcher);
+
     // Keys the rows that another program wrote since the open (noted in the file by its own
-    // triggers), so that the due listings and the title search read them before the next start;
-    // nothing when none waits, or inside a transaction. A failure is the engine's. The statistics
-    // the listings and the search plan by are then brought up to date with what was keyed, and
-    // with whatever another tool left in the file since the connection last read its schema.
+    // triggers); nothing when none waits. Inside a transaction of this connection they are keyed in
+    // it (undone with it). A failure is the engine's. The statistics the listings and the search
+    // plan by are then brought up to date with what was keyed, and with whatever another tool left
+    // in the file since the connection last read its schema.
     DbResult keyRowsWrittenElsewhere();
 
     // Waits for the work the open left running beside the program (a large title index being
@@ -145,6 +161,11 @@ private:
     void copyTheLogBeside();
     void stopBackgroundWork();
     void keepStatisticsSound(bool afterKeying);
+    // Whether rows written elsewhere may wait in the file's list: false at once when no other
+    // connection committed since the list was found empty (or its rows found to be the start's).
+    [[nodiscard]] bool keysMayBeBehind();
+    DbResult keyWaitingRowsHere();
+    DbResult keyWaitingRowsBeside();
 
     std::jthread titleBuilder_;
     ReadAhead readAhead_;
@@ -153,6 +174,9 @@ private:
     QString path_;
     bool createdNew_ = false;
     bool keying_ = false; // rows written elsewhere are being keyed (the window's events may ask again)
+    // The file's data version at which the list of rows written elsewhere was last found with
+    // nothing this connection can key.
+    qint64 keysLookedAt_ = -1;
     // The statistics last checked: at which version of the schema and of the file's data, as they
     // stood then, and whether a gathering they called for is still owed.
     qint64 statisticsCheckedAt_ = -1;

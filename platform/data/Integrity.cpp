@@ -3,8 +3,10 @@
 #include "EngineErrors.h"
 #include "FolderLock.h"
 #include "KeyTables.h"
+#include "PrivateFiles.h"
 #include "Schema.h"
 #include "SpanishText.h"
+#include "Statistics.h"
 #include "StoredDates.h"
 
 #include <QDateTime>
@@ -23,6 +25,17 @@ struct Handle {
         if (db) sqlite3_close_v2(db);
     }
 };
+
+// A connection to the file that only reads and does not follow a link at its name, waiting for a
+// copy that holds the file as the program's own connection does.
+bool openToRead(const QString& path, Handle& h) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(h.db, 5000);
+    return true;
+}
 
 // A check reads every page, and the index checks read the table's pages again by row id, at random:
 // read through the file mapped into memory (as the program's own connection reads it) rather than a
@@ -176,12 +189,9 @@ KeyTablesReport compareKeyTables(const QString& path) {
     FolderLock opening;
     (void)opening.acquire(QFileInfo(path).absolutePath());
     Handle h;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
-        spanish::registerOn(h.db) != SQLITE_OK || keys::registerFunctions(h.db) != SQLITE_OK)
+    if (!openToRead(path, h) || spanish::registerOn(h.db) != SQLITE_OK ||
+        keys::registerFunctions(h.db) != SQLITE_OK)
         return report;
-    sqlite3_busy_timeout(h.db, 5000);
     readMapped(h.db);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
     // One read transaction: the tables and their keys are compared as of one moment. While the
@@ -248,11 +258,7 @@ KeyTablesReport checkKeyTables(const QString& path) {
 ForeignDatesReport checkForeignDates(const QString& path, int named) {
     ForeignDatesReport report;
     Handle h;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        return report;
-    sqlite3_busy_timeout(h.db, 5000);
+    if (!openToRead(path, h)) return report;
     readMapped(h.db);
     if (schema::storedVersion(h.db) != schema::kSchemaVersion) return report;
     sqlite3_exec(h.db, "BEGIN", nullptr, nullptr, nullptr);
@@ -278,7 +284,6 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
             }
             while (sqlite3_step(st) == SQLITE_ROW) {
                 ++report.total;
-                if (int(report.named.size()) >= named) continue;
                 ForeignDate found{
                     QLatin1String(t.name),
                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
@@ -310,19 +315,57 @@ ForeignDatesReport checkForeignDates(const QString& path, int named) {
     }
     sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
     if (report.total == 0) return report;
+    const auto lineOf = [](const ForeignDate& f) {
+        return QStringLiteral("%1, fila %2, %3: %4 %5")
+            .arg(f.table, f.key, f.column, f.value,
+                 f.readAs.isEmpty()
+                     ? QStringLiteral("(fecha ilegible: ninguna lista la toma por fecha; queda como está)")
+                     : QStringLiteral("(se lee %1)").arg(f.readAs));
+    };
+    // More than the terminal names go, every one, to a file beside the database, which the terminal
+    // names.
+    if (report.total > named) {
+        const QString listed = QFileInfo(path).absoluteDir().filePath(QStringLiteral("revision-fechas.txt"));
+        QStringList all;
+        for (const ForeignDate& f : report.named)
+            all << lineOf(f);
+        // The last check's list goes; the new one is made without following a link at its name.
+        QFile::remove(listed);
+        if (privatefiles::createExclusive(listed, (all.join(u'\n') + u'\n').toUtf8())) report.listed = listed;
+    }
+    report.named.resize(std::min<std::size_t>(report.named.size(), std::size_t(std::max(named, 0))));
     report.lines << QStringLiteral("%1 fecha(s) escrita(s) por otro programa en una forma que Torvane no "
                                    "escribe; no es un daño: el programa las lee como se indica, o las deja "
                                    "como están, y ningún guardado las cambia si el usuario no cambió su "
                                    "casilla.")
                         .arg(report.total);
     for (const ForeignDate& f : report.named)
-        report.lines << QStringLiteral("  %1, fila %2, %3: %4 %5")
-                            .arg(f.table, f.key, f.column, f.value,
-                                 f.readAs.isEmpty()
-                                     ? QStringLiteral("(fecha ilegible: ninguna lista la toma por fecha; queda como está)")
-                                     : QStringLiteral("(se lee %1)").arg(f.readAs));
+        report.lines << QStringLiteral("  ") + lineOf(f);
     if (report.total > qint64(report.named.size()))
-        report.lines << QStringLiteral("  … y %1 más").arg(report.total - qint64(report.named.size()));
+        report.lines << (report.listed.isEmpty()
+                             ? QStringLiteral(
+                                   "  … y %1 más (no se pudo escribir la lista completa junto a la base de "
+                                   "datos)")
+                                   .arg(report.total - qint64(report.named.size()))
+                             : QStringLiteral("  … y %1 más: la lista completa, una por línea, está en %2")
+                                   .arg(report.total - qint64(report.named.size()))
+                                   .arg(QDir::toNativeSeparators(report.listed)));
+    return report;
+}
+
+StatisticsReport checkStatistics(const QString& path) {
+    StatisticsReport report;
+    Handle h;
+    if (!openToRead(path, h)) return report;
+    if (schema::storedVersion(h.db) <= 0) return report;
+    report.checked = true;
+    const QStringList rows = statistics::notTheProgramsOwn(h.db);
+    if (rows.isEmpty()) return report;
+    report.lines << QStringLiteral(
+        "las estadísticas del planificador (sqlite_stat1) no son las que reunió el "
+        "programa; no es un daño: el próximo inicio pone las del programa en su lugar.");
+    for (const QString& row : rows)
+        report.lines << QStringLiteral("  ") + row;
     return report;
 }
 

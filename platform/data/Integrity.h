@@ -60,12 +60,25 @@ struct ForeignDate {
     QString table, key, column, value;
     QString readAs; // "02/01/2027", or empty when it is not read as a date
 };
+// The first `named` are told on the terminal (`lines`); every one of them is written, one a line, to
+// `listed` (the file `revision-fechas.txt` beside the database, made anew by each check) when they
+// are more.
 struct ForeignDatesReport {
     bool checked = false;
     qint64 total = 0;               // values found
     std::vector<ForeignDate> named; // the first of them
     QStringList lines;              // for the user, in Spanish; empty when none was found
+    QString listed;                 // the file that names every one, when not every one is in `lines`
 };
 [[nodiscard]] ForeignDatesReport checkForeignDates(const QString& path, int named = 20);
+
+// The rows of the planner's statistics (sqlite_stat1) that are not the program's own, and those of
+// its own that the file lacks, named one a line (statistics::notTheProgramsOwn()), through a
+// connection that only reads. No damage: the next start puts the program's back.
+struct StatisticsReport {
+    bool checked = false;
+    QStringList lines; // for the user, in Spanish; empty when the statistics are the program's
+};
+[[nodiscard]] StatisticsReport checkStatistics(const QString& path);
 
 } // namespace data

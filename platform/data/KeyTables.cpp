@@ -240,19 +240,31 @@ QString writeKeyRows(const SearchKeyTable& k, const QString& where, bool replace
              where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
-QString createKeyTable(const SearchKeyTable& k) {
-    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+// The columns of a key table after its row id, each with its declaration, in keyRow()'s order. A
+// mark of an unreadable date is 0 by default, the mark of every date the rule reads and of none: a
+// column added in place (changeInPlace()) then holds the right mark in every row but the few
+// unreadable ones without a write.
+std::vector<std::pair<QString, QString>> keyTableColumns(const SearchKeyTable& k) {
+    std::vector<std::pair<QString, QString>> out;
     for (const char* c : k.columns)
-        columns << quoted(c) + QStringLiteral(" TEXT");
+        out.emplace_back(QLatin1String(c), QStringLiteral("TEXT"));
     for (const char* c : k.orderColumns)
-        columns << quoted(schema::sortKeyColumn(QLatin1String(c))) + QStringLiteral(" BLOB");
+        out.emplace_back(schema::sortKeyColumn(QLatin1String(c)), QStringLiteral("BLOB"));
     for (const char* c : k.copiedColumns)
-        columns << quoted(c) + QLatin1Char(' ') + QLatin1String(declared(k, c));
+        out.emplace_back(QLatin1String(c), QLatin1String(declared(k, c)));
     for (const char* c : k.copiedColumns)
         if (isDate(k, c))
-            columns << quoted(schema::unreadableDateColumn(QLatin1String(c))) + QStringLiteral(" INTEGER");
-    columns << quoted(kPrintColumn) + QStringLiteral(" INTEGER");
-    if (k.trigramColumn) columns << quoted(kTrigramsColumn) + QStringLiteral(" INTEGER");
+            out.emplace_back(schema::unreadableDateColumn(QLatin1String(c)),
+                             QStringLiteral("INTEGER DEFAULT 0"));
+    out.emplace_back(kPrintColumn, QStringLiteral("INTEGER"));
+    if (k.trigramColumn) out.emplace_back(kTrigramsColumn, QStringLiteral("INTEGER"));
+    return out;
+}
+
+QString createKeyTable(const SearchKeyTable& k) {
+    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+    for (const auto& [name, declaration] : keyTableColumns(k))
+        columns << quoted(name) + QLatin1Char(' ') + declaration;
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(k.keyTable), columns.join(QStringLiteral(", ")));
 }
 
@@ -560,18 +572,24 @@ int putTriggersInPlace(sqlite3* db, const QStringList* only = nullptr) {
     return SQLITE_OK;
 }
 
+// The columns of a table of the file, in their order.
+QStringList columnsOf(sqlite3* db, const QString& table) {
+    QStringList out;
+    Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE schema = 'main'"));
+    if (!q.st) return out;
+    const QByteArray n = table.toUtf8();
+    sqlite3_bind_text(q.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    while (q.row())
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+    return out;
+}
+
 bool waitingListInPlace(sqlite3* db) {
     // A view of that name has columns too, and takes no row.
     if (fileobjects::typeOf(db, kWaiting) != QLatin1String("table")) return false;
-    QStringList columns;
-    Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE schema = 'main'"));
-    if (!q.st) return false;
-    const QByteArray n = kWaiting.toUtf8();
-    sqlite3_bind_text(q.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-    while (q.row())
-        columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
-    return columns == QStringList{QStringLiteral("n"), QStringLiteral("tabla"), QStringLiteral("id"),
-                                  QStringLiteral("trigrama"), QStringLiteral("antes")};
+    return columnsOf(db, kWaiting) == QStringList{QStringLiteral("n"), QStringLiteral("tabla"),
+                                                  QStringLiteral("id"), QStringLiteral("trigrama"),
+                                                  QStringLiteral("antes")};
 }
 
 // ---- the title index ------------------------------------------------------------------------
@@ -677,31 +695,32 @@ Sums sumsOf(sqlite3* db, const QString& sql) {
 
 // The key table has the columns and indexes this version writes (an older file's lacks the print),
 // each index as this version makes it.
-bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
-    if (!hasObject(db, "table", QLatin1String(k.keyTable))) return false;
-    QStringList found;
-    {
-        Query q(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE schema = 'main'"));
-        if (!q.st) return false;
-        sqlite3_bind_text(q.st, 1, k.keyTable, -1, SQLITE_STATIC);
-        while (q.row())
-            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
-    }
-    for (QString c : keyRow(k).columns) {
-        c.remove(QLatin1Char('"'));
-        if (!found.contains(c)) return false;
-    }
+// The indexes of `k`'s key table that the file lacks or holds otherwise than this version makes them
+// (their statements); none when the statements cannot be read.
+std::optional<QStringList> indexesNotInPlace(sqlite3* db, const SearchKeyTable& k) {
     Query stored(db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?"));
-    if (!stored.st) return false;
+    if (!stored.st) return std::nullopt;
+    QStringList out;
     for (const QString& index : keyIndexes(k)) {
         const QByteArray name = index.section(QLatin1Char('"'), 1, 1).toUtf8();
         sqlite3_reset(stored.st);
         sqlite3_bind_text(stored.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         if (!stored.row() ||
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stored.st, 0))) != index)
-            return false;
+            out << index;
     }
-    return true;
+    return out;
+}
+
+bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
+    if (!hasObject(db, "table", QLatin1String(k.keyTable))) return false;
+    const QStringList found = columnsOf(db, QLatin1String(k.keyTable));
+    for (QString c : keyRow(k).columns) {
+        c.remove(QLatin1Char('"'));
+        if (!found.contains(c)) return false;
+    }
+    const std::optional<QStringList> toMake = indexesNotInPlace(db, k);
+    return toMake && toMake->isEmpty();
 }
 
 // Whether the key table holds exactly what the table's rows call for: the same rows, each with every
@@ -1052,6 +1071,43 @@ int gramChangesOf(sqlite3* db, const SearchKeyTable& k, GramChanges& changes) {
     return SQLITE_OK;
 }
 
+// Writes the gram rows of a built title index that `changes` removes and adds (each list in gram
+// order), with each gram's count, on a connection whose writes fire no trigger of the file: the count
+// of each gram's rows is written once a gram, where its trigger would write it once a row.
+int writeGramChanges(sqlite3* db, const SearchKeyTable& k, const GramChanges& changes) {
+    const QString grams = quoted(schema::trigramTable(k)), counts = quoted(schema::trigramCountTable(k));
+    // Each gram's rows removed and added, in gram order as the changes come.
+    std::vector<std::tuple<std::int64_t, qint64, qint64>> counted;
+    const auto count = [&](std::int64_t gram, bool added) {
+        if (counted.empty() || std::get<0>(counted.back()) != gram) counted.emplace_back(gram, 0, 0);
+        ++(added ? std::get<2>(counted.back()) : std::get<1>(counted.back()));
+    };
+    Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(grams));
+    for (const auto& [gram, id] : changes.drop) {
+        if (int rc = drop.run(gram, id); rc != SQLITE_OK) return rc;
+        if (sqlite3_changes(db) > 0) count(gram, false);
+    }
+    std::sort(counted.begin(), counted.end());
+    std::vector<std::tuple<std::int64_t, qint64, qint64>> removed;
+    removed.swap(counted);
+    Each add(db, QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) VALUES (?1, ?2)").arg(grams));
+    for (const auto& [gram, id] : changes.add) {
+        if (int rc = add.run(gram, id); rc != SQLITE_OK) return rc;
+        if (sqlite3_changes(db) > 0) count(gram, true);
+    }
+    // As the triggers count: a removed row takes one from its gram's count, if there is one; an added
+    // row gives one, making the count when there is none.
+    Each fewer(db, QStringLiteral("UPDATE main.%1 SET filas = filas - ?2 WHERE trigrama = ?1").arg(counts));
+    for (const auto& [gram, dropped, added] : removed)
+        if (int rc = fewer.run(gram, dropped); rc != SQLITE_OK) return rc;
+    Each more(db, QStringLiteral("INSERT INTO main.%1 (trigrama, filas) VALUES (?1, ?2) ON CONFLICT "
+                                 "(trigrama) DO UPDATE SET filas = filas + excluded.filas")
+                      .arg(counts));
+    for (const auto& [gram, dropped, added] : counted)
+        if (int rc = more.run(gram, added); rc != SQLITE_OK) return rc;
+    return SQLITE_OK;
+}
+
 // Keys again the rows of `k` noted as written: each noted row's key row made again from the row
 // (or removed with it); on a built title index, the gram rows that differ from what the rows'
 // titles call for (gramChangesOf). Every statement reads and writes by key (a row id, a gram and
@@ -1076,38 +1132,7 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& pa
     GramChanges changes;
     if (titleIndexBuilt(db, k)) {
         if (int rc = gramChangesOf(db, k, changes); rc != SQLITE_OK) return rc;
-        const QString grams = quoted(schema::trigramTable(k)), counts = quoted(schema::trigramCountTable(k));
-        // Each gram's rows removed and added, in gram order as the changes come.
-        std::vector<std::tuple<std::int64_t, qint64, qint64>> counted;
-        const auto count = [&](std::int64_t gram, bool added) {
-            if (counted.empty() || std::get<0>(counted.back()) != gram) counted.emplace_back(gram, 0, 0);
-            ++(added ? std::get<2>(counted.back()) : std::get<1>(counted.back()));
-        };
-        Each drop(db, QStringLiteral("DELETE FROM main.%1 WHERE trigrama = ?1 AND id = ?2").arg(grams));
-        for (const auto& [gram, id] : changes.drop) {
-            if (int rc = drop.run(gram, id); rc != SQLITE_OK) return rc;
-            if (sqlite3_changes(db) > 0) count(gram, false);
-        }
-        std::sort(counted.begin(), counted.end());
-        std::vector<std::tuple<std::int64_t, qint64, qint64>> removed;
-        removed.swap(counted);
-        Each add(db,
-                 QStringLiteral("INSERT OR IGNORE INTO main.%1 (trigrama, id) VALUES (?1, ?2)").arg(grams));
-        for (const auto& [gram, id] : changes.add) {
-            if (int rc = add.run(gram, id); rc != SQLITE_OK) return rc;
-            if (sqlite3_changes(db) > 0) count(gram, true);
-        }
-        // As the triggers count: a removed row takes one from its gram's count, if there is one; an
-        // added row gives one, making the count when there is none.
-        Each fewer(db,
-                   QStringLiteral("UPDATE main.%1 SET filas = filas - ?2 WHERE trigrama = ?1").arg(counts));
-        for (const auto& [gram, dropped, added] : removed)
-            if (int rc = fewer.run(gram, dropped); rc != SQLITE_OK) return rc;
-        Each more(db, QStringLiteral("INSERT INTO main.%1 (trigrama, filas) VALUES (?1, ?2) ON CONFLICT "
-                                     "(trigrama) DO UPDATE SET filas = filas + excluded.filas")
-                          .arg(counts));
-        for (const auto& [gram, dropped, added] : counted)
-            if (int rc = more.run(gram, added); rc != SQLITE_OK) return rc;
+        if (int rc = writeGramChanges(db, k, changes); rc != SQLITE_OK) return rc;
     }
     Each dropKeys(db, QStringLiteral("DELETE FROM main.%1 WHERE id = ?").arg(quoted(k.keyTable)));
     Each writeKeys(db, writeKeyRows(k, QStringLiteral("rowid = ?1"), true));
@@ -1121,6 +1146,285 @@ int keyAgain(sqlite3* db, const SearchKeyTable& k, const Noted& noted, Parts& pa
     qCDebug(lcDatabase, "%lld ms: %zu rows of %s keyed again (%zu title index rows removed, %zu added)",
             took.elapsed(), ids.size(), k.table, changes.drop.size(), changes.add.size());
     return SQLITE_OK;
+}
+
+// ---- changing the key tables in place for a rule ---------------------------------------------
+
+const QString kNamesMark = QStringLiteral("*nombres");
+const QString kDatesMark = QStringLiteral("*fechas");
+
+QString ruleMark(Rule rule) {
+    return rule == Rule::Names ? kNamesMark : kDatesMark;
+}
+
+// The rules the list asks for (askForRule()).
+std::vector<Rule> rulesAskedIn(sqlite3* db) {
+    std::vector<Rule> out;
+    if (!waitingListInPlace(db)) return out;
+    for (const Rule rule : {Rule::Names, Rule::Dates})
+        if (countOf(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1 WHERE tabla = %2)")
+                            .arg(quoted(kWaiting), sqlText(ruleMark(rule)))) == 1)
+            out.push_back(rule);
+    return out;
+}
+
+// A key table's column that a rule derives, and what it holds, read from the table's row `t`.
+struct Derived {
+    QString column, value;
+};
+
+std::vector<Derived> derivedBy(const SearchKeyTable& k, Rule rule) {
+    std::vector<Derived> out;
+    const auto of = [](const char* c) { return QStringLiteral("t.") + quoted(c); };
+    if (rule == Rule::Names) {
+        for (const char* c : k.columns)
+            out.push_back({QLatin1String(c), QStringLiteral("es_clave(%1)").arg(of(c))});
+        for (const char* c : k.orderColumns)
+            out.push_back(
+                {schema::sortKeyColumn(QLatin1String(c)), QStringLiteral("es_orden(%1)").arg(of(c))});
+    } else {
+        for (const char* c : k.copiedColumns)
+            if (isDate(k, c)) out.push_back({QLatin1String(c), QStringLiteral("es_fecha(%1)").arg(of(c))});
+        for (const char* c : k.copiedColumns)
+            if (isDate(k, c))
+                out.push_back({schema::unreadableDateColumn(QLatin1String(c)),
+                               QStringLiteral("es_fecha_ilegible(%1)").arg(of(c))});
+    }
+    return out;
+}
+
+// Two values alike for the key tables' prints: of one kind, with the same bytes.
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+    const int kind = sqlite3_value_type(a);
+    if (kind != sqlite3_value_type(b)) return false;
+    switch (kind) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: {
+        const void* x =
+            kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+        const void* y =
+            kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(x, y, std::size_t(n)) == 0);
+    }
+    }
+}
+
+// A row's new values, kept past the statement that read them.
+struct NewValues {
+    std::int64_t id = 0;
+    std::vector<sqlite3_value*> values;
+    std::optional<qint64> gramCount; // of its title, for a built title index
+    NewValues() = default;
+    NewValues(NewValues&& o) noexcept : id(o.id), values(std::move(o.values)), gramCount(o.gramCount) {}
+    NewValues& operator=(NewValues&&) = delete;
+    NewValues(const NewValues&) = delete;
+    ~NewValues() {
+        for (sqlite3_value* v : values)
+            sqlite3_value_free(v);
+    }
+};
+
+std::vector<std::int64_t> distinctGrams(const std::vector<spanish::Gram>& grams) {
+    std::vector<std::int64_t> out;
+    out.reserve(grams.size());
+    for (const spanish::Gram& g : grams)
+        out.push_back(g.value);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Titles whose letters changed beyond this share of a table (a rule that changes most of them) have
+// their title index made again whole rather than changed gram by gram.
+constexpr qint64 kTitlesChangedInPlaceUpTo = 2000;
+
+// The indexes of `k`'s key table made as this version makes them: those missing or made otherwise,
+// and no other.
+int indexesInPlace(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts& parts) {
+    QStringList expected;
+    for (const QString& sql : keyIndexes(k))
+        expected << sql.section(QLatin1Char('"'), 1, 1);
+    QStringList unexpected;
+    {
+        Query q(db,
+                QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                               "AND sql IS NOT NULL"));
+        if (!q.st) return sqlite3_errcode(db);
+        sqlite3_bind_text(q.st, 1, k.keyTable, -1, SQLITE_STATIC);
+        while (q.row())
+            if (const QString name =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+                !expected.contains(name))
+                unexpected << name;
+    }
+    for (const QString& name : unexpected)
+        if (int rc = exec(db, QStringLiteral("DROP INDEX main.%1").arg(quoted(name))); rc != SQLITE_OK)
+            return rc;
+    const std::optional<QStringList> toMake = indexesNotInPlace(db, k);
+    if (!toMake) return sqlite3_errcode(db);
+    for (const QString& sql : *toMake) {
+        const QString name = sql.section(QLatin1Char('"'), 1, 1);
+        const bool found = fileobjects::typeOf(db, name) == QLatin1String("index");
+        QElapsedTimer took;
+        took.start();
+        if (found)
+            if (int rc = exec(db, QStringLiteral("DROP INDEX main.%1").arg(quoted(name))); rc != SQLITE_OK)
+                return rc;
+        if (int rc = fileobjects::clearForIndex(db, name); rc != SQLITE_OK) return rc;
+        if (int rc = exec(db, sql); rc != SQLITE_OK) return rc;
+        parts.add(rows / 4);
+        qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
+    }
+    return SQLITE_OK;
+}
+
+// One key table changed in place for `rules` (changeInPlace()). `rows`: its table's.
+int changeOneInPlace(sqlite3* db, const SearchKeyTable& k, const std::vector<Rule>& rules, qint64 rows,
+                     Parts& parts) {
+    QElapsedTimer took;
+    took.start();
+    std::vector<Derived> derived;
+    for (const Rule rule : rules)
+        for (Derived& d : derivedBy(k, rule))
+            derived.push_back(std::move(d));
+    // The columns this version's rules call for that the table lacks: added (empty, or with the
+    // value of every row but those the pass writes), each of the asked rules.
+    const QStringList found = columnsOf(db, QLatin1String(k.keyTable));
+    for (const auto& [name, declaration] : keyTableColumns(k)) {
+        if (found.contains(name)) continue;
+        if (int rc = exec(db, QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2 %3")
+                                  .arg(quoted(k.keyTable), quoted(name), declaration));
+            rc != SQLITE_OK)
+            return rc;
+    }
+    // The title index: the grams of a title whose key changes go from it, those of its title come,
+    // gram by gram while few titles change.
+    const bool names = std::find(rules.begin(), rules.end(), Rule::Names) != rules.end();
+    const bool grams = names && k.trigramColumn && titleIndexBuilt(db, k);
+    bool titlesMadeAgain = false;
+    qsizetype titleKey = -1;
+    for (std::size_t i = 0; i < derived.size(); ++i)
+        if (derived[i].column == QLatin1String(k.trigramColumn ? k.trigramColumn : ""))
+            titleKey = qsizetype(i);
+    GramChanges changes;
+    qint64 titlesChanged = 0;
+    const qint64 titlesInPlace = std::max<qint64>(kTitlesChangedInPlaceUpTo, rows / 20);
+    QStringList stored, values, written;
+    for (const Derived& d : derived) {
+        stored << QStringLiteral("c.") + quoted(d.column);
+        values << d.value;
+        written << quoted(d.column);
+    }
+    const bool counts = grams && titleKey >= 0;
+    if (counts) written << quoted(kTrigramsColumn);
+    // In row order, a slice a statement; a row's values are compared as the prints compare them.
+    Query read(db,
+               QStringLiteral("SELECT c.id, %1, %2%3 FROM main.%4 AS c CROSS JOIN main.%5 AS t ON t.rowid = "
+                              "c.id WHERE c.id > ?1 ORDER BY c.id LIMIT %6")
+                   .arg(stored.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                        counts ? QStringLiteral(", t.") + quoted(k.trigramColumn) : QString(),
+                        quoted(k.keyTable), quoted(k.table))
+                   .arg(kRowsPerSlice));
+    QStringList assigned;
+    for (int i = 0; i < written.size(); ++i)
+        assigned << QStringLiteral("?%1").arg(i + 2);
+    Each write(db, QStringLiteral("UPDATE main.%1 SET (%2) = (%3) WHERE id = ?1")
+                       .arg(quoted(k.keyTable), written.join(QStringLiteral(", ")),
+                            assigned.join(QStringLiteral(", "))));
+    if (!read.st || !write.q.st) return sqlite3_errcode(db);
+    const int n = int(derived.size());
+    qint64 rowsWritten = 0;
+    for (std::int64_t after = std::numeric_limits<std::int64_t>::min();;) {
+        sqlite3_reset(read.st);
+        sqlite3_bind_int64(read.st, 1, after);
+        std::vector<NewValues> changed;
+        qint64 readNow = 0;
+        int rc;
+        while ((rc = sqlite3_step(read.st)) == SQLITE_ROW) {
+            ++readNow;
+            after = sqlite3_column_int64(read.st, 0);
+            bool differs = false;
+            for (int i = 0; i < n && !differs; ++i)
+                differs = !sameValue(sqlite3_column_value(read.st, 1 + i),
+                                     sqlite3_column_value(read.st, 1 + n + i));
+            if (!differs) continue;
+            NewValues row;
+            row.id = after;
+            for (int i = 0; i < n; ++i)
+                row.values.push_back(sqlite3_value_dup(sqlite3_column_value(read.st, 1 + n + i)));
+            if (counts) {
+                // The grams the index holds for the row are those of its key as stored.
+                const int keyAt = 1 + int(titleKey), titleAt = 1 + 2 * n;
+                std::vector<std::int64_t> before, now;
+                if (sameValue(sqlite3_column_value(read.st, keyAt),
+                              sqlite3_column_value(read.st, keyAt + n))) {
+                    now = titleGrams(read.st, titleAt);
+                    before = now;
+                } else {
+                    if (sqlite3_column_type(read.st, keyAt) != SQLITE_NULL) {
+                        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(read.st, keyAt));
+                        before = distinctGrams(spanish::gramsOfKey(
+                            std::string_view(key ? key : "",
+                                             std::size_t(sqlite3_column_bytes(read.st, keyAt))),
+                            true));
+                    }
+                    now = titleGrams(read.st, titleAt);
+                }
+                if (before != now && ++titlesChanged > titlesInPlace) titlesMadeAgain = true;
+                if (titlesMadeAgain) {
+                    changes = {};
+                } else if (before != now) {
+                    std::vector<std::int64_t> dropped, added;
+                    std::set_difference(before.begin(), before.end(), now.begin(), now.end(),
+                                        std::back_inserter(dropped));
+                    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                                        std::back_inserter(added));
+                    for (const std::int64_t g : dropped)
+                        changes.drop.emplace_back(g, after);
+                    for (const std::int64_t g : added)
+                        changes.add.emplace_back(g, after);
+                }
+                row.gramCount = qint64(now.size());
+            }
+            changed.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) return rc;
+        sqlite3_reset(read.st);
+        for (const NewValues& row : changed) {
+            sqlite3_bind_int64(write.q.st, 1, row.id);
+            for (int i = 0; i < int(row.values.size()); ++i)
+                sqlite3_bind_value(write.q.st, i + 2, row.values[std::size_t(i)]);
+            if (row.gramCount) sqlite3_bind_int64(write.q.st, int(row.values.size()) + 2, *row.gramCount);
+            if (int w = write.run(row.id); w != SQLITE_OK) return w;
+        }
+        rowsWritten += qint64(changed.size());
+        parts.add(readNow);
+        if (readNow < kRowsPerSlice) break;
+    }
+    qCDebug(lcDatabase, "%lld ms: the key rows of %s read, %lld written", took.elapsed(), k.table,
+            rowsWritten);
+    if (titlesMadeAgain) {
+        qCDebug(lcDatabase, "%lld titles of %s read otherwise: its title index is made again", titlesChanged,
+                k.table);
+        if (int rc = makeTitleIndex(db, k, rows); rc != SQLITE_OK) return rc;
+        const QStringList ofTheIndex = triggersOfTheTitleIndex(k);
+        if (int rc = putTriggersInPlace(db, &ofTheIndex); rc != SQLITE_OK) return rc;
+    } else if (grams) {
+        std::sort(changes.drop.begin(), changes.drop.end());
+        std::sort(changes.add.begin(), changes.add.end());
+        if (int rc = writeGramChanges(db, k, changes); rc != SQLITE_OK) return rc;
+        qCDebug(lcDatabase, "%lld titles of %s read otherwise (%zu title index rows removed, %zu added)",
+                titlesChanged, k.table, changes.drop.size(), changes.add.size());
+    }
+    return indexesInPlace(db, k, rows, parts);
 }
 
 // ---- building a title index beside the program ----------------------------------------------
@@ -1603,7 +1907,8 @@ Bookkeeping look(sqlite3* db) {
             b.compareAsked = sqlite3_column_int(waiting.st, 1) != 0;
         }
     }
-    b.sound = sound && !b.compareAsked;
+    b.rulesAsked = !rulesAskedIn(db).empty();
+    b.sound = sound && !b.compareAsked && !b.rulesAsked;
     b.newTablesLeft = newTablesLeft(db);
     return b;
 }
@@ -1611,10 +1916,10 @@ Bookkeeping look(sqlite3* db) {
 WaitingRows waitingRows(sqlite3* db) {
     WaitingRows w;
     if (!waitingListInPlace(db)) return w;
-    Query q(db,
-            QStringLiteral("SELECT tabla, count(DISTINCT id) FROM main.%1 WHERE tabla <> %2 GROUP BY tabla "
-                           "ORDER BY tabla")
-                .arg(quoted(kWaiting), sqlText(kCompareMark)));
+    Query q(db, QStringLiteral(
+                    "SELECT tabla, count(DISTINCT id) FROM main.%1 WHERE substr(tabla, 1, 1) <> %2 GROUP "
+                    "BY tabla ORDER BY tabla")
+                    .arg(quoted(kWaiting), sqlText(kCompareMark)));
     while (q.row()) {
         w.tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
         w.rows += sqlite3_column_int64(q.st, 1);
@@ -1639,6 +1944,68 @@ int askForComparison(sqlite3* db) {
                 QStringLiteral("INSERT INTO main.%1 (tabla, id) SELECT %2, 0 WHERE NOT EXISTS (SELECT 1 FROM "
                                "main.%1 WHERE tabla = %2)")
                     .arg(quoted(kWaiting), sqlText(kCompareMark)));
+}
+
+int askForRule(sqlite3* db, Rule rule) {
+    if (!waitingListInPlace(db)) return SQLITE_OK;
+    return exec(db,
+                QStringLiteral("INSERT INTO main.%1 (tabla, id) SELECT %2, 0 WHERE NOT EXISTS (SELECT 1 FROM "
+                               "main.%1 WHERE tabla = %2)")
+                    .arg(quoted(kWaiting), sqlText(ruleMark(rule))));
+}
+
+int changeInPlace(sqlite3* db, const Progress& progress) {
+    const std::vector<Rule> rules = rulesAskedIn(db);
+    if (rules.empty()) return SQLITE_OK;
+    QElapsedTimer took;
+    took.start();
+    Parts parts{progress};
+    parts.step(QStringLiteral("Actualizando las claves de búsqueda y de los listados…"));
+    // The tables changed in place: those that stand with the bookkeeping of an earlier version, and
+    // lack no column but of the rules asked. The others are the start's to compare and make again.
+    std::vector<std::pair<const SearchKeyTable*, qint64>> inPlace;
+    parts.total = 1;
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (fileobjects::typeOf(db, QLatin1String(k.keyTable)) != QLatin1String("table")) continue;
+        QStringList ofTheRules;
+        for (const Rule rule : rules)
+            for (const Derived& d : derivedBy(k, rule))
+                ofTheRules << d.column;
+        const QStringList found = columnsOf(db, QLatin1String(k.keyTable));
+        bool changeable = found.contains(QStringLiteral("id"));
+        for (const auto& column : keyTableColumns(k))
+            changeable = changeable && (found.contains(column.first) || ofTheRules.contains(column.first));
+        if (!changeable) {
+            qCDebug(lcDatabase, "%s is left to the start's comparison", k.keyTable);
+            continue;
+        }
+        const qint64 rows = rowsOf(db, k);
+        if (rows < 0) return sqlite3_errcode(db);
+        inPlace.emplace_back(&k, rows);
+        parts.total += rows + rows * qint64(indexesNotInPlace(db, k).value_or(QStringList()).size()) / 4;
+    }
+    // The writes leave no marks (the list is emptied of what they would note), and the counts of a
+    // title index's grams are written once a gram.
+    int wasOn = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &wasOn);
+    const auto backOn =
+        qScopeGuard([&] { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, wasOn, nullptr); });
+    for (const auto& [k, rows] : inPlace) {
+        parts.step(QStringLiteral("Actualizando las claves de búsqueda y de los listados (%1)…")
+                       .arg(QLatin1String(k->table)));
+        if (int rc = changeOneInPlace(db, *k, rules, rows, parts); rc != SQLITE_OK) return rc;
+    }
+    QStringList marks;
+    for (const Rule rule : rules)
+        marks << sqlText(ruleMark(rule));
+    if (int rc = exec(db, QStringLiteral("DELETE FROM main.%1 WHERE tabla IN (%2)")
+                              .arg(quoted(kWaiting), marks.join(QStringLiteral(", "))));
+        rc != SQLITE_OK)
+        return rc;
+    parts.what.clear();
+    parts.add(parts.total);
+    qCDebug(lcDatabase, "%lld ms: the key tables changed in place", took.elapsed());
+    return statistics::gatherMissing(db);
 }
 
 int putReplaceMarksInPlace(sqlite3* db) {

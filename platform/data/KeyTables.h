@@ -64,10 +64,37 @@ struct Bookkeeping {
     bool sound = false;
     qint64 waiting = 0;
     bool compareAsked = false; // a check found the key tables out of step: the start compares (not sound)
+    bool rulesAsked = false; // a schema step changed a rule: the start changes the keys in place (not sound)
     QStringList titleIndexesToBuild;
     bool newTablesLeft = false; // what a builder that ended without removing it wrote (a killed one)
 };
 [[nodiscard]] Bookkeeping look(sqlite3* db);
+
+// The program's rules whose change reaches what the key tables hold. A schema step that changes one
+// asks for it (askForRule) instead of dropping the key tables, and the start changes them in place
+// (changeInPlace): only the columns that rule derives are computed again, only the rows whose values
+// differ are written, and what else the tables hold (the other keys, the prints, every index whose
+// columns stay, the title index of every title whose letters read the same) stays as it is.
+enum class Rule {
+    Names, // how a name or a searched text reads: the search keys, the names' sort keys, the title grams
+    Dates, // how a stored date reads: the copied dates and the marks of those the rule leaves unread
+};
+
+// Leaves in the file the request that the next start change the key tables in place for `rule` (a
+// row of the list of waiting rows; a list not in place asks nothing, as the start then compares
+// every key table with its rows anyway). In the step's transaction.
+int askForRule(sqlite3* db, Rule rule);
+
+// Changes the key tables in place for every rule asked for, and then empties the requests: each key
+// table that stands with the bookkeeping of an earlier version gets the columns that this version's
+// rules call for (columns of the asked rules alone; a table that lacks any other is left to the
+// start's comparison, which makes it again whole) and the indexes this version makes, drops those it
+// no longer makes, and has the asked rules' columns computed from its rows, writing only the rows
+// whose values differ; a built title index loses the grams of each title whose stored search key
+// differs from the new one (the grams of the key as stored: gramsOfKey()) and gains those of its
+// title. A missing key table is left to the start. Inside the caller's write transaction; the
+// file's triggers are off for its writes, which leave no marks. `progress` counts the rows read.
+int changeInPlace(sqlite3* db, const Progress& progress = {});
 
 // Leaves in the file the request that the next start compare every key table with its rows and
 // make again what differs (what `torvane --check` found out of step, which no waiting row may name:

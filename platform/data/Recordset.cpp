@@ -439,11 +439,11 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     readingTheRest_ = false;
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
     params_ = params;
-    // Taken before the read begins: a commit between the two leaves the list counted as older than
-    // it is, read again once more rather than never.
+    BoundStatement statement;
+    if (auto r = connection_.throughTheGate(source_, params, &statement); !r.ok()) return fail(r.message());
+    // Taken before the read begins (and after the gate's keying, the list's own): a commit between
+    // the two leaves the list counted as older than it is, read again once more rather than never.
     openedAt_ = connection_.fileMark();
-
-    const BoundStatement statement = withSpanishRules(source_, params, connection_.handle());
     Statement stmt;
     // Rows are read beside the program's connection, so that no statement of it stays open while
     // the rest of the rows wait to be read (see Connection.h); inside a transaction, which the rows
@@ -1498,7 +1498,8 @@ QVariant Recordset::PassRow::value(int i) const {
 DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const QVariantList& params,
                                const QStringList& columns,
                                const std::function<bool(const PassRow& row)>& row) {
-    const BoundStatement statement = withSpanishRules(sql, params, connection.handle());
+    BoundStatement statement;
+    if (auto r = connection.throughTheGate(sql, params, &statement); !r.ok()) return r;
     Statement stmt;
     if (auto r = connection.prepare(statement.sql, &stmt.st); !r.ok()) return r;
     if (auto r = connection.bind(stmt.st, statement.params); !r.ok()) return r;

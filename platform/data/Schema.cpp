@@ -8,8 +8,8 @@
 
 #include <sqlite3.h>
 
-#include <QHash>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
@@ -634,13 +634,8 @@ QString namesReadAsOneNotice(sqlite3* db) {
 const char* const kPendingNotices = "avisos_pendientes";
 const char* const kNamesNotice = "nombres";
 
-// Names read as one leave accent marks aside as well ("Cámara Federal" and "Camara Federal", "José"
-// and "Jose"), and a search typed without them finds the names that have them ("alv" finds
-// "Álvarez"): the key tables and the title index hold keys of the earlier rules, so they go here and
-// the start makes them again. A file that holds names read as one keeps the request that a start
-// tell the user, nothing else of it changed.
-int namesReadAsOneAgain(sqlite3* db) {
-    if (int rc = keys::dropDerivedObjects(db); rc != SQLITE_OK) return rc;
+// A file that holds names read as one keeps the request that a start tell the user.
+int askToTellNamesReadAsOne(sqlite3* db) {
     if (int rc = exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (aviso TEXT PRIMARY KEY)")
                               .arg(QLatin1String(kPendingNotices)));
         rc != SQLITE_OK)
@@ -650,12 +645,33 @@ int namesReadAsOneAgain(sqlite3* db) {
                         .arg(QLatin1String(kPendingNotices), QLatin1String(kNamesNotice)));
 }
 
+// Names read as one leave accent marks aside as well ("Cámara Federal" and "Camara Federal", "José"
+// and "Jose"), and a search typed without them finds the names that have them ("alv" finds
+// "Álvarez"): the key tables and the title index hold keys of the earlier rules, so they go here and
+// the start makes them again. A file that holds names read as one keeps the request that a start
+// tell the user, nothing else of it changed.
+int namesReadAsOneAgain(sqlite3* db) {
+    if (int rc = keys::dropDerivedObjects(db); rc != SQLITE_OK) return rc;
+    return askToTellNamesReadAsOne(db);
+}
+
 // Dates are read by one rule everywhere (StoredDates.h): a value it cannot read is no date at all in
 // the key tables' copies (where an older file holds it as it is, and so listed it as due or overdue
 // by its text), and a text that only looked like the program's own form ("2027-01-5 9:30") is read as
-// its day. The key tables go, and the start makes them again with the copies read so.
+// its day; the lists count the unreadable ones from a mark beside each copy, and read a date alone
+// from an index of its own. The start changes the key tables in place: the marks and the indexes
+// added, the copies that read otherwise written again.
 int datesReadAsOne(sqlite3* db) {
-    return keys::dropDerivedObjects(db);
+    return keys::askForRule(db, keys::Rule::Dates);
+}
+
+// Names and searches read a text as a reader does (spanish::readingForm(): compatibility forms,
+// invisible characters, every kind of space, the number sign): the start changes in place the keys
+// of the texts that read otherwise, and the grams of their titles. A file that holds names read as
+// one keeps the request that a start tell the user, nothing else of it changed.
+int namesReadAsAReaderDoes(sqlite3* db) {
+    if (int rc = keys::askForRule(db, keys::Rule::Names); rc != SQLITE_OK) return rc;
+    return askToTellNamesReadAsOne(db);
 }
 
 // The mark a start leaves once it has told the repeated names of a notice: the notice's digest.
@@ -696,8 +712,8 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     namesReadAsOne,           // 11 -> 12: names read as one; a file holding repeats is told once
     noteReplacedRows,         // 12 -> 13: the rows a replace removes are noted for the keys
     namesReadAsOneAgain,      // 13 -> 14: names and searches leave accent marks aside (keys at start)
-    datesReadAsOne,           // 14 -> 15: one reading of a stored date, unreadable ones none (keys at start)
-    namesReadAsOneAgain,      // 15 -> 16: names and searches read as a reader does (keys at start)
+    datesReadAsOne,           // 14 -> 15: one reading of a stored date, unreadable ones none (keys in place)
+    namesReadAsAReaderDoes,   // 15 -> 16: names and searches read as a reader does (keys in place)
 };
 
 QString engineText(sqlite3* db) {
@@ -939,7 +955,8 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
     // the last were told. Nothing here fails the open.
     if (notices)
         if (const QString told = namesReadAsOneNotice(db);
-            !told.isEmpty() && (pendingNotice(db, kNamesNotice) || !pendingNotice(db, toldMark(told).constData())))
+            !told.isEmpty() &&
+            (pendingNotice(db, kNamesNotice) || !pendingNotice(db, toldMark(told).constData())))
             notices->append(told);
     if (versionBefore > 0 && version > versionBefore) (void)statistics::gatherMissing(db);
     if (pragmaInt(db, "PRAGMA application_id", 0) != kApplicationId) {

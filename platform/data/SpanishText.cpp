@@ -129,7 +129,8 @@ bool changedByReading(char32_t c) {
 }
 
 bool isWordCharacter(char32_t c) {
-    return c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') : QChar::isLetterOrNumber(uint(c));
+    return c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9')
+                    : QChar::isLetterOrNumber(uint(c));
 }
 
 // Whether a text may need its reading form: a code point it changes, or an N at a word's start
@@ -144,8 +145,8 @@ bool needsReading(std::string_view text) {
             if (changedByReading(c)) return true;
         } else if ((c == 'N' || c == 'n') && !isWordCharacter(before) && p < end) {
             const unsigned char after = *p;
-            if (after == 'o' || after == 'O' || after == 'r' || after == 'R' || after == '.' || after == ' ' ||
-                after == 0xC2)
+            if (after == 'o' || after == 'O' || after == 'r' || after == 'R' || after == '.' ||
+                after == ' ' || after == 0xC2)
                 return true;
         }
         before = c;
@@ -156,8 +157,7 @@ bool needsReading(std::string_view text) {
 // A text as a reader reads it (readingForm()), in a buffer when it differs.
 std::string_view readable(std::string_view text, std::string& buffer) {
     if (!needsReading(text)) return text;
-    const QByteArray u =
-        readingForm(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+    const QByteArray u = readingForm(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
     buffer.assign(u.constData(), std::size_t(u.size()));
     return buffer;
 }
@@ -502,8 +502,8 @@ QString readingForm(const QString& text) {
         out += c.isSpace() ? QChar(u' ') : c;
     }
     // One number sign before a number, however it is written.
-    static const QRegularExpression numberSign(
-        QStringLiteral("(?<![\\p{L}\\p{N}])([Nn])(?:\\.? ?[º°]\\.?|[Rr][Oo]\\.?|[Oo]\\.?| [Oo]\\.?) ?(?=[0-9])"));
+    static const QRegularExpression numberSign(QStringLiteral(
+        "(?<![\\p{L}\\p{N}])([Nn])(?:\\.? ?[º°]\\.?|[Rr][Oo]\\.?|[Oo]\\.?| [Oo]\\.?) ?(?=[0-9])"));
     out.replace(numberSign, QStringLiteral("\\1º "));
     return out;
 }
@@ -746,15 +746,9 @@ std::int64_t longGram(std::u32string_view letters) {
     return std::int64_t(h | (std::uint64_t(1) << 63));
 }
 
-} // namespace
-
-std::vector<Gram> grams(std::string_view stored, bool padded) {
+// The grams of the folded letters of a search key.
+std::vector<Gram> gramsOfLetters(std::u32string letters, bool padded) {
     std::vector<Gram> out;
-    std::string buffer;
-    Utf8View v(readable(stored, buffer));
-    std::u32string letters;
-    while (!v.done())
-        letters += v.searchFolded();
     const std::size_t length = letters.size();
     if (padded && !letters.empty()) letters += std::u32string(2, U'\0');
     if (letters.size() < 3) return out;
@@ -793,6 +787,26 @@ std::vector<Gram> grams(std::string_view stored, bool padded) {
             if (kept >= 3) add(end - kept, kept + 1);
     }
     return out;
+}
+
+} // namespace
+
+std::vector<Gram> grams(std::string_view stored, bool padded) {
+    std::string buffer;
+    Utf8View v(readable(stored, buffer));
+    std::u32string letters;
+    while (!v.done())
+        letters += v.searchFolded();
+    return gramsOfLetters(std::move(letters), padded);
+}
+
+std::vector<Gram> gramsOfKey(std::string_view key, bool padded) {
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    const auto* end = p + key.size();
+    std::u32string letters;
+    while (p < end)
+        letters += next(p, end);
+    return gramsOfLetters(std::move(letters), padded);
 }
 
 namespace {

@@ -95,6 +95,11 @@ struct Gram {
     int length;
 };
 [[nodiscard]] std::vector<Gram> grams(std::string_view text, bool padded = false);
+// The grams of a text whose search key is `key`, read from the key's letters as they stand, whatever
+// rule folded them: grams(text) is gramsOfKey(searchKey(text)), and a key stored by an earlier rule
+// gives the grams that rule gave its title (a change of the rule changes what a title's letters
+// are, never how grams are made of them).
+[[nodiscard]] std::vector<Gram> gramsOfKey(std::string_view key, bool padded = false);
 
 // What a "like" pattern asks of the search key, when a key comparison answers it exactly.
 struct KeyMatch {

@@ -17,14 +17,19 @@
 // One choice no text of SQLite's can fix: a table joined by its row id (the case files behind their
 // keys, the clients behind a search's keys) is read whole for every key row instead of looked up
 // when the statistics say it holds a handful of rows, since reading a handful costs less than a
-// lookup. Statistics that say so of a large table (gathered when the firm's file was new, before
-// another program imported into it, or written so by another tool) turned a court round into
-// minutes. So the program's connection gathers again the statistics of any of its tables that claim
-// far fewer rows than the table holds (gatherMisleading): at the open, once rows another program
-// wrote are keyed, whenever the file's schema changed (connections read the statistics again with
-// it) and whenever another program rewrote the statistics themselves (a connection opened since
-// reads them). Gathering a table leaves one row for it and each of its indexes, whatever the case in
-// which another program named them.
+// lookup. Statistics that say so of a large table, in whatever shape another tool wrote them (a
+// table's name in capitals, with a byte after it or stored as bytes, counts with a sign or a blank
+// before them, counts of 2^32 or 2^62), turned a court round into minutes. So the statistics the
+// planner reads are the program's own, by construction rather than by recognising shapes: the
+// program's gathering keeps, in a row of sqlite_stat1 of its own (kOwnRow, a name no table can have,
+// which the planner passes over), the rows it left and their print. Whenever another connection has
+// committed, the program's connection reads the file's rows (a few dozen) before its next statement
+// (keepTheProgramsOwn, Connection::throughTheGate()): any difference at all from the rows kept, a
+// byte, a row added or removed, their order, and the kept rows are put back in place of all the file
+// holds, and every connection reads them again. A file whose rows carry no print of the program's
+// (another tool analyzed it, an earlier version gathered them) has them gathered again whole. The
+// program's own statistics are checked too against what the tables hold now: those claiming far fewer
+// rows than a table holds (another program imported into it) are gathered again.
 
 #include <QByteArray>
 #include <QStringList>
@@ -44,21 +49,34 @@ inline constexpr int kRowsReadPerIndex = 1000;
 // the caller's transaction. Returns an SQLite result code.
 [[nodiscard]] int gatherAgain(sqlite3* db, const QStringList& tables);
 
-// Gathers again, on `db` (whose statements then plan with them), the statistics of every table of
-// the program's (or of those named) whose statistics claim far fewer rows than it holds, hold
-// anything but counts, or name one of its indexes twice (in two cases); the check reads at most a few
-// thousand rows of a table and nothing of one whose statistics are sound. In the caller's transaction when
-// there is one, else in one of its own. `gathered`, when given, receives the tables gathered. Returns an
-// SQLite result code.
-[[nodiscard]] int gatherMisleading(sqlite3* db, QStringList* gathered = nullptr);
+// The row of sqlite_stat1 in which the program keeps its own statistics and their print.
+inline constexpr const char* kOwnRow = "sqlite_torvane";
+
+// Whether the file's statistics are the program's own (none at all included).
+[[nodiscard]] bool areTheProgramsOwn(sqlite3* db);
+
+// Makes the file's statistics the program's own, on `db` (whose statements then plan with them):
+// rows that differ in anything from those the program kept are replaced by those (or, when the file
+// keeps none of the program's, gathered again whole), and the program's tables whose statistics claim
+// far fewer rows than they hold are gathered again; the check reads a few dozen rows of the
+// statistics and at most a few thousand of a table whose claim is small. What changes is made a
+// change of the file's schema, so that every connection reads it again. In the caller's transaction
+// when there is one, else in one of its own. `gathered`, when given, receives the tables gathered
+// again, `restored` whether the rows were put back. Returns an SQLite result code.
+[[nodiscard]] int keepTheProgramsOwn(sqlite3* db, QStringList* gathered = nullptr, bool* restored = nullptr);
+
+// The rows of the file's statistics that are not the program's own, and the program's own that the
+// file lacks, one line each, as `torvane --check` names them; empty when they are the program's.
+[[nodiscard]] QStringList notTheProgramsOwn(sqlite3* db);
 
 // The file's statistics as they stand (every row of sqlite_stat1), to tell whether another
 // program rewrote them since: SQLite reads them again only when the schema changes, while a stock
 // shell's UPDATE of them changes data alone.
 [[nodiscard]] QByteArray asTheyStand(sqlite3* db);
 
-// PRAGMA optimize, bounded as above, without waiting for another copy that holds the file's write
-// lock (the statistics can wait for the next close). For a connection about to close.
+// PRAGMA optimize, bounded as above, on statistics that are the program's own (others are the next
+// open's to put back), without waiting for another copy that holds the file's write lock (the
+// statistics can wait for the next close). For a connection about to close.
 void optimizeBeforeClose(sqlite3* db);
 
 } // namespace data::statistics

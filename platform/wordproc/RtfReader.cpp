@@ -361,6 +361,10 @@ private:
     int section_ = 0;
     std::vector<WpPageSetup> sectionPages_;
     WpPageSetup& sectionPage() { return section_ == 0 ? parts_.page : sectionPages_[size_t(section_ - 1)]; }
+    // Of each section from the first: whether it numbers its pages again (\pgnrestart) from its
+    // \pgnstarts; the document's own first number (\pgnstart).
+    std::vector<bool> numberingRestarts_{false};
+    int documentPageStart_ = -1;
     // A later section's page and its own headers and footers, on the paragraph that starts it.
     void markSections();
     QHash<CharState, QTextCharFormat> formatCache_;
@@ -807,8 +811,10 @@ void Reader::finishFieldInst(const QString& instText) {
         links_.push_back(code.href);
         field.link = int(links_.size()) - 1;
     }
-    if (code.kept && codes_.size() < 100000) {
-        codes_.push_back(instText.trimmed().left(4096));
+    // A page field keeps its switches (PAGE \* ROMAN) the same way.
+    const bool switched = code.page && instText.simplified() != code.word && instText.size() < 256;
+    if ((code.kept || switched) && codes_.size() < 100000) {
+        codes_.push_back(code.kept ? instText.trimmed().left(4096) : instText.simplified());
         field.code = int(codes_.size()) - 1;
     }
     // A field inside another's instruction is part of that one.
@@ -1625,7 +1631,10 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
             next.titlePage = false;
             next.landscape = false; // said again by a landscape section's own words
             next.columns = 1;
+            next.pageStart = -1; // numbered on unless its own words say otherwise
+            next.pageFormat = WpPageArabic;
             r.sectionPages_.push_back(next);
+            r.numberingRestarts_.push_back(false);
             r.section_ = int(r.sectionPages_.size());
         });
         add({"sbknone", "sbkcol"}, [](Reader& r, const Word&) {
@@ -1684,6 +1693,32 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         });
         add({"colsx"}, [](Reader& r, const Word& w) {
             if (r.st_.target == 0 && w.hasParam) r.sectionPage().columnGap = std::clamp(w.param, 0, 15840);
+        });
+        // How a section numbers its pages.
+        add({"pgnrestart", "pgncont"}, [](Reader& r, const Word& w) {
+            if (r.st_.target == 0) r.numberingRestarts_[size_t(r.section_)] = w.name == "pgnrestart";
+        });
+        add({"pgnstarts"}, [](Reader& r, const Word& w) {
+            if (r.st_.target == 0 && w.hasParam)
+                r.sectionPage().pageStart = std::clamp(w.param, 0, kMaxPageStart);
+        });
+        add({"pgnstart"}, [](Reader& r, const Word& w) {
+            if (w.hasParam) r.documentPageStart_ = std::clamp(w.param, 0, kMaxPageStart);
+        });
+        for (const auto& [name, format] :
+             {std::pair{"pgndec", WpPageArabic}, std::pair{"pgnucrm", WpPageUpperRoman},
+              std::pair{"pgnlcrm", WpPageLowerRoman}, std::pair{"pgnucltr", WpPageUpperLetter},
+              std::pair{"pgnlcltr", WpPageLowerLetter}})
+            add({name}, [format](Reader& r, const Word&) {
+                if (r.st_.target == 0) r.sectionPage().pageFormat = format;
+            });
+        // The number of the page it is printed on, as headers and footers write it.
+        add({"chpgn"}, [](Reader& r, const Word&) {
+            const CharState outside = r.st_.chr;
+            r.st_.chr.field = WpFieldPage;
+            r.st_.chr.code = -1;
+            r.text(QStringLiteral("1"));
+            r.st_.chr = outside;
         });
         add({"deff"}, [](Reader& r, const Word& w) { r.deffNumber_ = w.param; });
         add({"ansicpg"}, [](Reader& r, const Word& w) {
@@ -2023,6 +2058,14 @@ RtfReadResult Reader::run() {
     std::vector<WpPageSetup*> pages{&parts_.page};
     for (WpPageSetup& later : sectionPages_)
         pages.push_back(&later);
+    // A later section numbers on from the one before unless it restarts; the first starts at its
+    // own first number, or the document's.
+    if (parts_.page.pageStart < 0) parts_.page.pageStart = documentPageStart_;
+    for (size_t i = 1; i < pages.size(); ++i)
+        if (!numberingRestarts_[i])
+            pages[i]->pageStart = -1;
+        else if (pages[i]->pageStart < 0)
+            pages[i]->pageStart = 1;
     for (WpPageSetup* page : pages) {
         WpPageSetup& pg = *page;
         if (pg.landscape && pg.width < pg.height) std::swap(pg.width, pg.height);

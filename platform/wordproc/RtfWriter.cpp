@@ -377,6 +377,13 @@ void Writer::pageWords(const WpPageSetup& pg, bool section) {
         word("cols", pg.columns);
         word("colsx", pg.columnGap);
     }
+    // How it numbers its pages (numbers between dashes have no word here: Arabic figures).
+    if (pg.pageStart >= 0) {
+        word("pgnrestart");
+        word("pgnstarts", pg.pageStart);
+    }
+    static const char* const kFormats[] = {"pgndec", "pgnucrm", "pgnlcrm", "pgnucltr", "pgnlcltr", "pgndec"};
+    if (pg.pageFormat > 0 && pg.pageFormat < int(std::size(kFormats))) word(kFormats[pg.pageFormat]);
 }
 
 void Writer::sectionStart(int start) {

@@ -11,6 +11,9 @@
 
 namespace wordproc {
 
+// The largest number a section's first page may be given.
+inline constexpr int kMaxPageStart = 32767;
+
 // Page values are twips, as the stored documents and the txm header carry them.
 struct WpPageSetup {
     int width = 12240;  // 8.5 in
@@ -27,6 +30,10 @@ struct WpPageSetup {
     // out in one.
     int columns = 1;
     int columnGap = 720;
+    // The number of the section's first page (Word's "start at", up to kMaxPageStart); -1:
+    // numbered on from the section before, the first section from 1.
+    int pageStart = -1;
+    int pageFormat = 0; // how its page numbers are written: WpPageNumberFormat (WpFieldCodes.h)
 
     bool operator==(const WpPageSetup&) const = default;
 };

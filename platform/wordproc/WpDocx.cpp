@@ -52,6 +52,26 @@ int sectionStartOf(QStringView type) {
     return type == QLatin1String("continuous") ? WpSectionNewLine : WpSectionNewPage;
 }
 
+// How a section writes its page numbers (w:pgNumType w:fmt), and back; a format the pages do not
+// know (Japanese, ordinal words ...) reads as Arabic figures.
+constexpr std::pair<int, const char*> kPageNumberFormats[] = {{WpPageUpperRoman, "upperRoman"},
+                                                              {WpPageLowerRoman, "lowerRoman"},
+                                                              {WpPageUpperLetter, "upperLetter"},
+                                                              {WpPageLowerLetter, "lowerLetter"},
+                                                              {WpPageArabicDash, "numberInDash"}};
+
+int pageNumberFormatOfDocx(QStringView fmt) {
+    for (const auto& [format, name] : kPageNumberFormats)
+        if (fmt == QLatin1String(name)) return format;
+    return WpPageArabic;
+}
+
+QString docxPageNumberFormat(int format) {
+    for (const auto& [known, name] : kPageNumberFormats)
+        if (known == format) return QString::fromLatin1(name);
+    return QStringLiteral("decimal");
+}
+
 const QString kCorrupt = QStringLiteral("El archivo no es un documento de Word válido o está dañado.");
 const QString kTooDeep =
     QStringLiteral("El documento tiene tablas anidadas demasiado profundas; no se abre.");
@@ -783,6 +803,13 @@ void PartWriter::sectionProperties(int start) {
     xml_.writeAttribute(kW, QStringLiteral("header"), QString::number(page.headerY));
     xml_.writeAttribute(kW, QStringLiteral("footer"), QString::number(page.footerY));
     xml_.writeAttribute(kW, QStringLiteral("gutter"), QStringLiteral("0"));
+    if (page.pageStart >= 0 || page.pageFormat != WpPageArabic) {
+        xml_.writeEmptyElement(kW, QStringLiteral("pgNumType"));
+        if (page.pageFormat != WpPageArabic)
+            xml_.writeAttribute(kW, QStringLiteral("fmt"), docxPageNumberFormat(page.pageFormat));
+        if (page.pageStart >= 0)
+            xml_.writeAttribute(kW, QStringLiteral("start"), QString::number(page.pageStart));
+    }
     if (page.columns > 1) {
         xml_.writeEmptyElement(kW, QStringLiteral("cols"));
         xml_.writeAttribute(kW, QStringLiteral("num"), QString::number(page.columns));
@@ -2215,6 +2242,8 @@ RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx,
     section.page = before;
     section.page.titlePage = false; // a section's own; the others carry on from the section before
     section.page.columns = 1;
+    section.page.pageStart = -1;
+    section.page.pageFormat = WpPageArabic;
     WpPageSetup& page = section.page;
     while (x.readNextStartElement()) {
         const auto a = x.attributes();
@@ -2246,6 +2275,10 @@ RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx,
             section.hasPage = true;
         } else if (n == QLatin1String("titlePg")) {
             page.titlePage = onOff(a);
+        } else if (n == QLatin1String("pgNumType")) {
+            if (a.hasAttribute(kW, QStringLiteral("start")))
+                page.pageStart = std::clamp(intAttr(a, "start", 1), 0, kMaxPageStart);
+            page.pageFormat = pageNumberFormatOfDocx(a.value(kW, QStringLiteral("fmt")));
         } else if (n == QLatin1String("cols")) {
             page.columns = std::clamp(intAttr(a, "num", 1), 1, 16);
             page.columnGap = std::clamp(intAttr(a, "space", 720), 0, 15840);

@@ -75,7 +75,63 @@ QString hyperlinkTarget(QStringView rest) {
     return local ? QLatin1Char('#') + address : address;
 }
 
+// Roman numerals of 1 to 3999; larger numbers in Arabic figures, as there are no letters for them.
+QString roman(int number) {
+    if (number <= 0 || number >= 4000) return QString::number(number);
+    static const std::pair<int, const char*> kDigits[] = {
+        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+    QString out;
+    for (const auto& [value, letters] : kDigits)
+        while (number >= value) {
+            out += QLatin1String(letters);
+            number -= value;
+        }
+    return out;
+}
+
+// A, B ... Z, then AA, BB ... ZZ, AAA ...: the letter of the number, as many times as it went round
+// the alphabet.
+QString letters(int number) {
+    if (number <= 0 || number > 780) return QString::number(number);
+    return QString((number - 1) / 26 + 1, QChar(u'A' + (number - 1) % 26));
+}
+
 } // namespace
+
+QString pageNumberText(int number, int format) {
+    switch (format) {
+    case WpPageUpperRoman:
+        return roman(number);
+    case WpPageLowerRoman:
+        return roman(number).toLower();
+    case WpPageUpperLetter:
+        return letters(number);
+    case WpPageLowerLetter:
+        return letters(number).toLower();
+    case WpPageArabicDash:
+        return QStringLiteral("- %1 -").arg(number);
+    default:
+        return QString::number(number);
+    }
+}
+
+int pageNumberFormatOf(const QString& instruction) {
+    // \* NAME, whose letters' case says the case of the letters written (ROMAN, roman).
+    const QList<Word> words = wordsOf(instruction);
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (words[i].quoted || words[i].text != QLatin1String("\\*")) continue;
+        const QString name = words[i + 1].text;
+        if (name == QLatin1String("ROMAN") || name == QLatin1String("Roman")) return WpPageUpperRoman;
+        if (name == QLatin1String("roman")) return WpPageLowerRoman;
+        if (name == QLatin1String("ALPHABETIC") || name == QLatin1String("Alphabetic"))
+            return WpPageUpperLetter;
+        if (name == QLatin1String("alphabetic")) return WpPageLowerLetter;
+        if (name.compare(QLatin1String("ArabicDash"), Qt::CaseInsensitive) == 0) return WpPageArabicDash;
+        if (name.compare(QLatin1String("Arabic"), Qt::CaseInsensitive) == 0) return WpPageArabic;
+    }
+    return -1;
+}
 
 WpFieldCode fieldCodeOf(const QString& instruction) {
     WpFieldCode code;
@@ -101,7 +157,12 @@ WpFieldCode fieldCodeOf(const QString& instruction) {
 }
 
 QString fieldInstructionOf(const QTextCharFormat& format) {
-    switch (format.intProperty(kFieldProperty)) {
+    const int page = format.intProperty(kFieldProperty);
+    if (page == 0) return format.stringProperty(kFieldCodeProperty);
+    // The instruction the field came with, when it is one of the same kind.
+    const QString given = format.stringProperty(kFieldCodeProperty);
+    if (!given.isEmpty() && fieldCodeOf(given).page == page) return given;
+    switch (page) {
     case WpFieldPage:
         return QStringLiteral("PAGE");
     case WpFieldPageCount:
@@ -109,13 +170,18 @@ QString fieldInstructionOf(const QTextCharFormat& format) {
     case WpFieldSectionPages:
         return QStringLiteral("SECTIONPAGES");
     default:
-        return format.stringProperty(kFieldCodeProperty);
+        return {};
     }
 }
 
 void applyFieldCode(QTextCharFormat& format, const WpFieldCode& code, const QString& instruction) {
     if (code.page) {
-        format.clearProperty(kFieldCodeProperty);
+        // Its switches go back into the file with it; a bare name needs nothing kept.
+        const QString given = instruction.simplified();
+        if (given.compare(code.word, Qt::CaseInsensitive) == 0 || given.size() > 255)
+            format.clearProperty(kFieldCodeProperty);
+        else
+            format.setProperty(kFieldCodeProperty, given);
         format.setProperty(kFieldProperty, code.page);
     } else if (code.kept) {
         format.clearProperty(kFieldProperty);

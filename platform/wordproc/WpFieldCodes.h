@@ -18,8 +18,28 @@ namespace wordproc {
 
 // With WpFieldPage and WpFieldPageCount: the number of pages of the page's section.
 inline constexpr int WpFieldSectionPages = 3;
-// QString, of the runs of a field kept as its result: the field's instruction.
+// QString, of the runs of a field kept as its result: the field's instruction; of the runs of a
+// page field whose instruction says more than its name (a format, "PAGE \* ROMAN"), that
+// instruction.
 inline constexpr int kFieldCodeProperty = QTextFormat::UserProperty + 4;
+
+// How page numbers are written: as a page field's format switch says (\* ROMAN ...) or, without
+// one, as the page's section numbers its pages (Word's w:pgNumType w:fmt, RTF \pgnucrm ...).
+enum WpPageNumberFormat : int {
+    WpPageArabic = 0,      // 1, 2, 3
+    WpPageUpperRoman = 1,  // I, II, III
+    WpPageLowerRoman = 2,  // i, ii, iii
+    WpPageUpperLetter = 3, // A, B, ... Z, AA, BB
+    WpPageLowerLetter = 4, // a, b, ... z, aa, bb
+    WpPageArabicDash = 5,  // - 1 -
+};
+inline constexpr int kPageNumberFormats = 6;
+
+// A number written in a page-number format.
+[[nodiscard]] QString pageNumberText(int number, int format);
+// The format an instruction's switch (\* ROMAN, \* alphabetic ...) asks for; -1 when it names
+// none the page numbers know (then the section's format applies).
+[[nodiscard]] int pageNumberFormatOf(const QString& instruction);
 
 struct WpFieldCode {
     QString word;      // the field's name as the instruction gives it, in capitals: "PAGE", "MERGEFIELD"
@@ -33,8 +53,8 @@ struct WpFieldCode {
 // What an instruction is.
 [[nodiscard]] WpFieldCode fieldCodeOf(const QString& instruction);
 
-// The instruction a run is written back with: its page field's, or the kept one; empty when it is
-// no such field.
+// The instruction a run is written back with: its page field's (with the switches it came with),
+// or the kept one; empty when it is no such field.
 [[nodiscard]] QString fieldInstructionOf(const QTextCharFormat& format);
 
 // The runs of a field: its format with the field's page kind or kept instruction, or as a link.

@@ -229,8 +229,7 @@ void WpTextControl::paintPageBands(QPainter* p, const PageView& view, int index,
         p->setOpacity(edited ? 1.0 : 0.45);
         p->translate(sheet.topLeft());
         p->setClipRect(QRectF(0, 0, w, h));
-        paintBands(p, shown, index + 1, view.pages->count(),
-                   edited && band_.page == index + 1 ? edited : nullptr);
+        paintBands(p, shown, view.pages->count(), edited && band_.page == index + 1 ? edited : nullptr);
         p->restore();
     }
     if (!edited) return;

@@ -1,6 +1,7 @@
 #include "wordproc/WpNativeFormat.h"
 
 #include "wordproc/WpDocumentRules.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpReadBudget.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr char kMagic[8] = {'T', 'V', 'W', 'P', 'D', 'O', 'C', '1'};
 // Sections' parts after the document's own headers and footers.
 constexpr quint8 kSectionsMark = 'S';
+// After them, how the first section numbers its pages (later sections' is on their paragraph).
+constexpr quint8 kNumberingMark = 'N';
 const QString kErrBad = QStringLiteral("El documento está dañado o no tiene el formato del editor.");
 
 enum Tag : quint8 {
@@ -755,6 +758,9 @@ QByteArray writeNative(const NativeWriteInput& in) {
             for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
                 w.document(bands.at(kind));
         }
+    w.out.u8(kNumberingMark);
+    w.out.i32(p.pageStart);
+    w.out.i32(p.pageFormat);
     return w.out.bytes;
 }
 
@@ -803,6 +809,10 @@ NativeReadResult readNative(const QByteArray& data) {
             for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
                 if (in.ok) bands.slot(kind) = readDocument(in);
             if (number > 0) result.parts.sectionBands[number] = std::move(bands);
+        }
+        if (in.ok && !in.atEnd() && in.u8() == kNumberingMark) {
+            p.pageStart = std::clamp(in.i32(), -1, kMaxPageStart);
+            p.pageFormat = std::clamp(in.i32(), 0, kPageNumberFormats - 1);
         }
     }
     if (!in.ok) {

@@ -16,6 +16,8 @@
 #include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPageFields.h"
+#include "wordproc/WpRowKeeping.h"
 
 #include <map>
 #include <memory>
@@ -35,53 +37,27 @@ void paintFlow(QPainter* p, const QTextDocument* doc, const QRectF& clip, const 
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = clip;
     ctx.palette.setColor(QPalette::Text, Qt::black);
-    doc->documentLayout()->draw(p, ctx);
+    drawEndingRows(p, doc, clip, [&] { doc->documentLayout()->draw(p, ctx); });
     frames.paint(p, clip);
 }
 
-bool hasPageFields(const QTextDocument* doc) {
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().intProperty(kFieldProperty) != 0) return true;
-    return false;
-}
-
 // A copy of a header or footer with its page-number fields showing this page.
-std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, int page, int pages,
-                                               int sectionPages) {
+std::unique_ptr<QTextDocument> withPageNumbers(const QTextDocument* doc, const WpPage& page, int pages) {
     std::unique_ptr<QTextDocument> copy(doc->clone());
     installPictureDrawing(copy.get());
-    QTextCursor c(copy.get());
-    while (true) {
-        // One field run at a time: replacing text shifts the positions after it.
-        QTextCursor found;
-        for (QTextBlock b = copy->begin(); b.isValid() && found.isNull(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment frag = it.fragment();
-                const int kind = frag.charFormat().intProperty(kFieldProperty);
-                if (kind == 0) continue;
-                const QString number = QString::number(kind == WpFieldPage           ? page
-                                                       : kind == WpFieldSectionPages ? sectionPages
-                                                                                     : pages);
-                if (frag.text() == number) continue;
-                found = QTextCursor(copy.get());
-                found.setPosition(frag.position());
-                found.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
-                found.insertText(number, frag.charFormat());
-                break;
-            }
-        if (found.isNull()) break;
-    }
+    showPageNumbers(copy.get(), [&page, pages](const WpPageField& field) {
+        return pageFieldText(field.format, page, pages);
+    });
     return copy;
 }
 
 // Headers and footers flow over the width between the side margins.
-void paintBand(QPainter* p, const QTextDocument* doc, const WpPageSetup& page, bool footer, int pageNumber,
-               int pages, int sectionPages) {
+void paintBand(QPainter* p, const QTextDocument* doc, const WpPage& shown, bool footer, int pages) {
     if (!doc || doc->isEmpty()) return;
+    const WpPageSetup& page = shown.paper;
     std::unique_ptr<QTextDocument> numbered;
-    if (hasPageFields(doc)) {
-        numbered = withPageNumbers(doc, pageNumber, pages, sectionPages);
+    if (mayHavePageFields(doc)) {
+        numbered = withPageNumbers(doc, shown, pages);
         doc = numbered.get();
     }
     std::unique_ptr<QTextDocument> atWidth;
@@ -110,9 +86,9 @@ private:
 
 } // namespace
 
-void paintBands(QPainter* p, const WpPage& page, int number, int pages, const QTextDocument* skip) {
-    if (page.header != skip) paintBand(p, page.header, page.paper, false, number, pages, page.sectionPages);
-    if (page.footer != skip) paintBand(p, page.footer, page.paper, true, number, pages, page.sectionPages);
+void paintBands(QPainter* p, const WpPage& page, int pages, const QTextDocument* skip) {
+    if (page.header != skip) paintBand(p, page.header, page, false, pages);
+    if (page.footer != skip) paintBand(p, page.footer, page, true, pages);
 }
 
 int pageCountOf(const WpDocumentRefs& doc) {
@@ -130,7 +106,7 @@ void paintPageWith(QPainter* p, const WpPagination& pages, int number, FramesOfF
     const double flowH = page.flow->pageSize().height();
     p->save();
     p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
-    paintBands(p, page, number, pages.count());
+    paintBands(p, page, pages.count());
     p->translate(0, -page.flowPage * flowH);
     paintFlow(p, page.flow, QRectF(0, page.flowPage * flowH, w, h), frames.of(page.flow));
     p->restore();

@@ -25,10 +25,9 @@ namespace wordproc {
 void paintPage(QPainter* painter, const WpDocumentRefs& doc, int page);
 void paintPage(QPainter* painter, const WpPagination& pages, int page);
 
-// Only the header and footer of page `page` (from 1) of `pages` pages; `skip` (the one being
+// Only the header and footer of a page of a document of `pages` pages; `skip` (the one being
 // edited) is left out.
-void paintBands(QPainter* painter, const WpPage& page, int number, int pages,
-                const QTextDocument* skip = nullptr);
+void paintBands(QPainter* painter, const WpPage& page, int pages, const QTextDocument* skip = nullptr);
 
 // The page on white at `zoomPercent` (100: 96 dots per inch), of the size of its paper.
 [[nodiscard]] QImage renderPageImage(const WpDocumentRefs& doc, int page, int zoomPercent);

@@ -2,6 +2,7 @@
 
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPageFields.h"
 #include "wordproc/WpRowKeeping.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -111,6 +112,17 @@ WpPagination::WpPagination(const WpDocumentRefs& doc, const CopyOf& copyOf,
     : refs_(doc) {
     sections_ = sections ? std::move(*sections) : sectionsOf(doc);
     if (!doc.body) return;
+    layOut(copyOf);
+    // Page numbers written in the text change it, and so may change the pages ("9" becoming
+    // "10"): they are counted again, a few times at most.
+    for (int i = 0; i < 3 && numberBodyFields(*this); ++i)
+        layOut(copyOf);
+}
+
+void WpPagination::layOut(const CopyOf& copyOf) {
+    const WpDocumentRefs& doc = refs_;
+    runs_.clear();
+    pages_.clear();
     // Rows that may not break are whole on the pages before they are counted: the room that takes
     // one to its next page belongs to the layout, as the pages do.
     keepRowsWhole(const_cast<QTextDocument*>(doc.body));
@@ -128,8 +140,10 @@ WpPagination::WpPagination(const WpDocumentRefs& doc, const CopyOf& copyOf,
         } else {
             const QTextDocument* copy = copyOf ? copyOf(r, run) : nullptr;
             if (!copy) {
-                copies_.push_back(copyOfRun(doc.body, run));
-                copy = copies_.back().get();
+                // Made once: counting the pages again (page numbers written in the text) keeps it.
+                auto& own = copies_[r];
+                if (!own) own = copyOfRun(doc.body, run);
+                copy = own.get();
             }
             keepRowsWhole(const_cast<QTextDocument*>(copy));
             run.flow = copy;
@@ -172,8 +186,17 @@ WpPagination::WpPagination(const WpDocumentRefs& doc, const CopyOf& copyOf,
     std::map<int, int> perSection;
     for (const WpPage& page : pages_)
         ++perSection[page.section];
-    for (WpPage& page : pages_)
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        WpPage& page = pages_[i];
         page.sectionPages = perSection[page.section];
+        const WpPageSetup& numbering = sections_[size_t(page.section)].page;
+        const bool sectionStarts = i == 0 || pages_[i - 1].section != page.section;
+        if (sectionStarts && numbering.pageStart >= 0)
+            page.number = numbering.pageStart;
+        else
+            page.number = i == 0 ? 1 : pages_[i - 1].number + 1;
+        page.numberFormat = numbering.pageFormat;
+    }
 }
 
 WpPagination::~WpPagination() = default;

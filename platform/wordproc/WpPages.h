@@ -9,6 +9,7 @@
 #include "wordproc/WpSections.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,12 @@ struct WpPage {
     const QTextDocument* footer = nullptr;
     int run = 0;
     int section = 0;
-    bool first = false; // its section's first page, which shows the first-page header and footer
+    bool first = false;   // its section's first page, which shows the first-page header and footer
     int sectionPages = 1; // the pages of its section
+    // The number its page fields show: its place among the pages, or counted from where its
+    // section, or one before it, starts its numbering again (WpPageSetup::pageStart).
+    int number = 1;
+    int numberFormat = 0; // its section's WpPageNumberFormat, for fields that name none
 };
 
 class WpPagination {
@@ -74,11 +79,13 @@ public:
     [[nodiscard]] static int flowPageAt(const QTextDocument* doc, int position);
 
 private:
+    void layOut(const CopyOf& copyOf);
+
     WpDocumentRefs refs_;
     std::vector<WpSection> sections_;
     std::vector<WpPageRun> runs_;
     std::vector<WpPage> pages_;
-    std::vector<std::unique_ptr<QTextDocument>> copies_;
+    std::map<int, std::unique_ptr<QTextDocument>> copies_; // by run
 };
 
 } // namespace wordproc

@@ -2,9 +2,11 @@
 
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpLayoutSteps.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QScopedValueRollback>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,8 +24,6 @@
 namespace wordproc {
 
 namespace {
-
-int changing = 0;
 
 // Room in the layout: of the table (by its place among the document's tables), under row `row`
 // (-1: above the table).
@@ -197,6 +197,13 @@ std::vector<Room> neededRooms(QTextDocument* doc) {
     return rooms;
 }
 
+// The paragraph before a table, whose text the table follows.
+QTextBlock blockBefore(const QTextTable* table) {
+    QTextBlock b = table->document()->findBlock(table->firstPosition() - 1);
+    if (b.isValid() && b.position() >= table->firstPosition() - 1) b = b.previous();
+    return b;
+}
+
 // Whether the document as laid out keeps its kept rows whole and each of its rooms is still
 // needed: no kept row that fits on a page breaks, and a row with room above it would not fit at
 // the foot of the page the row above it ends on. Checked on the layout the document has, it
@@ -220,11 +227,22 @@ bool settled(const QTextDocument* doc, const std::vector<Room>& rooms) {
             if (kept && lines.height <= text - 1 &&
                 std::floor(lines.top / page) != std::floor((lines.bottom - 0.5) / page))
                 return false;
-            if (roomed) {
+            if (roomed && r == 0) {
+                // Room above the table: the row would not fit under the text before the table.
+                const QTextBlock before = blockBefore(table);
+                if (!before.isValid() || !kept) return false;
+                const double above = doc->documentLayout()->blockBoundingRect(before).bottom();
+                const double foot = (std::floor((above - 0.5) / page) + 1) * page - root.bottomMargin();
+                const double margin =
+                    table->format().topMargin() - table->format().doubleProperty(kKeptRowRoomProperty);
+                if (above + margin + lines.height <= foot) return false;
+            } else if (roomed) {
                 if (!previous || !gap || !kept) return false;
                 const double foot =
                     (std::floor((previous->bottom - 0.5) / page) + 1) * page - root.bottomMargin();
-                if (previous->bottom + *gap + (lines.bottom - lines.top) <= foot) return false;
+                // Whole, with the padding under its last lines, as the layout fits a line.
+                const double extent = lines.bottom - lines.top;
+                if (previous->bottom + *gap + extent + (lines.height - extent) / 2 <= foot) return false;
             } else if (previous && !gap &&
                        std::floor(previous->bottom / page) == std::floor(lines.top / page)) {
                 gap = lines.top - previous->bottom;
@@ -252,10 +270,6 @@ bool sameRooms(const std::vector<Room>& a, const std::vector<Room>& b) {
 }
 
 } // namespace
-
-bool keepingRowsWhole() {
-    return changing > 0;
-}
 
 bool keepRowsWhole(QTextDocument* doc) {
     if (!doc || doc->pageSize().height() <= 0) return false;
@@ -294,24 +308,156 @@ bool keepRowsWhole(QTextDocument* doc) {
         doc->setProperty(kKeptAt, keptAt);
         return false;
     }
-    const QScopedValueRollback counting(changing, changing + 1);
-    const bool wasModified = doc->isModified();
-    const bool hadUndo = doc->isUndoAvailable();
-    QTextCursor edit(doc);
-    // Joined to the edit that made them needed, so that its undo takes them away with it.
-    if (hadUndo)
-        edit.joinPreviousEditBlock();
-    else
-        edit.beginEditBlock();
-    removeRooms(doc, had);
-    const std::vector<QTextTable*> now = tablesOf(doc);
-    for (const Room& room : needed)
-        if (room.table < int(now.size())) addRoom(now[size_t(room.table)], room.row, room.px);
-    edit.endEditBlock();
-    if (!hadUndo && doc->isUndoAvailable()) doc->clearUndoRedoStacks(QTextDocument::UndoStack);
-    doc->setModified(wasModified);
+    // Worked out for the document as it is; made and taken back on it as it is then.
+    const auto place = [doc](const std::vector<Room>& off, const std::vector<Room>& on) {
+        removeRooms(doc, off);
+        const std::vector<QTextTable*> now = tablesOf(doc);
+        for (const Room& room : on)
+            if (room.table < int(now.size())) addRoom(now[size_t(room.table)], room.row, room.px);
+    };
+    if (!changeLayout(
+            doc, [place, had, needed] { place(had, needed); }, [place, had, needed] { place(needed, had); }))
+        return false;
     doc->setProperty(kKeptAt, layoutKey(doc));
     return true;
+}
+
+} // namespace wordproc
+
+namespace wordproc {
+
+namespace {
+
+// The top of a row's first lines (the first paragraph of its first cell that begins in it).
+double rowTop(const QTextTable* table, int row) {
+    const QAbstractTextDocumentLayout* layout = table->document()->documentLayout();
+    double top = 1e300;
+    for (int c = 0; c < table->columns();) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (!cell.isValid()) break;
+        if (cell.row() == row)
+            top = std::min(top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top());
+        c = cell.column() + std::max(1, cell.columnSpan());
+    }
+    return top;
+}
+
+// A row whose box the layout runs down to a page's foot: where its box should end, and the line
+// that closes it under each of its cells.
+struct RowEnd {
+    QRectF below; // what is left undrawn
+    struct Line {
+        QRectF rect;
+        QBrush brush;
+    };
+    std::vector<Line> lines;
+};
+
+// Row `row` of the table, ended on page `page` when its text ends above that page's foot.
+std::optional<RowEnd> rowEnd(const QTextTable* table, int row, int page, const QRectF& tableBox) {
+    const QTextDocument* doc = table->document();
+    const QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const double pageHeight = doc->pageSize().height();
+    const QTextTableFormat tf = table->format();
+    double bottom = -1e300;
+    RowEnd end;
+    for (const QTextTableCell& cell : cellsEndingIn(table, row)) {
+        if (cell.row() != row || cell.rowSpan() != 1) return std::nullopt;
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+        const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+        const double padding = cellBottomPadding(table, cf) - cf.doubleProperty(kKeptRowRoomProperty);
+        bottom = std::max(bottom, last.bottom() + padding);
+        const double width =
+            cf.hasProperty(QTextFormat::TableCellBottomBorder) ? cf.bottomBorder() : tf.border();
+        const auto style = cf.hasProperty(QTextFormat::TableCellBottomBorderStyle) ? cf.bottomBorderStyle()
+                                                                                   : tf.borderStyle();
+        if (width <= 0 || style == QTextFrameFormat::BorderStyle_None) continue;
+        const double left =
+            first.left() -
+            (cf.hasProperty(QTextFormat::TableCellLeftPadding) ? cf.leftPadding() : tf.cellPadding()) - width;
+        const double right =
+            first.right() +
+            (cf.hasProperty(QTextFormat::TableCellRightPadding) ? cf.rightPadding() : tf.cellPadding()) +
+            width;
+        const QBrush brush = cf.hasProperty(QTextFormat::TableCellBottomBorderBrush) ? cf.bottomBorderBrush()
+                                                                                     : tf.borderBrush();
+        end.lines.push_back({QRectF(left, 0, right - left, std::max(1.0, width)), brush});
+    }
+    if (bottom < -1e299) return std::nullopt;
+    const double foot = (page + 1) * pageHeight;
+    // Its text on a page before, or a box that ends where the text does: nothing to end.
+    if (bottom >= foot - doc->rootFrame()->frameFormat().bottomMargin() || bottom < page * pageHeight)
+        return std::nullopt;
+    for (RowEnd::Line& line : end.lines)
+        line.rect.moveTop(bottom);
+    const double cut = bottom + (end.lines.empty() ? 0.0 : end.lines.front().rect.height());
+    // Word's tables stand a cell's margin left of the text: their lines lie outside the frame.
+    double left = tableBox.left();
+    double right = tableBox.right();
+    for (const RowEnd::Line& line : end.lines) {
+        left = std::min(left, line.rect.left());
+        right = std::max(right, line.rect.right());
+    }
+    end.below = QRectF(left - 4, cut, right - left + 8, foot - cut);
+    return end;
+}
+
+// The rows of the document's tables inside `clip` that the next row leaves at a page's foot.
+std::vector<RowEnd> endingRows(const QTextDocument* doc, const QRectF& clip) {
+    std::vector<RowEnd> ends;
+    const double pageHeight = doc->pageSize().height();
+    if (pageHeight <= 0) return ends;
+    const QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    for (QTextTable* table : tablesOf(doc)) {
+        const QRectF box = layout->frameBoundingRect(table);
+        if (!box.intersects(clip) || table->rows() < 2) continue;
+        const int firstPage = std::max(0, int(std::floor(std::max(box.top(), clip.top()) / pageHeight)));
+        const int lastPage = int(std::floor(std::min(box.bottom(), clip.bottom()) / pageHeight));
+        for (int page = firstPage; page <= lastPage; ++page) {
+            // The first row that starts on a later page, found by halving.
+            const double next = (page + 1) * pageHeight;
+            int low = 1;
+            int high = table->rows();
+            while (low < high) {
+                const int mid = (low + high) / 2;
+                if (rowTop(table, mid) >= next)
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            if (low >= table->rows() || rowTop(table, low - 1) >= next) continue;
+            if (std::optional<RowEnd> end = rowEnd(table, low - 1, page, box);
+                end && end->below.intersects(clip))
+                ends.push_back(std::move(*end));
+        }
+    }
+    return ends;
+}
+
+} // namespace
+
+void drawEndingRows(QPainter* p, const QTextDocument* doc, const QRectF& clip,
+                    const std::function<void()>& draw) {
+    const std::vector<RowEnd> ends = endingRows(doc, clip);
+    if (ends.empty()) {
+        draw();
+        return;
+    }
+    QPainterPath shown;
+    shown.addRect(clip);
+    for (const RowEnd& end : ends) {
+        QPainterPath below;
+        below.addRect(end.below);
+        shown = shown.subtracted(below);
+    }
+    p->save();
+    p->setClipPath(shown, Qt::IntersectClip);
+    draw();
+    p->restore();
+    for (const RowEnd& end : ends)
+        for (const RowEnd::Line& line : end.lines)
+            p->fillRect(line.rect, line.brush.style() == Qt::NoBrush ? QBrush(Qt::black) : line.brush);
 }
 
 } // namespace wordproc

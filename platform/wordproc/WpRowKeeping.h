@@ -8,10 +8,15 @@
 // cells) or, for a table's first row, above the table (its top margin): Qt then starts the row on
 // the next page. The room is layout, not formatting: kKeptRowRoomProperty on the cell or table
 // says how much of its padding or margin it is, it is worked out again whenever the pages are,
-// and it never enters the undo history nor counts as a change of the document.
+// and it is a layout change (WpLayoutSteps.h), neither an edit of its own nor a change of the
+// document.
 
+#include <QRectF>
 #include <QTextFormat>
 
+#include <functional>
+
+class QPainter;
 class QTextDocument;
 
 namespace wordproc {
@@ -23,7 +28,12 @@ inline constexpr int kKeptRowRoomProperty = QTextFormat::UserProperty + 94;
 // it changed any.
 bool keepRowsWhole(QTextDocument* doc);
 
-// Whether keepRowsWhole() is changing a document now: what it changes is no edit.
-[[nodiscard]] bool keepingRowsWhole();
+// Draws the laid-out document `doc` inside `clip` (its layout pixels) through `draw`, which
+// paints it with Qt's layout: the layout draws a row that the next row leaves at a page's foot
+// (room under it, or a first line that did not fit) down to the foot, its box open there; word
+// processors end it under its text. So what lies below such a row's text is left out of the
+// drawing and a line closes its box.
+void drawEndingRows(QPainter* painter, const QTextDocument* doc, const QRectF& clip,
+                    const std::function<void()>& draw);
 
 } // namespace wordproc

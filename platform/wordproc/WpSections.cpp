@@ -1,6 +1,7 @@
 #include "wordproc/WpSections.h"
 
 #include "wordproc/WpDocumentRules.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpObjects.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -27,7 +28,10 @@ int bandIndex(int kind) {
     }
 }
 
-constexpr int kPageValues = 12;
+// The values of a section's page; files of earlier versions have the first twelve (no page
+// numbering of its own).
+constexpr int kPageValues = 14;
+constexpr int kEarlierPageValues = 12;
 
 // Twips a header or footer takes on the section's page: its laid-out height, nothing when it
 // shows nothing.
@@ -45,16 +49,16 @@ const QTextDocument* WpSection::band(int kind) const {
 }
 
 QVariant sectionPageValue(const WpPageSetup& page) {
-    return QVariantList{page.width,     page.height,    page.marginL, page.marginT,
-                        page.marginR,   page.marginB,   page.headerY, page.footerY,
-                        page.landscape, page.titlePage, page.columns, page.columnGap};
+    return QVariantList{page.width,   page.height,    page.marginL,   page.marginT,   page.marginR,
+                        page.marginB, page.headerY,   page.footerY,   page.landscape, page.titlePage,
+                        page.columns, page.columnGap, page.pageStart, page.pageFormat};
 }
 
 std::optional<WpPageSetup> sectionPageOf(const QTextBlockFormat& format) {
     const QVariant value = format.property(kSectionPageProperty);
     if (value.userType() != QMetaType::QVariantList) return std::nullopt;
     const QVariantList v = value.toList();
-    if (v.size() != kPageValues) return std::nullopt;
+    if (v.size() != kPageValues && v.size() != kEarlierPageValues) return std::nullopt;
     auto at = [&v](int i, int low, int high) { return std::clamp(v[i].toInt(), low, high); };
     WpPageSetup page;
     page.width = at(0, 1440, 31680);
@@ -69,6 +73,10 @@ std::optional<WpPageSetup> sectionPageOf(const QTextBlockFormat& format) {
     page.titlePage = v[9].toBool();
     page.columns = at(10, 1, 16);
     page.columnGap = page.columns > 1 ? at(11, 0, 15840) : WpPageSetup().columnGap;
+    if (v.size() == kPageValues) {
+        page.pageStart = at(12, -1, kMaxPageStart);
+        page.pageFormat = at(13, 0, kPageNumberFormats - 1);
+    }
     // Margins that leave no room for text are taken back to half an inch.
     if (page.marginL + page.marginR > page.width - 720) page.marginL = page.marginR = 720;
     if (page.marginT + page.marginB > page.height - 720) page.marginT = page.marginB = 720;

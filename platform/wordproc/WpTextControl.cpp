@@ -15,7 +15,9 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpFindDialog.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpLayoutSteps.h"
 #include "wordproc/WpNativeFormat.h"
+#include "wordproc/WpPageFields.h"
 #include "wordproc/WpPageLines.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpReadBudget.h"
@@ -180,7 +182,8 @@ public:
         // No focus frame around the page text.
         QStyleOptionGraphicsItem o(*option);
         o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        QGraphicsTextItem::paint(painter, &o, widget);
+        drawEndingRows(painter, document(), option->exposedRect,
+                       [&] { QGraphicsTextItem::paint(painter, &o, widget); });
         paintParagraphFrames(painter, document(), option->exposedRect);
         if (owner_->showTargetMarkers_) paintTargetMarkers(painter, document(), option->exposedRect);
     }
@@ -406,7 +409,10 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     body.reset(); // the body that was shown, once the item no longer shows it
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
-        if (!loading_ && !keepingRowsWhole()) emit changed();
+        if (!loading_ && !changingLayout()) emit changed();
+        // The layout an edit brings is made with it, so that each step of the undo history
+        // stands as it was laid out; an undo or redo brings back the layout of its step.
+        if (!undoing_ && !changingLayout()) settleLayout();
         checkPosition();
     });
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -423,7 +429,7 @@ void WpTextControl::keepRulesWhileEdited(QTextDocument* doc) {
     connect(doc, &QTextDocument::contentsChange, this, [this, doc](int position, int, int added) {
         // An undo or redo brings back what kept the rules when it was made; a document being
         // loaded kept them as it was read.
-        if (loading_ || undoing_ || keepingRowsWhole()) return;
+        if (loading_ || undoing_ || changingLayout()) return;
         if (doc == parts_.body.get())
             keepRulesBySection(doc, sections(), position, position + added);
         else
@@ -522,6 +528,9 @@ void WpTextControl::bodyChanged(int position, int removed, int added) {
          b = b.next())
         if (b.position() > 0 && b.blockFormat().intProperty(kSectionBreakProperty) != 0) bringsSection = true;
     if (bringsSection || !sections_ || sections_->size() > 1) sections_.reset();
+    // Pages being made number the fields of the runs laid out on the body, whose copies they do
+    // not draw from; the copies they hold stay.
+    if (makingPages_) return;
     if (runRanges_.size() <= 1) return; // one run: nothing is copied
     bool startTaken = false;
     for (size_t r = 1; r < runRanges_.size(); ++r) {
@@ -697,7 +706,7 @@ void WpTextControl::paintPageText(QPainter* p, const PageView& view, int index, 
     if (band_.kind != 0) p->setOpacity(0.45);
     p->setClipRect(clip, Qt::IntersectClip);
     p->translate(rect.x(), top);
-    page.flow->documentLayout()->draw(p, ctx);
+    drawEndingRows(p, page.flow, ctx.clip, [&] { page.flow->documentLayout()->draw(p, ctx); });
     paintParagraphFrames(p, page.flow, ctx.clip);
     p->restore();
 }
@@ -1074,10 +1083,11 @@ bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool pri
                                       "leer, y no saldrá impresa. ¿Imprimir el documento sin ella?")
                      : QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
                                       "leer, y no saldrá en el PDF. ¿Exportar el documento sin ella?"))
-            : (print ? QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
-                                      "leer, y no saldrán impresas. ¿Imprimir el documento sin ellas?")
-                     : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
-                                      "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
+            : (print
+                   ? QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
+                                    "leer, y no saldrán impresas. ¿Imprimir el documento sin ellas?")
+                   : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
+                                    "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
                   .arg(missing);
     return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) ==
            host::vbOK;
@@ -1714,18 +1724,33 @@ bool WpTextControl::canRedo() const {
 
 void WpTextControl::undo() {
     QTextCursor c = item_->textCursor();
-    const QScopedValueRollback undoing(undoing_, true);
-    editingDocument()->undo(&c);
+    {
+        const QScopedValueRollback undoing(undoing_, true);
+        undoEdit(editingDocument(), &c);
+    }
     item_->setTextCursor(c);
+    settleLayout();
     checkPosition();
 }
 
 void WpTextControl::redo() {
     QTextCursor c = item_->textCursor();
-    const QScopedValueRollback undoing(undoing_, true);
-    editingDocument()->redo(&c);
+    {
+        const QScopedValueRollback undoing(undoing_, true);
+        redoEdit(editingDocument(), &c);
+    }
     item_->setTextCursor(c);
+    settleLayout();
     checkPosition();
+}
+
+void WpTextControl::settleLayout() {
+    // A step brought back without the layout it had (edits made faster than the pages were
+    // counted) gets it now, unless that would throw away what there is to redo.
+    if (loading_ || editingDocument() != parts_.body.get()) return;
+    keepRowsWhole(parts_.body.get());
+    // Page numbers written in the text are shown as the pages are counted.
+    if (mayHavePageFields(parts_.body.get())) (void)pageView();
 }
 
 void WpTextControl::findReplace(int& mode) {

@@ -480,6 +480,8 @@ private:
     // A header or footer that grows or shrinks as it is typed in moves the text of its pages.
     void watchBand(QTextDocument* band);
     void bandsChanged();
+    // Brings the body's layout changes (WpLayoutSteps.h) up to date with its text.
+    void settleLayout();
     void applyLayout();
     void updateSceneRect();
     void checkPosition();

@@ -33,9 +33,11 @@ void keepShot(XInput& hand, const QString& what) {
 
 } // namespace
 
-FirmFolder::FirmFolder(int clients) {
+FirmFolder::FirmFolder(int clients) : FirmFolder(bench::firmOf(clients).path) {}
+
+FirmFolder::FirmFolder(const QString& firmFile) {
     const QString db = QDir(dir_.path()).filePath(QStringLiteral("quarnel.db"));
-    if (!QFile::copy(bench::firmOf(clients).path, db)) return;
+    if (!QFile::copy(firmFile, db)) return;
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     hash_ = data::passwords::hashForStorage(kBenchPassword);
     sqlite3* h = nullptr;
@@ -64,6 +66,7 @@ RealProgram::RealProgram(const QString& executable, const QString& folder, Scree
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
+    launchedMs_ = nowMs();
     if (counting_)
         process_.start(QStringLiteral("valgrind"),
                        {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
@@ -75,15 +78,40 @@ RealProgram::RealProgram(const QString& executable, const QString& folder, Scree
         error_ = QStringLiteral("%1 did not start").arg(executable);
         return;
     }
-    const double begin = nowMs();
-    while (hand_.windowsOf(pid()).empty()) {
-        if (nowMs() - begin > (counting_ ? 120000 : 20000) || process_.state() != QProcess::Running) {
+    // The login window by its caption: an upgrade's progress window comes up before it, for as long as
+    // the upgrade takes.
+    const auto loginWindow = [this]() -> std::optional<QRect> {
+        for (const XInput::Window& w : hand_.windowsOf(pid()))
+            if (w.title == QLatin1String("Logueo")) return w.area;
+        return std::nullopt;
+    };
+    while (!(loginArea_ = loginWindow())) {
+        if (nowMs() - launchedMs_ > (counting_ ? 600000 : 300000) || process_.state() != QProcess::Running) {
             error_ = QStringLiteral("no login window");
             return;
         }
         usleep(5000);
     }
     settle(300);
+}
+
+std::optional<double> RealProgram::loginPaintedMs() const {
+    if (!loginArea_) return std::nullopt;
+    const std::vector<ScreenChange> changes = watch_.changesSince(launchedMs_);
+    // The login window's coming up: the last window mapped over its place.
+    double from = -1;
+    for (const ScreenChange& c : changes)
+        if (c.mapped && c.area.contains(loginArea_->center())) from = c.atMs;
+    if (from < 0) return std::nullopt;
+    // Its finished paint: the last drawing before the first pause of a paint's quiet time.
+    double end = from;
+    const double quiet = PaintRule{}.quietMs;
+    for (const ScreenChange& c : changes) {
+        if (c.atMs < from) continue;
+        if (c.atMs - end > quiet) break;
+        end = c.atMs;
+    }
+    return end - launchedMs_;
 }
 
 RealProgram::~RealProgram() {
@@ -96,15 +124,16 @@ RealProgram::~RealProgram() {
 }
 
 double RealProgram::cpuMs() const {
-    // Every thread's run time, in nanoseconds, as the scheduler counts it.
-    double ns = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid()));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (f.open(QIODevice::ReadOnly))
-            ns += QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0).toDouble();
-    }
-    return ns / 1e6;
+    // The process's user and system time, in clock ticks: every thread's, those that ended included
+    // (an upgrade's work runs on a thread of its own).
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid()));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 void RealProgram::settle(double quietMs) {

@@ -27,6 +27,8 @@ inline const QString kBenchPassword = QStringLiteral("jefe");
 class FirmFolder {
 public:
     explicit FirmFolder(int clients);
+    // A copy of that firm's file (of the current format or an earlier one).
+    explicit FirmFolder(const QString& firmFile);
     [[nodiscard]] QString path() const { return dir_.path(); }
     [[nodiscard]] bool ok() const { return ok_; }
     // The stored hash of the user's password, for timing the check alone.
@@ -53,6 +55,9 @@ public:
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
     // CPU time of every thread of the program so far.
     [[nodiscard]] double cpuMs() const;
+    // From the launch to the login window's finished paint on the screen (an upgrade's progress
+    // window before it included): what the user waits for at the start.
+    [[nodiscard]] std::optional<double> loginPaintedMs() const;
 
     // The password typed and Enter pressed: from the key to the main window's finished paint (the
     // alert panel's slide not counted). The screen is let settle afterwards (the slide ends).
@@ -85,6 +90,8 @@ private:
     double panelSeenAt_ = 0;
     std::optional<QRect> panel_;
     bool counting_ = false;
+    double launchedMs_ = 0;
+    std::optional<QRect> loginArea_;
     QString error_;
 };
 

@@ -125,7 +125,12 @@ std::vector<XInput::Window> XInput::windowsOf(long pid) {
                 int x = 0, y = 0;
                 ::Window child = 0;
                 XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-                found.push_back({w, QRect(x, y, a.width, a.height)});
+                QString title;
+                if (char* name = nullptr; XFetchName(d, w, &name) && name) {
+                    title = QString::fromLocal8Bit(name);
+                    XFree(name);
+                }
+                found.push_back({w, QRect(x, y, a.width, a.height), title});
                 return;
             }
         }

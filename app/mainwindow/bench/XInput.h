@@ -42,6 +42,7 @@ public:
     struct Window {
         unsigned long id = 0;
         QRect area;
+        QString title;
     };
     [[nodiscard]] std::vector<Window> windowsOf(long pid);
     // Where a window is now (its inside, root coordinates); nothing when it is not on screen.

@@ -1568,4 +1568,24 @@ TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
     EXPECT_EQ(checked, 0) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("%1 fecha(s) escrita(s)").arg(2 * (values.size() - 1))))
         << said.toStdString();
+    // More than the terminal shows are every one named in the file the check names: each row of
+    // each table, once.
+    const QString listed = QDir(Firm::folder()).filePath(QStringLiteral("revision-fechas.txt"));
+    EXPECT_TRUE(said.contains(QStringLiteral("… y %1 más: la lista completa, una por línea, está en %2")
+                                  .arg(2 * (values.size() - 1) - 20)
+                                  .arg(QDir::toNativeSeparators(listed))))
+        << said.toStdString();
+    QFile file(listed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2 * qsizetype(values.size() - 1));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i == 0) continue; // the program's own form
+        for (const char* table : {"cedula", "expediente"}) {
+            const QString row = qstrcmp(table, "cedula") == 0
+                                    ? QStringLiteral("cedula, fila %1, fechadevolucion: ").arg(5 + i)
+                                    : QStringLiteral("expediente, fila %1, fechadevuelve: ").arg(600 + i);
+            EXPECT_EQ(lines.filter(row).size(), 1) << row.toStdString();
+        }
+    }
 }

@@ -289,6 +289,29 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
 }
 
+// The check says how the firm's file is locked when the locks are not the kind nothing else of the
+// process can drop, and ends well.
+TEST(Program, CheckTellsLocksThatAnotherOpenInTheProcessCouldDrop) {
+    QTemporaryDir dir;
+    QFile pw(dir.filePath("clave"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("secreta");
+    pw.close();
+    const QStringList args{"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(), "--check"};
+    for (const bool classic : {false, true}) {
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TORVANE_CLASSIC_LOCKS"));
+        if (classic) environment.insert(QStringLiteral("TORVANE_CLASSIC_LOCKS"), QStringLiteral("1"));
+        p.setProcessEnvironment(environment);
+        p.start(QStringLiteral(TORVANE_BINARY), args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString told = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("bloqueos clásicos")), classic) << told.toStdString();
+    }
+}
+
 // A database with a damaged page is not "lista": --check runs the database's own check, says in
 // Spanish what is wrong and in which table, ends with its own exit code, and writes nothing to
 // the damaged file.
@@ -690,6 +713,56 @@ TEST(StartProgress, TheBarOnTheScreenMovesThroughALongStep) {
         EXPECT_LE(longestStill, 500 + slowestReport) << "the bar stood still on the screen";
         progress.report(QString(), 1000, 1000);
         EXPECT_EQ(bar->value(), bar->maximum());
+    }
+}
+
+// Every text the progress window says stands whole in it, laid out to its width: the step's text
+// above the bar, the note below, neither cut at the window's edges nor over the bar, as the window
+// first comes up with a short text and as longer ones (two lines and more) follow.
+TEST(StartProgress, EveryTextStandsWholeAboveAndBelowTheBar) {
+    const QString steps[] = {
+        QStringLiteral("Revisando las claves…"),
+        QStringLiteral("Actualizando la base de datos del estudio para esta versión del programa…"),
+        QStringLiteral("Preparando las claves de búsqueda y de los listados (deudaclientes)…"),
+        QStringLiteral("Actualizando las claves de búsqueda y de los listados (mandamiento)… Un paso de un "
+                       "largo que ningún texto del programa alcanza hoy, por si alguno llega a tenerlo."),
+        QStringLiteral("Listo."),
+    };
+    const QString notes[] = {
+        QString(), // the open's own: that a conversion comes once, or the keys of another program's rows
+        QStringLiteral("Otro programa agregó o cambió registros en la base de datos: el programa los prepara "
+                       "para los listados y las búsquedas. Espere un momento."),
+    };
+    for (const QString& note : notes) {
+        app::StartProgress progress(note);
+        int barTop = -1;
+        for (const QString& step : steps) {
+            SCOPED_TRACE(step.toStdString());
+            progress.report(step, 300, 1000);
+            QWidget* window = progress.window();
+            ASSERT_TRUE(window);
+            QCoreApplication::processEvents();
+            auto* what = window->findChild<QLabel*>(QStringLiteral("lblQueHace"));
+            auto* wait = window->findChild<QLabel*>(QStringLiteral("lblEspere"));
+            auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barProgreso"));
+            ASSERT_TRUE(what && wait && bar);
+            EXPECT_EQ(what->text(), step);
+            for (QLabel* label : {what, wait}) {
+                EXPECT_TRUE(window->rect().contains(label->geometry()))
+                    << label->objectName().toStdString() << " stands outside the window";
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->objectName().toStdString() << " is cut: " << label->height() << " px for "
+                    << label->heightForWidth(label->width()) << " px of lines";
+            }
+            EXPECT_LE(what->geometry().bottom(), bar->geometry().top())
+                << "the step's text lies over the bar";
+            EXPECT_GE(wait->geometry().top(), bar->geometry().bottom()) << "the note lies over the bar";
+            // Texts of up to two lines leave the bar where it was.
+            if (what->heightForWidth(what->width()) <= 2 * what->fontMetrics().lineSpacing()) {
+                if (barTop >= 0) EXPECT_EQ(bar->geometry().top(), barTop) << "the bar moved";
+                barTop = bar->geometry().top();
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 // ANALYZE), so that its own tables have statistics and the tables the upgrade makes have none;
 // upgradedFirmOf is such a firm after the program's upgrade.
 
+#include "PreviousRelease.h"
 #include "data/Connection.h"
 #include "data/KeyTables.h"
 #include "data/Schema.h"
@@ -91,7 +92,8 @@ struct Firm {
     // A firm's file of that schema version: the current one, or an earlier one as the program of
     // that version left it (its rows written through that version's triggers) and then analyzed by
     // another tool.
-    explicit Firm(int clientCount = kClients, int version = data::schema::kSchemaVersion)
+    explicit Firm(int clientCount = kClients, int version = data::schema::kSchemaVersion,
+                  bool analyzedElsewhere = true)
         : clients(clientCount) {
         keepIfAsked(version);
         const int cases = 2 * clients, noticesPerKind = 2 * clients;
@@ -226,8 +228,8 @@ struct Firm {
         }
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         if (earlier) {
-            check(sqlite3_exec(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
-                  db);
+            if (analyzedElsewhere) check(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), db);
+            check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
             sqlite3_close(earlier);
         }
         // The program's connection closes here, as the program closes it.
@@ -280,6 +282,55 @@ inline Firm& formatSevenFirmOf(int clients) {
     static std::map<int, std::unique_ptr<Firm>> firms;
     auto& f = firms[clients];
     if (!f) f = std::make_unique<Firm>(clients, 7);
+    return *f;
+}
+
+// The firm's key tables, title index and bookkeeping as the previous release's start and builder left
+// them: made by this version's own making, then put in the previous release's shape
+// (PreviousRelease.h). The keys hold what the previous release's rules give for the benchmark firm's
+// rows, which have nothing its rules read otherwise (no compatibility form, no invisible character,
+// dates in the program's own form): `torvane --check` of the previous release finds them in step on
+// this file.
+inline void keyAsThePreviousReleaseDid(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK ||
+        data::spanish::registerOn(db) != SQLITE_OK || data::keys::registerFunctions(db) != SQLITE_OK)
+        std::abort();
+    data::keys::KeyState made;
+    made.checked = true;
+    for (const data::schema::SearchKeyTable& k : data::schema::searchKeyTables()) {
+        made.staleTables << QLatin1String(k.keyTable);
+        if (k.trigramColumn) made.staleTables << data::schema::trigramTable(k);
+    }
+    made.staleTables << QStringLiteral("claves_pendientes");
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    if (data::keys::rebuild(db, made) != SQLITE_OK) std::abort();
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    if (data::keys::buildTitleIndexes(db, {}) != SQLITE_OK) std::abort();
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    check(previousrelease::putInItsShape(db), db);
+    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+// A firm of that many clients as the previous release left it (its rows, its key tables and title
+// index, the statistics it gathered), for the first start after an update, built on first use.
+inline Firm& previousReleaseFirmOf(int clients) {
+    static std::map<int, std::unique_ptr<Firm>> firms;
+    auto& f = firms[clients];
+    if (!f) {
+        f = std::make_unique<Firm>(clients, previousrelease::kSchema, false);
+        keyAsThePreviousReleaseDid(f->path);
+    }
+    return *f;
+}
+
+// That firm as the program leaves it after its upgrade (the first start after the update), built on
+// first use.
+inline Firm& updatedFirmOf(int clients) {
+    static std::map<int, std::unique_ptr<Firm>> firms;
+    auto& f = firms[clients];
+    if (!f) f = Firm::upgradedFrom(previousReleaseFirmOf(clients));
     return *f;
 }
 

@@ -20,6 +20,7 @@
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
+#include "RealProgram.h"
 #include "VirtualDisplay.h"
 #include "data/DataEnvironment.h"
 #include "data/KeyTables.h"
@@ -179,6 +180,70 @@ BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
     ->Iterations(3)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// The first start after an update, as the user sees it: the program (torvane-gui, a process of its
+// own, on the benchmark's display) launched on a fresh copy of a firm's folder whose file the
+// previous release left (range(1) = 14: its key tables and title index as that release's start and
+// builder made them, bench::previousReleaseFirmOf) or of a firm of format 7 (range(1) = 7), up to
+// the login window's finished paint on the screen, the progress window of the upgrade before it
+// included (goals: 3 s at 50,000 clients, 12 s at 200,000); beside a normal start of the same firm
+// once upgraded, in turns. TORVANE_BENCH_BEFORE_GUI=<an earlier torvane-gui> (the code before a
+// change) takes its turn on a fresh copy as well. Each start's CPU time, every thread of the process,
+// is read once its login window stands.
+void BM_FirstStartAfterAnUpdate_vs_ANormalStart(benchmark::State& state) {
+    const int clients = int(state.range(0)), format = int(state.range(1));
+    const QString& before =
+        format == 7 ? bench::formatSevenFirmOf(clients).path : bench::previousReleaseFirmOf(clients).path;
+    const QString& after =
+        format == 7 ? bench::upgradedFirmOf(clients).path : bench::updatedFirmOf(clients).path;
+    const QString ours = QStringLiteral(TORVANE_GUI_BINARY);
+    const QString peer = qEnvironmentVariable("TORVANE_BENCH_BEFORE_GUI");
+    static windowbench::ScreenWatch watch;
+    static windowbench::XInput hand;
+    struct Side {
+        std::vector<double> wall, cpu;
+    } updated, normal, earlier;
+    const auto start = [&](const QString& program, const QString& file, Side& side) {
+        const windowbench::FirmFolder folder(file);
+        if (!folder.ok()) std::abort();
+        windowbench::RealProgram p(program, folder.path(), watch, hand);
+        const std::optional<double> painted = p.loginPaintedMs();
+        if (!p.ok() || !painted) {
+            state.SkipWithError(qPrintable(program + QStringLiteral(": ") + p.error()));
+            return;
+        }
+        side.wall.push_back(*painted);
+        side.cpu.push_back(p.cpuMs());
+    };
+    bench::inTurns(
+        state,
+        [&] {
+            start(ours, before, updated);
+            if (!peer.isEmpty()) start(peer, before, earlier);
+        },
+        [&] { start(ours, after, normal); });
+    state.counters["clients"] = clients;
+    state.counters["format"] = format;
+    state.counters["update_ms"] = bench::medianOf(updated.wall);
+    state.counters["update_max_ms"] =
+        updated.wall.empty() ? 0 : *std::max_element(updated.wall.begin(), updated.wall.end());
+    state.counters["update_cpu_ms"] = bench::medianOf(updated.cpu);
+    state.counters["normal_ms"] = bench::medianOf(normal.wall);
+    state.counters["normal_cpu_ms"] = bench::medianOf(normal.cpu);
+    if (!earlier.wall.empty()) {
+        state.counters["before_update_ms"] = bench::medianOf(earlier.wall);
+        state.counters["before_update_cpu_ms"] = bench::medianOf(earlier.cpu);
+    }
+    bench::countLoad(state);
+}
+BENCHMARK(BM_FirstStartAfterAnUpdate_vs_ANormalStart)
+    ->Args({50000, 14})
+    ->Args({50000, 7})
+    ->Args({200000, 14})
+    ->Args({200000, 7})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The program's saves, one every 20 ms as a busy office makes them (a notice's note changed, in a
 // transaction of its own), while the title index of a firm is built beside the program (ours: the

@@ -3,6 +3,7 @@
 // program's own writes leave nothing to do; and a large title index is built beside the program,
 // the titles written meanwhile included, while the title search reads the titles.
 
+#include "../bench/PreviousRelease.h"
 #include "LogCatcher.h"
 #include "SqliteTool.h"
 #include "TestDb.h"
@@ -860,4 +861,217 @@ TEST_F(FreshDatabase, AWaitForTheFileBeforeKeyingShowsTheWindow) {
     EXPECT_EQ(keyedWhenShown, 0) << "the window came only once the row was keyed";
     EXPECT_TRUE(told.reports.back().what.isEmpty()) << "the window was not told that the wait ended";
     EXPECT_EQ(scalar("select count(*) from cedula_claves where fechadevolucion = '2026-12-21'").toInt(), 1);
+}
+
+namespace {
+
+// The search key a text had by the previous release's rule: every code point folded as it was stored
+// (no reading form: an invisible character or a compatibility form stayed what it was).
+std::string keyOfThePreviousRelease(const QString& text) {
+    QString key;
+    for (const uint c : text.toUcs4()) {
+        const char32_t folded = data::spanish::searchFold(char32_t(c));
+        key += QString::fromUcs4(&folded, 1);
+    }
+    return key.toStdString();
+}
+
+// The file of `path`, made by this version, as the previous release left it: its key tables in that
+// release's shape, and for the case files `titled` and the clients `named` the keys that release's
+// rules gave (the search keys of each text as stored, the title index holding the grams of those
+// keys), the dates of `dated` copied as that release copied them (their text). Written as that
+// release's program wrote it: its marks taken back.
+void asThePreviousReleaseLeftIt(const QString& path, const QList<qint64>& titled, const QList<qint64>& named,
+                                const QList<qint64>& dated) {
+    SqliteTool tool(path);
+    ASSERT_EQ(data::spanish::registerOn(tool.db), SQLITE_OK);
+    ASSERT_EQ(tool.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
+    ASSERT_EQ(previousrelease::putInItsShape(tool.db), SQLITE_OK) << sqlite3_errmsg(tool.db);
+    const auto each = [&](const QString& sql, qint64 id, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(tool.db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(tool.db);
+        sqlite3_bind_int64(st, 1, id);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            row(st);
+        sqlite3_finalize(st);
+    };
+    const auto text = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    };
+    const auto setKey = [&](const QString& keys, const QString& column, qint64 id, const std::string& key) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            tool.db,
+            QStringLiteral("UPDATE %1 SET %2 = ?2 WHERE id = ?1").arg(keys, column).toUtf8().constData(), -1,
+            &st, nullptr);
+        sqlite3_bind_int64(st, 1, id);
+        sqlite3_bind_text(st, 2, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(tool.db);
+        sqlite3_finalize(st);
+    };
+    for (const qint64 id : named)
+        each(QStringLiteral("SELECT apellido, nombre FROM clientes WHERE rowid = ?1"), id,
+             [&](sqlite3_stmt* st) {
+                 setKey(QStringLiteral("clientes_claves"), QStringLiteral("apellido"), id,
+                        keyOfThePreviousRelease(text(st, 0)));
+                 setKey(QStringLiteral("clientes_claves"), QStringLiteral("nombre"), id,
+                        keyOfThePreviousRelease(text(st, 1)));
+             });
+    sqlite3_stmt *addGram = nullptr, *dropGram = nullptr;
+    sqlite3_prepare_v2(tool.db, "INSERT INTO expediente_trigramas (trigrama, id) VALUES (?1, ?2)", -1,
+                       &addGram, nullptr);
+    sqlite3_prepare_v2(tool.db, "DELETE FROM expediente_trigramas WHERE trigrama = ?1 AND id = ?2", -1,
+                       &dropGram, nullptr);
+    const auto finalized = qScopeGuard([&] {
+        sqlite3_finalize(addGram);
+        sqlite3_finalize(dropGram);
+    });
+    const auto gram = [&](sqlite3_stmt* st, std::int64_t g, qint64 id) {
+        sqlite3_bind_int64(st, 1, g);
+        sqlite3_bind_int64(st, 2, id);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(tool.db);
+        sqlite3_reset(st);
+    };
+    for (const qint64 id : titled)
+        each(QStringLiteral("SELECT descripcion, jusgado FROM expediente WHERE rowid = ?1"), id,
+             [&](sqlite3_stmt* st) {
+                 const std::string key = keyOfThePreviousRelease(text(st, 0));
+                 setKey(QStringLiteral("expediente_claves"), QStringLiteral("descripcion"), id, key);
+                 setKey(QStringLiteral("expediente_claves"), QStringLiteral("jusgado"), id,
+                        keyOfThePreviousRelease(text(st, 1)));
+                 // In place of the grams of the title, those of the key as stored; the file's triggers
+                 // keep each gram's count.
+                 const auto distinct = [](const std::vector<data::spanish::Gram>& made) {
+                     std::vector<std::int64_t> out;
+                     for (const data::spanish::Gram& g : made)
+                         out.push_back(g.value);
+                     std::sort(out.begin(), out.end());
+                     out.erase(std::unique(out.begin(), out.end()), out.end());
+                     return out;
+                 };
+                 const QByteArray title = text(st, 0).toUtf8();
+                 for (const std::int64_t g : distinct(data::spanish::grams(title.toStdString(), true)))
+                     gram(dropGram, g, id);
+                 const std::vector<std::int64_t> grams = distinct(data::spanish::gramsOfKey(key, true));
+                 for (const std::int64_t g : grams)
+                     gram(addGram, g, id);
+                 EXPECT_EQ(
+                     tool.exec(QStringLiteral("UPDATE expediente_claves SET trigramas = %1 WHERE id = %2")
+                                   .arg(grams.size())
+                                   .arg(id)),
+                     SQLITE_OK);
+             });
+    for (const qint64 id : dated)
+        EXPECT_EQ(tool.exec(QStringLiteral(
+                                "UPDATE expediente_claves SET (fechainicio, fechadevuelve) = (SELECT "
+                                "fechainicio, fechadevuelve FROM expediente WHERE rowid = %1) WHERE id = %1")
+                                .arg(id)),
+                  SQLITE_OK);
+    // That release's program took its own marks back.
+    ASSERT_EQ(tool.exec(QStringLiteral("DELETE FROM claves_pendientes; COMMIT")), SQLITE_OK)
+        << sqlite3_errmsg(tool.db);
+}
+
+qint64 rootPageOf(sqlite3* db, const char* table) {
+    return valueOf(
+        db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table)));
+}
+
+} // namespace
+
+// A firm's file as the previous release left it opens with its key tables changed in place: only the
+// rows that this version's rules read otherwise are written (a text with an invisible character or a
+// compatibility form, a number sign, a date in another form or unreadable), the title index keeps
+// every other title's grams, and a row another program retitled meanwhile is keyed as well; then
+// everything derived is what this version makes of the rows. A rule that reads most titles otherwise
+// has the title index made again instead.
+TEST(DatabaseFile, TheFirstStartAfterAnUpdateChangesTheKeysInPlace) {
+    struct Case {
+        const char* label;
+        int titlesReadOtherwise; // of 3,000
+        bool titleIndexKept;
+    };
+    const Case cases[] = {{"a few texts read otherwise", 1, true},
+                          {"every title read otherwise", 3000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("quarnel.db"));
+        QList<qint64> readOtherwise;
+        {
+            data::DataEnvironment firm;
+            ASSERT_TRUE(firm.open(file).ok());
+            // A zero-width space, which this version drops and the previous release kept, in the last
+            // titles.
+            for (int i = 3001 - c.titlesReadOtherwise; i <= 3000; ++i)
+                readOtherwise << i;
+            ASSERT_TRUE(firm.execute(QStringLiteral("BEGIN")).ok());
+            ASSERT_TRUE(
+                firm.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 3000) INSERT INTO expediente (autoexpediente, "
+                                            "descripcion, jusgado) SELECT i, 'Pérez c/ Gómez s/ daños' || "
+                                            "CASE WHEN i > ? THEN char(8203) ELSE '' END || ' ' || i, "
+                                            "'Civil 1' FROM n"),
+                             {3000 - c.titlesReadOtherwise})
+                    .ok());
+            // A number sign written another way, a court with a zero-width space, and dates of another
+            // form and unreadable.
+            ASSERT_TRUE(
+                firm.execute(QStringLiteral("insert into expediente (autoexpediente, descripcion, jusgado, "
+                                            "fechainicio, fechadevuelve, retirado) values (4000, 'Ruiz c/ "
+                                            "Estado s/ amparo N° 5', 'Civil\u200B 2', '2027-01-5 9:30', "
+                                            "'pendiente', -1)"))
+                    .ok());
+            ASSERT_TRUE(
+                firm.execute(QStringLiteral("insert into clientes (inscrip, apellido, nombre) values ('1', "
+                                            "'Pe\u200Bña', '\uFF21\uFF2E\uFF21')"))
+                    .ok());
+            ASSERT_TRUE(firm.execute(QStringLiteral("COMMIT")).ok());
+        }
+        readOtherwise << 4000;
+        asThePreviousReleaseLeftIt(file, readOtherwise, {1}, {4000});
+        // Another program retitles a case file the previous release had keyed: a mark waits.
+        {
+            SqliteTool other(file);
+            ASSERT_EQ(
+                other.exec(QStringLiteral("UPDATE expediente SET descripcion = 'Núñez c/ Fisco Nº 7' WHERE "
+                                          "autoexpediente = 5")),
+                SQLITE_OK);
+        }
+        qint64 gramsRootBefore = 0;
+        {
+            SqliteTool tool(file);
+            gramsRootBefore = rootPageOf(tool.db, "expediente_trigramas");
+        }
+        data::Connection opened;
+        ASSERT_TRUE(opened.open(file, data::OpenMode::ExistingOnly).ok());
+        sqlite3* db = opened.handle();
+        const qint64 written = sqlite3_total_changes64(db);
+        EXPECT_TRUE(data::keys::compare(db).inStep())
+            << "the keys are not what this version makes of the rows";
+        EXPECT_TRUE(data::keys::look(db).sound);
+        EXPECT_EQ(valueOf(db, QStringLiteral("SELECT count(*) FROM claves_pendientes")), 0);
+        EXPECT_EQ(valueOf(db, QStringLiteral(
+                                  "SELECT fechadevuelve_ilegible FROM expediente_claves WHERE id = 4000")),
+                  1);
+        EXPECT_EQ(
+            valueOf(db, QStringLiteral("SELECT count(*) FROM clientes_claves WHERE apellido = 'pena' AND "
+                                       "nombre = 'ana'")),
+            1);
+        const Found sign = titled(opened, QStringLiteral("amparo Nº 5"));
+        EXPECT_TRUE(sign.byIndex);
+        EXPECT_EQ(sign.ids, QList<qint64>{4000});
+        EXPECT_EQ(titled(opened, QStringLiteral("fisco nº 7")).ids, QList<qint64>{5});
+        EXPECT_FALSE(titled(opened, QStringLiteral("gómez s/ daños 5")).ids.contains(5));
+        EXPECT_EQ(titled(opened, QStringLiteral("daños 2999")).ids, QList<qint64>{2999});
+        if (c.titleIndexKept) {
+            EXPECT_EQ(rootPageOf(db, "expediente_trigramas"), gramsRootBefore)
+                << "the title index was made again";
+            // The rows that read otherwise, their grams, the retitled row's: some dozens, never the
+            // 3,000 key rows of the case files and their grams.
+            EXPECT_LT(written, 400) << written << " rows written by the first start after the update";
+        }
+    }
 }

@@ -317,35 +317,68 @@ TEST(Statistics, TheCloseGathersWhatTheSessionsSearchesLackedWithoutWaitingForAn
     EXPECT_EQ(withoutStatistics(tool.db, {QStringLiteral("clientes_claves")}), "");
 }
 
-// Statistics are misleading, and gathered again at the open, when they claim far fewer rows than
-// the table holds (more than eight times fewer: a bounded gathering's estimates stay well within
-// that, and a table believed a few times smaller keeps its plans); claims near the truth are left as
-// they stand. A table of 3,000 clients claimed to hold half, a tenth and a hundredth of them.
+// The program's own statistics are misleading, and gathered again at the open, when they claim far
+// fewer rows than the table holds (more than eight times fewer: a bounded gathering's estimates stay
+// well within that, and a table believed a few times smaller keeps its plans): another program grew
+// the table, with the file's triggers off, from a half, a tenth and a hundredth of 3,000 clients;
+// claims near the truth are left as they stand. A claim another tool writes is never left: the
+// program's own is put back, whatever it says.
 TEST(Statistics, ClaimsFarBelowWhatATableHoldsAreGatheredAgain) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
-    ASSERT_NO_FATAL_FAILURE(writeClients(path, 3000));
     const struct {
         int fewerBy;
         bool gathered;
     } claims[] = {{2, false}, {10, true}, {100, true}};
     for (const auto& claim : claims) {
         SCOPED_TRACE(claim.fewerBy);
-        const qint64 claimed = 3000 / claim.fewerBy;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+        const qint64 first = 3000 / claim.fewerBy;
+        ASSERT_NO_FATAL_FAILURE(writeClients(path, int(first)));
+        {
+            // Analyzed by another tool: the program gathers its own at the open.
+            SqliteTool tool(path);
+            ASSERT_EQ(tool.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+        }
+        qint64 own = 0;
+        {
+            data::Connection c;
+            ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
+            own = claimedRows(c.handle(), QStringLiteral("clientes"));
+            EXPECT_GT(own, first / 2);
+            EXPECT_LE(own, first * 2);
+        }
         {
             SqliteTool tool(path);
-            ASSERT_EQ(tool.exec(QStringLiteral("ANALYZE; UPDATE sqlite_stat1 SET stat = '%1' || substr(stat, "
-                                               "instr(stat, ' ')) WHERE tbl = 'clientes'")
-                                    .arg(claimed)),
-                      SQLITE_OK)
+            sqlite3_db_config(tool.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+            ASSERT_EQ(
+                tool.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < 3000) INSERT INTO clientes (inscrip, apellido) SELECT i, "
+                                         "'PÉREZ ' || i FROM n")
+                              .arg(first + 1)),
+                SQLITE_OK)
                 << sqlite3_errmsg(tool.db);
-            ASSERT_EQ(claimedRows(tool.db, QStringLiteral("clientes")), claimed);
+        }
+        {
+            data::Connection c;
+            ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
+            if (claim.gathered)
+                EXPECT_GE(claimedRows(c.handle(), QStringLiteral("clientes")), 1500);
+            else
+                EXPECT_EQ(claimedRows(c.handle(), QStringLiteral("clientes")), own);
+        }
+        // Another tool's claim, near the truth or far from it, goes: the program's is put back.
+        qint64 kept = 0;
+        {
+            SqliteTool tool(path);
+            kept = claimedRows(tool.db, QStringLiteral("clientes"));
+            ASSERT_EQ(tool.exec(QStringLiteral(
+                                    "UPDATE sqlite_stat1 SET stat = '%1' || substr(stat, instr(stat, ' ')) "
+                                    "WHERE tbl = 'clientes'")
+                                    .arg(kept + 1)),
+                      SQLITE_OK);
         }
         data::Connection c;
         ASSERT_TRUE(c.open(path, data::OpenMode::ExistingOnly).ok());
-        if (claim.gathered)
-            EXPECT_GE(claimedRows(c.handle(), QStringLiteral("clientes")), 1500);
-        else
-            EXPECT_EQ(claimedRows(c.handle(), QStringLiteral("clientes")), claimed);
+        EXPECT_EQ(claimedRows(c.handle(), QStringLiteral("clientes")), kept);
     }
 }

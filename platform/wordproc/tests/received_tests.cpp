@@ -4,15 +4,18 @@
 
 #include "host/Services.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpPages.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
 #include "TestDocs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +24,12 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace wordproc;
 
@@ -37,6 +45,9 @@ const QByteArray kNamespaces =
     "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
     "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
 const QByteArray kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const QByteArray kLetterPage =
+    "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+    "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>";
 
 QByteArray run(const QByteArray& text, const QByteArray& properties = {}) {
     return "<w:r>" + (properties.isEmpty() ? QByteArray() : "<w:rPr>" + properties + "</w:rPr>") +
@@ -60,15 +71,13 @@ QByteArray field(const QList<QByteArray>& instruction, const QList<QByteArray>& 
 // A Word document of a letter-size page: `body` then the section's properties, with a header and
 // a footer when given, and further relationships of the document.
 QByteArray docx(const QByteArray& body, const QByteArray& header = {}, const QByteArray& footer = {},
-                const QByteArray& rels = {}) {
+                const QByteArray& rels = {}, const QByteArray& lastSection = {}) {
     QByteArray references;
     if (!header.isEmpty()) references += "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
     if (!footer.isEmpty()) references += "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/>";
-    const QByteArray document =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + kNamespaces +
-        "><w:body>" + body + "<w:sectPr>" + references +
-        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-        "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " +
+                                kNamespaces + "><w:body>" + body + "<w:sectPr>" + references + kLetterPage +
+                                lastSection + "</w:sectPr></w:body></w:document>";
     const QByteArray relations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                  "<Relationship Id=\"rIdH\" Type=\"" +
@@ -195,11 +204,15 @@ TEST_F(ReceivedTest, WordsPageNumberFieldsCountOnEverySheetAndStayFields) {
         const QByteArray saved = control.saveToBytes(f.code);
         if (f.code != WpFormatNative) {
             const QByteArray text = f.code == WpFormatDocx ? packageText(saved) : saved;
-            for (const char* instruction : {"PAGE", "NUMPAGES", "SECTIONPAGES"})
-                EXPECT_TRUE(text.contains(f.code == WpFormatDocx
-                                              ? QByteArray("> ") + instruction + " <"
-                                              : QByteArray("\\fldinst ") + instruction + " }"))
+            // With the switches they came with.
+            for (const char* instruction :
+                 {"PAGE", "PAGE \\* MERGEFORMAT", "NUMPAGES \\* Arabic", "SECTIONPAGES"}) {
+                QByteArray written = instruction;
+                if (f.code == WpFormatRtf) written.replace("\\", "\\\\");
+                EXPECT_TRUE(text.contains(f.code == WpFormatDocx ? "> " + written + " <"
+                                                                 : "\\fldinst " + written + " }"))
                     << f.name << " keeps " << instruction << " as a field";
+            }
         }
         WpTextControl again;
         ASSERT_TRUE(again.loadFromBytes(saved, f.code)) << f.name << ": " << again.lastError().toStdString();
@@ -335,6 +348,197 @@ TEST_F(ReceivedTest, LinkedPicturesAndFormatChangesAreTold) {
     EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Se intima al pago.")));
 }
 
+// ---- page numbers wherever Word writes them ------------------------------------------------------
+
+// An RTF letter of a page of letter size whose footer is `footer`, of `body` (paragraphs, and the
+// words of later sections after their \sect).
+QByteArray rtfLetter(const QByteArray& body, const QByteArray& footer, const QByteArray& documentWords = {}) {
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\paperh15840"
+           "\\margl1440\\margr1440\\margt1440\\margb1440" +
+           documentWords + "\n{\\footer \\pard\\qc\\f0\\fs24 " + footer + "\\par}\n" + body + "}";
+}
+
+QByteArray rtfFiller(int paragraphs) {
+    QByteArray out;
+    for (int i = 1; i <= paragraphs; ++i)
+        out += "\\pard\\f0\\fs24 Considerando " + QByteArray::number(i) + " del escrito presentado.\\par\n";
+    return out;
+}
+
+// Roman numerals of the first pages, as Word writes them.
+QString roman(int n) {
+    static const char* const kNumerals[] = {"I",    "II", "III", "IV", "V",   "VI",   "VII",
+                                            "VIII", "IX", "X",   "XI", "XII", "XIII", "XIV"};
+    return n >= 1 && n <= 14 ? QString::fromLatin1(kNumerals[n - 1]) : QString::number(n);
+}
+
+QByteArray rtfField(const QByteArray& instruction, const QByteArray& result) {
+    return "{\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + result + "}}";
+}
+
+// The words of a whole PDF page, in the order pdftotext gives them.
+QString pageWords(const wptest::PdfPage& page) {
+    return bandWords(page, 0.0, 1.0);
+}
+
+// The page of the PDF that holds a word, from 0; the pages' count when none does.
+size_t pageWith(const std::vector<wptest::PdfPage>& pages, const QString& word) {
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i].has(word)) return i;
+    return pages.size();
+}
+
+// A received document whose page numbers the sheets must show: its bytes, and for each sheet of
+// the PDF (knowing all of them) the words its footer shows and words its text must hold; and what
+// a save in DOCX and in RTF must write back.
+struct NumberedShape {
+    const char* name;
+    QByteArray bytes;
+    int format;
+    std::function<QString(const std::vector<wptest::PdfPage>&, size_t)> footer;
+    std::function<QString(const std::vector<wptest::PdfPage>&, size_t)> text;
+    QList<QByteArray> docxKeeps;
+    QList<QByteArray> rtfKeeps;
+};
+
+std::vector<NumberedShape> numberedShapes() {
+    std::vector<NumberedShape> shapes;
+    const auto count = [](const std::vector<wptest::PdfPage>& pages) {
+        return QString::number(pages.size());
+    };
+    // "Este escrito consta de {NUMPAGES} fojas": the page count and page numbers written in the
+    // text itself, with the results Word stored ("1").
+    shapes.push_back(
+        {"page fields in the text",
+         docx("<w:p>" + run("Foja ") + field({" PAGE "}, {"1"}) + "</w:p>" + filler(100) + "<w:p>" +
+              run("Este escrito consta de ") + field({" NUMPAGES "}, {"1"}) +
+              run(" fojas utiles, la ultima la ") + field({" PAGE "}, {"1"}) + run(".") + "</w:p>"),
+         WpFormatDocx,
+         nullptr,
+         [count](const std::vector<wptest::PdfPage>& pages, size_t i) {
+             if (i == 0) return QStringLiteral("Foja 1");
+             if (i + 1 < pages.size()) return QString();
+             return QStringLiteral("Este escrito consta de %1 fojas utiles, la ultima la %1.")
+                 .arg(count(pages));
+         },
+         {"> NUMPAGES <", "> PAGE <"},
+         {"\\fldinst NUMPAGES }", "\\fldinst PAGE }"}});
+    // "Página {PAGE} de {NUMPAGES}" in the footer.
+    const auto pageOfPages = [count](const std::vector<wptest::PdfPage>& pages, size_t i) {
+        return QStringLiteral("Página %1 de %2").arg(i + 1).arg(count(pages));
+    };
+    const QList<QByteArray> pageOfPagesDocx{"> PAGE <", "> NUMPAGES <"};
+    const QList<QByteArray> pageOfPagesRtf{"\\fldinst PAGE }", "\\fldinst NUMPAGES }"};
+    // A result Word stored over two runs, one of them italic: one value.
+    shapes.push_back(
+        {"results over several runs",
+         docx(filler(100), {},
+              "<w:p>" + run("Página ") + field({" PAGE "}, {run("1"), run("2", "<w:i/>")}) + run(" de ") +
+                  field({" NUMPAGES "}, {run("3"), run("6", "<w:b/>")}) + "</w:p>"),
+         WpFormatDocx, pageOfPages, nullptr, pageOfPagesDocx, pageOfPagesRtf});
+    // The formats Word's page numbers are written in.
+    QByteArray formats = "<w:p>";
+    for (const char* name : {"ROMAN", "roman", "ALPHABETIC", "alphabetic", "ArabicDash", "Arabic"})
+        formats += field({QByteArray(" PAGE \\* ") + name + " "}, {"1"}) + run(" | ");
+    shapes.push_back({"page numbers in other formats",
+                      docx(filler(100), {}, formats + "</w:p>"),
+                      WpFormatDocx,
+                      [](const std::vector<wptest::PdfPage>&, size_t i) {
+                          const int n = int(i) + 1;
+                          return QStringLiteral("%1 | %2 | %3 | %4 | - %5 - | %5 |")
+                              .arg(roman(n), roman(n).toLower(), QString(QChar(u'A' + n - 1)),
+                                   QString(QChar(u'a' + n - 1)))
+                              .arg(n);
+                      },
+                      nullptr,
+                      {"> PAGE \\* ROMAN <", "> PAGE \\* roman <", "> PAGE \\* ALPHABETIC <",
+                       "> PAGE \\* alphabetic <", "> PAGE \\* ArabicDash <", "> PAGE \\* Arabic <"},
+                      {"\\fldinst PAGE \\\\* ROMAN }", "\\fldinst PAGE \\\\* roman }",
+                       "\\fldinst PAGE \\\\* ALPHABETIC }", "\\fldinst PAGE \\\\* alphabetic }",
+                       "\\fldinst PAGE \\\\* ArabicDash }", "\\fldinst PAGE \\\\* Arabic }"}});
+    // Sections that number their pages again: the first from 5, the second (which starts with
+    // SEGUNDA on a new page) in small Roman numerals from 1.
+    const QByteArray pageFooter = "<w:p>" + run("Página ") + field({" PAGE "}, {"1"}) + "</w:p>";
+    const auto restarted = [](const std::vector<wptest::PdfPage>& pages, size_t i) {
+        const size_t second = pageWith(pages, QStringLiteral("SEGUNDA"));
+        return QStringLiteral("Página ") +
+               (i < second ? QString::number(5 + i) : roman(int(i - second) + 1).toLower());
+    };
+    shapes.push_back(
+        {"sections that number their pages again (Word)",
+         docx(filler(60) + "<w:p><w:pPr><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/>" +
+                  kLetterPage + "<w:pgNumType w:start=\"5\"/></w:sectPr></w:pPr>" +
+                  run("Fin de la primera.") + "</w:p><w:p>" + run("SEGUNDA") + "</w:p>" + filler(60),
+              {}, pageFooter, {}, "<w:pgNumType w:fmt=\"lowerRoman\" w:start=\"1\"/>"),
+         WpFormatDocx,
+         restarted,
+         nullptr,
+         {"w:start=\"5\"", "w:fmt=\"lowerRoman\" w:start=\"1\""},
+         {"\\pgnrestart\\pgnstarts5", "\\pgnrestart\\pgnstarts1\\pgnlcrm"}});
+    shapes.push_back({"sections that number their pages again (RTF)",
+                      rtfLetter(rtfFiller(60) + "\\sect\\sectd\\sbkpage\\pgnrestart\\pgnstarts1\\pgnlcrm\n" +
+                                    "\\pard\\f0\\fs24 SEGUNDA\\par\n" + rtfFiller(60),
+                                "P\\'e1gina " + rtfField("PAGE ", "1"), "\\pgnstarts5\\pgnrestart"),
+                      WpFormatRtf,
+                      restarted,
+                      nullptr,
+                      {"w:start=\"5\"", "w:fmt=\"lowerRoman\" w:start=\"1\""},
+                      {"\\pgnrestart\\pgnstarts5", "\\pgnrestart\\pgnstarts1\\pgnlcrm"}});
+    // RTF's own word for the page a header or footer stands on.
+    shapes.push_back({"the page of RTF's \\chpgn",
+                      rtfLetter(rtfFiller(100), "P\\'e1gina \\chpgn  de " + rtfField("NUMPAGES ", "1")),
+                      WpFormatRtf, pageOfPages, nullptr, pageOfPagesDocx, pageOfPagesRtf});
+    return shapes;
+}
+
+// Page numbers as Word and RTF files write them, on every sheet of the PDF: in the text itself, as
+// results stored over several runs, in other formats, in sections that number their pages again,
+// RTF's \chpgn. The same after each save of a chain of saves (DOCX, RTF, the editor's format,
+// DOCX again), each of which writes them back as fields with their switches and sections.
+TEST_F(ReceivedTest, PageNumbersShowOnEverySheetWhereverTheFileWritesThem) {
+    if (!wptest::popplerThere()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    for (const NumberedShape& shape : numberedShapes()) {
+        SCOPED_TRACE(shape.name);
+        const auto expectNumbered = [&](WpTextControl& c, const QString& what) {
+            const std::vector<wptest::PdfPage> pages = pdfOf(c, dir, what);
+            ASSERT_GE(pages.size(), 2u) << what.toStdString();
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (shape.footer) {
+                    EXPECT_EQ(bandWords(pages[i], 0.9, 1.0), shape.footer(pages, i))
+                        << what.toStdString() << ", page " << i + 1;
+                }
+                const QString words = shape.text ? shape.text(pages, i) : QString();
+                if (!words.isEmpty()) {
+                    EXPECT_TRUE(pageWords(pages[i]).contains(words))
+                        << what.toStdString() << ", page " << i + 1 << " shows\n"
+                        << pageWords(pages[i]).toStdString() << "\nnot\n"
+                        << words.toStdString();
+                }
+            }
+        };
+        auto control = std::make_unique<WpTextControl>();
+        ASSERT_TRUE(control->loadFromBytes(shape.bytes, shape.format)) << control->lastError().toStdString();
+        EXPECT_TRUE(control->openNotice().isEmpty()) << control->openNotice().toStdString();
+        expectNumbered(*control, QStringLiteral("opened"));
+        const Format chain[] = {kFormats[0], kFormats[1], kFormats[2], kFormats[0]};
+        for (const Format& f : chain) {
+            const QByteArray saved = control->saveToBytes(f.code);
+            const QByteArray written = f.code == WpFormatDocx ? packageText(saved) : saved;
+            const QList<QByteArray> keeps = f.code == WpFormatDocx  ? shape.docxKeeps
+                                            : f.code == WpFormatRtf ? shape.rtfKeeps
+                                                                    : QList<QByteArray>();
+            for (const QByteArray& kept : keeps)
+                EXPECT_TRUE(written.contains(kept)) << f.name << " keeps " << kept.toStdString();
+            auto again = std::make_unique<WpTextControl>();
+            ASSERT_TRUE(again->loadFromBytes(saved, f.code))
+                << f.name << ": " << again->lastError().toStdString();
+            expectNumbered(*again, QStringLiteral("saved as %1").arg(QString::fromLatin1(f.name)));
+            control = std::move(again);
+        }
+    }
+}
+
 // A table of rows that may not break across pages (w:cantSplit), three lines each, over several
 // pages, after `before` paragraphs: each row whole on one page, in the layout the screen shows and
 // in the PDF, as opened and after a save in each format; keeping them so is no edit of the document.
@@ -417,6 +621,192 @@ TEST_F(ReceivedTest, RowsThatMayNotBreakStayWholeOnOnePage) {
             ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(f.code), f.code))
                 << f.name << ": " << again.lastError().toStdString();
             expectWhole(again, QString::fromLatin1(f.name));
+        }
+    }
+}
+
+// A letter with a table of rows of three lines over several pages, each row with every line of its
+// box drawn (Word's "Tabla con cuadrícula"), after `before` paragraphs; its rows may not break
+// across pages (w:cantSplit) when `kept`. The letter a firm receives with a list of the documents
+// it encloses.
+QByteArray ruledRowsLetter(bool kept, int before) {
+    QByteArray rows;
+    for (int i = 1; i <= 45; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        rows += "<w:tr>" + QByteArray(kept ? "<w:trPr><w:cantSplit/></w:trPr>" : "") +
+                "<w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr><w:p>" + run("R" + n + "a") +
+                "</w:p><w:p>" + run("R" + n + "b") + "</w:p><w:p>" + run("R" + n + "c") +
+                "</w:p></w:tc><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr><w:p>" +
+                run("Foja " + n) + "</w:p></w:tc></w:tr>";
+    }
+    QByteArray borders;
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        borders += QByteArray("<w:") + side + " w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/>";
+    return docx(filler(before) + "<w:tbl><w:tblPr><w:tblBorders>" + borders +
+                "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/><w:gridCol w:w=\"4000\"/>"
+                "</w:tblGrid>" +
+                rows + "</w:tbl><w:p>" + run("Fin.") + "</w:p>");
+}
+
+// The rows of a body's first table whose first lines stand on a later page of its layout than the
+// last lines of the row before them.
+std::vector<int> rowsOnANewPage(const QTextDocument* body) {
+    std::vector<int> moved;
+    const QString text = body->toPlainText();
+    for (int i = 2; i <= 45; ++i) {
+        const int above = WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(i - 1)));
+        const int first = WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(i)));
+        if (first > above) moved.push_back(i);
+    }
+    return moved;
+}
+
+// Rows of a table kept whole, as the control lays the body out.
+int rowsBroken(const QTextDocument* body) {
+    const QString text = body->toPlainText();
+    int broken = 0;
+    for (int i = 1; i <= 45; ++i)
+        if (WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(i))) !=
+            WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(i))))
+            ++broken;
+    return broken;
+}
+
+// Lines typed above the table of a received letter move its rows over the pages; every line is
+// undone by Ctrl+Z, each press undoing something, and redone by Ctrl+Y the same way, as in the
+// same letter whose rows may break: the room that takes a row that may not break to the next page
+// goes with the edit that made it needed, and no step of it clears what there is to redo. The
+// rows stay whole in every state the keys bring.
+TEST_F(ReceivedTest, UndoAndRedoCarryEveryLineTypedAboveRowsThatMayNotBreak) {
+    struct Shape {
+        const char* name;
+        bool kept;
+        int before;
+    };
+    // One paragraph before the table; enough for its first row to stand at a page's foot.
+    const Shape shapes[] = {{"rows that may break", false, 1},
+                            {"rows that may not break", true, 1},
+                            {"rows that may not break, the first at a page's foot", true, 38}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(ruledRowsLetter(shape.kept, shape.before), WpFormatDocx))
+            << control.lastError().toStdString();
+        control.resize(900, 700);
+        control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        const QTextDocument* body = control.refs().body;
+        const QString opened = body->toPlainText();
+        QTextCursor start = control.textCursor();
+        start.movePosition(QTextCursor::Start);
+        control.setTextCursor(start);
+        // As a person types: the window shows each key before the next comes.
+        const std::vector<int> movedAtOpen = rowsOnANewPage(body);
+        for (int line = 1; line <= 4; ++line) {
+            // A line longer than the page is wide: its last words move the rows as they are typed.
+            for (const QChar ch :
+                 QStringLiteral("Visto %1 la presentacion de la parte actora y las constancias de autos, "
+                                "con sus copias para traslado")
+                     .arg(line)) {
+                QTest::keyClick(control.viewport(), ch.toLatin1());
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(control.viewport(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        const QString typed = body->toPlainText();
+        ASSERT_TRUE(typed.startsWith(QStringLiteral("Visto 1 la presentacion")));
+        if (shape.kept) {
+            EXPECT_EQ(rowsBroken(body), 0) << "typed";
+            EXPECT_NE(rowsOnANewPage(body), movedAtOpen) << "the typing moves no row to another page";
+        }
+        // Presses `key` until the text is `goal`: each press must change it, and leave the rows
+        // whole. The presses it took.
+        const auto pressUntil = [&](Qt::Key key, const QString& goal) {
+            const char* name = key == Qt::Key_Z ? "Ctrl+Z" : "Ctrl+Y";
+            int presses = 0;
+            QString before = body->toPlainText();
+            while (body->toPlainText() != goal && presses < 80) {
+                QTest::keyClick(control.viewport(), key, Qt::ControlModifier);
+                QCoreApplication::processEvents();
+                ++presses;
+                EXPECT_NE(body->toPlainText(), before) << name << " number " << presses << " did nothing";
+                if (shape.kept) {
+                    EXPECT_EQ(rowsBroken(body), 0) << "after " << name << " number " << presses;
+                }
+                before = body->toPlainText();
+            }
+            return presses;
+        };
+        const int undone = pressUntil(Qt::Key_Z, opened);
+        ASSERT_EQ(body->toPlainText(), opened) << "Ctrl+Z " << undone << " times";
+        EXPECT_FALSE(control.canUndo());
+        EXPECT_TRUE(control.canRedo());
+        const int redone = pressUntil(Qt::Key_Y, typed);
+        EXPECT_EQ(body->toPlainText(), typed) << "Ctrl+Y " << redone << " times";
+        EXPECT_EQ(redone, undone);
+        EXPECT_FALSE(control.canRedo());
+    }
+}
+
+// The row before one that was taken to the next page ends under its text, its box closed there,
+// as word processors draw it: its side lines do not run on to the page's foot. Read from the pages
+// as drawn, for rows that may not break and for rows Qt itself takes to the next page.
+TEST_F(ReceivedTest, TheRowBeforeARowTakenToTheNextPageEndsUnderItsText) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "rows that may not break" : "rows that may break");
+        WpTextControl control;
+        // With rows that may break, the paragraphs before leave a row's first line no room at
+        // the foot of the first page, so Qt takes that row to the next page.
+        ASSERT_TRUE(control.loadFromBytes(ruledRowsLetter(kept, kept ? 1 : 2), WpFormatDocx));
+        const WpPagination& pages = control.pages();
+        const QTextDocument* body = control.refs().body;
+        std::vector<int> moved = rowsOnANewPage(body);
+        if (!kept) {
+            // Only rows whose every line went to the next page.
+            const QString text = body->toPlainText();
+            std::erase_if(moved, [&](int row) {
+                return WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1a").arg(row))) !=
+                       WpPagination::flowPageAt(body, text.indexOf(QStringLiteral("R%1c").arg(row)));
+            });
+        }
+        ASSERT_FALSE(moved.empty());
+        const QTextTable* table = nullptr;
+        for (QTextFrame* frame : body->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
+        ASSERT_NE(table, nullptr);
+        const QRectF tableBox = body->documentLayout()->frameBoundingRect(const_cast<QTextTable*>(table));
+        const double pageHeight = body->pageSize().height();
+        for (const int row : moved) {
+            SCOPED_TRACE(row);
+            // The bottom of the text of the row above (rows from 0 in the table).
+            const QTextTableCell cell = table->cellAt(row - 2, 0);
+            const QTextBlock last = cell.lastCursorPosition().block();
+            const QRectF lastBox = body->documentLayout()->blockBoundingRect(last);
+            const int page = int(std::floor(lastBox.bottom() / pageHeight));
+            const QImage image = renderPageImage(pages, page + 1, 100);
+            const double textBottom = lastBox.bottom() - page * pageHeight;
+            const auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+            // A line across the row under its text.
+            // (Word's tables stand a cell's margin left of the text: their lines lie a little
+            // outside the table's frame.)
+            const int left = int(tableBox.left()) - 16;
+            const int right = int(tableBox.right()) + 16;
+            bool closed = false;
+            for (int y = int(textBottom); y < int(textBottom) + 14 && !closed; ++y) {
+                int seen = 0;
+                for (int x = left; x < right; ++x)
+                    seen += dark(x, y) ? 1 : 0;
+                closed = seen >= int(tableBox.width() * 0.95);
+            }
+            EXPECT_TRUE(closed) << "no line under the row's text at " << textBottom;
+            // Nothing of the table below it, down to the foot of the page.
+            int below = 0;
+            const int foot = int(pageHeight - body->rootFrame()->frameFormat().bottomMargin()) + 2;
+            for (int y = int(textBottom) + 14; y < std::min(foot, image.height()); ++y)
+                for (int x = left; x < right; ++x)
+                    below += dark(x, y) ? 1 : 0;
+            EXPECT_EQ(below, 0) << "pixels of the row's box run on below its text";
         }
     }
 }

@@ -147,18 +147,31 @@ QStringList heldOpen(qint64 pid, const QString& folder) {
     return held;
 }
 
-// Whether the process holds a lock of its own (a POSIX record lock, the kind SQLite takes) on the
-// file, as the system lists them.
+// Whether the process holds a lock on the file, as the system lists them: an open-file-description
+// lock (the kind the program takes SQLite's locks as) on one of its descriptors, which
+// /proc/PID/fdinfo names under that descriptor, or a classic record lock under its pid in /proc/locks.
+// "1: POSIX  ADVISORY  READ 1234 08:02:5678 1073741826 1073742335"; "lock:\t1: OFDLCK ADVISORY READ -1 …"
 bool holdsLockOn(qint64 pid, const QString& file) {
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) return false;
+    auto onTheFile = [&](const QList<QByteArray>& f) {
+        return f.size() >= 6 && f[5].split(':').value(2).toULongLong() == quint64(st.st_ino);
+    };
+    const QDir infos(QStringLiteral("/proc/%1/fdinfo").arg(pid));
+    for (const QString& fd : infos.entryList(QDir::Files | QDir::System)) {
+        QFile info(infos.filePath(fd));
+        if (!info.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (!line.startsWith("lock:")) continue;
+            const QList<QByteArray> f = line.mid(5).simplified().split(' ');
+            if (f.value(1) == "OFDLCK" && onTheFile(f)) return true;
+        }
+    }
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return false;
-    // "1: POSIX  ADVISORY  READ 1234 08:02:5678 1073741826 1073742335"
     for (const QByteArray& line : locks.readAll().split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 6 || f[1] != "POSIX" || f[4].toLongLong() != pid) continue;
-        if (f[5].split(':').value(2).toULongLong() == quint64(st.st_ino)) return true;
+        if (f.size() >= 6 && f[1] == "POSIX" && f[4].toLongLong() == pid && onTheFile(f)) return true;
     }
     return false;
 }

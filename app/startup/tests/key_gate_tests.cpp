@@ -1,0 +1,652 @@
+// Every statement of the program that reads a key table reads keys in step with their rows, however
+// another program wrote those rows meanwhile. The statements are not listed here: the data layer
+// names each one that reads a key table as it passes (Connection::watchKeyReads()) while the
+// program's own lists, counts, prints, searches and court-name checks run once; then each is run
+// again after another connection has inserted rows, moved a date and made one unreadable, and what
+// it gives is held against what it gives once every key table has been made again from its rows.
+
+#include "startup/Startup.h"
+
+#include "casefolder/CaseFolderQueries.h"
+#include "clients/ClientStore.h"
+#include "courts/CourtNames.h"
+#include "data/Connection.h"
+#include "data/DataEnvironment.h"
+#include "data/Integrity.h"
+#include "data/KeyTables.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/SpanishText.h"
+#include "data/tests/SqliteTool.h"
+#include "forms/UnreadableDates.h"
+#include "listings/ListingQueries.h"
+#include "mainwindow/CaseSearch.h"
+#include "mainwindow/DueDateAlerts.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <random>
+#include <sqlite3.h>
+#include <tuple>
+
+namespace {
+
+using app::listings::Round;
+using app::listings::RoundScope;
+
+const QDate kToday = QDate::currentDate();
+
+QString day(int fromToday) {
+    return kToday.addDays(fromToday).toString(Qt::ISODate);
+}
+
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+
+// A round's three ways: every court, department 1, and the court named.
+std::vector<RoundScope> everyScope(const QString& court) {
+    RoundScope department, one;
+    department.way = RoundScope::Way::Department;
+    department.department = 1;
+    one.way = RoundScope::Way::OneCourt;
+    one.court = court;
+    return {RoundScope{}, department, one};
+}
+
+// A firm of two departments and three courts, with clients, debtors, case files and notices of
+// every kind, some due, some overdue, some withdrawn.
+struct Firm : ::testing::Test {
+    QTemporaryDir dir;
+    QString folder() const { return dir.filePath(QStringLiteral("datos")); }
+    QString database() const { return dir.filePath(QStringLiteral("datos/quarnel.db")); }
+    QString passwordFile() const { return dir.filePath(QStringLiteral("clave")); }
+    data::DataEnvironment env;
+
+    void SetUp() override {
+        QFile pw(passwordFile());
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+        pw.write("secreta");
+        pw.close();
+        app::StartOptions o;
+        o.dataDir = folder();
+        o.adminPasswordFile = passwordFile();
+        const app::StartResult r = app::start(env, o, {});
+        ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+        const auto exec = [&](const QString& sql, const QVariantList& params = {}) {
+            const auto done = env.execute(sql, params);
+            ASSERT_TRUE(done.ok()) << sql.toStdString() << ": " << done.message().toStdString();
+        };
+        exec("update DatosGim set diasaviso = 30");
+        exec("insert into deptojudi (departamento) values ('Azul'), ('Tandil')");
+        exec(
+            "insert into jusgado (juzgado, deptoid) values ('Civil 1', 1), ('Civil 2', 1), ('Laboral 1', 2)");
+        exec("insert into clientes (inscrip, apellido, nombre) values ('100', 'Gómez', 'Ana'), ('101', "
+             "'Pérez', "
+             "'Luis')");
+        exec("insert into deudaclientes (apellido, nombre, autocliente) values ('Gómez', 'Eva', '1')");
+        exec("insert into expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, jusgado, "
+             "iddepto, retirado, terminado, fechadevuelve) values ('Pérez Ana', 'Pérez c/ Gómez s/ daños', "
+             "5, ?, "
+             "1, 'Civil 1', 1, -1, 0, ?), ('Ruiz Luis', 'Ruiz c/ Estado s/ cobro', 6, ?, 1, 'Laboral 1', 2, "
+             "0, "
+             "-1, ?)",
+             {day(-40), day(4), day(-10), day(-2)});
+        for (const char* table : {"cedula", "mandamiento"})
+            exec(QStringLiteral(
+                     "insert into %1 (%2, fechadevolucion, carpetaid, expediente, jusgado, iddepto, "
+                     "retirado) values (501, ?, 1, 1, 'Civil 1', 1, 0), (502, ?, 1, 1, 'Civil 2', 1, "
+                     "-1), (503, ?, 1, 2, 'Laboral 1', 2, 0)")
+                     .arg(QLatin1String(table),
+                          QLatin1String(qstrcmp(table, "cedula") == 0 ? "cedulaid" : "mandamientosid")),
+                 {day(3), day(-3), day(10)});
+        exec("insert into oficios (oficiosid, fechadevolucion, caarpetaid, expediente, jusgado, iddepto) "
+             "values "
+             "(501, ?, 1, 1, 'Civil 1', 1), (502, ?, 1, 2, 'Laboral 1', 2)",
+             {day(5), day(-6)});
+    }
+
+    void TearDown() override { data::Connection::watchKeyReads({}); }
+
+    // Runs every list, count, print, search and court-name check the program offers, through its own
+    // functions, and gives the statements among them that read a key table, each once.
+    std::vector<Statement> statementsThatReadKeys() {
+        std::vector<Statement> seen;
+        std::map<QString, bool> once;
+        data::Connection::watchKeyReads([&](const QString& sql, const QVariantList& params) {
+            QString id = sql;
+            for (const QVariant& p : params)
+                id += u'\x1f' + p.toString();
+            if (once.emplace(id, true).second) seen.push_back({sql, params});
+        });
+        const auto watchedOff = qScopeGuard([] { data::Connection::watchKeyReads({}); });
+        const auto rows = [&](const QString& sql, const QVariantList& params) {
+            (void)resultOf(sql, params);
+        };
+        const auto unreadable = [&](const std::optional<app::UnreadableQuery>& q) {
+            if (q) (void)app::readUnreadable(env, *q);
+        };
+        // The court rounds of every court, of a department and of a court, and the one-report
+        // listings of the menus.
+        for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
+            for (const RoundScope& scope : everyScope(QStringLiteral("Civil 1")))
+                for (const auto& q : app::listings::courtRound(round, scope, kToday)) {
+                    rows(q.sql, q.params);
+                    unreadable(q.unreadable);
+                }
+        for (const QString& item : app::listings::oneReportItems())
+            if (const auto q = app::listings::oneReportListing(item, kToday)) {
+                rows(q->sql, q->params);
+                unreadable(q->unreadable);
+            }
+        // The main window's counts and the lists its prints reopen.
+        (void)app::countDue(env, kToday);
+        for (const app::DueList list : {app::DueList::Mandamientos, app::DueList::Cedulas,
+                                        app::DueList::Oficios, app::DueList::Expedientes}) {
+            (void)app::reopenDue(env, list, kToday, 30);
+            unreadable(app::unreadableOf(list));
+        }
+        // The case folder's lists and searches.
+        using namespace app::casefolder;
+        for (const Kind kind : {Kind::Cedula, Kind::Mandamiento, Kind::Oficio}) {
+            for (const Query& q :
+                 {noticesOfCase(kind, 1, 1), noticesDueFrom(kind, kToday),
+                  noticesByNumber(kind, QStringLiteral("50")),
+                  noticesOfCourt(kind, QStringLiteral("Civil 1")), noticesOfCourt(kind, QString())})
+                rows(q.sql, q.params);
+            unreadable(noticesOfUnreadableDate(kind));
+        }
+        for (const std::optional<qint64> client : {std::optional<qint64>(), std::optional<qint64>(1)}) {
+            for (const auto& [criterion, typed] : {std::pair{CaseCriterion::Id, QStringLiteral("5")},
+                                                   {CaseCriterion::Surname, QStringLiteral("pér")},
+                                                   {CaseCriterion::CourtNumber, QStringLiteral("5")},
+                                                   {CaseCriterion::Title, QStringLiteral("gómez")}})
+                rows(casesContaining(criterion, typed, client).sql,
+                     casesContaining(criterion, typed, client).params);
+            for (const Query& q :
+                 {casesOfCourt(QStringLiteral("Civil 1"), client), casesStartedOn(kToday, client),
+                  allCases(client), casesToReturn(QStringLiteral("Civil 1"), client),
+                  casesToReturn(QString(), client)})
+                rows(q.sql, q.params);
+        }
+        // The main window's case search.
+        for (const auto& [criterion, value] :
+             {std::pair{app::CaseCriterion::Number, QVariant(5)},
+              {app::CaseCriterion::Court, QVariant(QStringLiteral("Civil 1"))},
+              {app::CaseCriterion::StartDate, QVariant(kToday)},
+              {app::CaseCriterion::Title, QVariant(QStringLiteral("gómez"))},
+              {app::CaseCriterion::Title, QVariant(QStringLiteral("po"))},
+              {app::CaseCriterion::InProgress, QVariant()},
+              {app::CaseCriterion::Finished, QVariant()}})
+            if (const auto q = app::caseSearchQuery(criterion, value)) rows(q->sql, q->params);
+        // The clients window's searches.
+        for (const auto& q : {app::clients::surnameSearch(QStringLiteral("gó")),
+                              app::clients::surnameSearchIds(QStringLiteral("gó")),
+                              app::clients::surnameAndNameSearch(QStringLiteral("gó"), QStringLiteral("a")),
+                              app::clients::casesOfClient(QStringLiteral("1"))})
+            rows(q.sql, q.params);
+        // What the courts panel counts and checks, and a rename's carry (undone).
+        using namespace app::courtnames;
+        CourtUse use;
+        (void)courtUse(env, QStringLiteral("civil 1"), &use);
+        (void)departmentUse(env, 1, &use);
+        std::vector<Court> list;
+        (void)courts(env, &list);
+        (void)twinCourts(env, QStringLiteral("CIVIL 1"), 1, &list);
+        QString refusal;
+        (void)refusedName(env, QStringLiteral("civil  1"), 0, &refusal);
+        PickedCourt picked;
+        (void)pickedCourt(env, QStringLiteral("civil 1"), &picked);
+        (void)env.Connection1().transaction([&] {
+            (void)carryCourtName(env, QStringLiteral("Civil 1"), QStringLiteral("Civil Uno"));
+            return data::DbResult::failure(QStringLiteral("deshecho"));
+        });
+        return seen;
+    }
+
+    // What a statement gives through the program: every row it lists, with every column; for a
+    // statement that writes, the rows it changes (in a transaction that is then undone).
+    QStringList resultOf(const QString& sql, const QVariantList& params) {
+        QStringList out;
+        if (!sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+            qint64 changed = -1;
+            (void)env.Connection1().transaction([&] {
+                const auto r = env.Connection1().execute(sql, params, &changed);
+                if (!r.ok()) out << r.message();
+                return data::DbResult::failure(QStringLiteral("deshecho"));
+            });
+            out << QStringLiteral("%1 filas").arg(changed);
+            return out;
+        }
+        data::Recordset rs(env.Connection1(), QStringLiteral("prueba"), QString(), true);
+        const auto r = rs.open(sql, params);
+        if (!r.ok()) return {r.message()};
+        for (int row = 0; row < rs.recordCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < rs.fieldCount(); ++column)
+                cells << rs.valueAt(row, column).toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+};
+
+// Another program (a connection of its own, with the file's triggers as any tool runs them) adds
+// notices, case files, clients, debtors and a court, moves a due date, makes another unreadable and
+// moves a notice to another court's name as the firm writes it: `round` keeps each call's rows apart.
+int writeAsAnotherProgram(sqlite3* db, int round) {
+    const int n = 1000 + round * 10;
+    QStringList sql;
+    for (const auto& [table, number, withdrawn, folder] :
+         {std::tuple{"cedula", "cedulaid", "retirado", "carpetaid"},
+          {"mandamiento", "mandamientosid", "retirado", "carpetaid"},
+          {"oficios", "oficiosid", "entregado", "caarpetaid"}})
+        sql << QStringLiteral(
+                   "INSERT INTO %1 (%2, fechadevolucion, %10, expediente, jusgado, iddepto, %3) "
+                   "VALUES (%4, '%5', 1, 1, 'Civil 1', 1, 0), (%6, '%7', 1, 1, 'CIVIL  2', 1, -1), "
+                   "(%8, '%9', 1, 2, 'Laboral 1', 2, 0);")
+                   .arg(QLatin1String(table), QLatin1String(number), QLatin1String(withdrawn))
+                   .arg(n)
+                   .arg(day(1 + round % 7))
+                   .arg(n + 1)
+                   .arg(day(-1 - round % 5))
+                   .arg(n + 2)
+                   .arg(kToday.addDays(2).toString(QStringLiteral("dd/MM/yyyy")))
+                   .arg(QLatin1String(folder));
+    for (const char* table : {"cedula", "mandamiento"}) {
+        // A date moved into the period, and one no longer a date.
+        sql << QStringLiteral("UPDATE %1 SET fechadevolucion = '%2' WHERE %3 = 503;")
+                   .arg(QLatin1String(table), day(round % 2 == 0 ? 2 : 12),
+                        QLatin1String(qstrcmp(table, "cedula") == 0 ? "cedulaid" : "mandamientosid"));
+        sql << QStringLiteral(
+                   "UPDATE %1 SET fechadevolucion = 'pendiente' WHERE rowid = (SELECT max(rowid) - 3 "
+                   "FROM %1);")
+                   .arg(QLatin1String(table));
+    }
+    sql << QStringLiteral("UPDATE oficios SET jusgado = 'civil 1' WHERE oficiosid = 502;");
+    sql << QStringLiteral(
+               "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, "
+               "jusgado, iddepto, retirado, terminado, fechadevuelve) VALUES ('Pérez Otro', 'Pérez c/ "
+               "Gómez Importado %1 s/ daños', %1, '%2', 1, 'Civil 1', 1, -1, 0, '%3'), ('Gómez Po', "
+               "'Polo c/ Pérez s/ cobro', 5%1, '%2', 1, 'civil 1', 1, 0, 0, NULL);")
+               .arg(n)
+               .arg(kToday.toString(Qt::ISODate), day(3));
+    sql << QStringLiteral("UPDATE expediente SET fechadevuelve = '%1' WHERE autoexpediente = 2;")
+               .arg(day(round % 9));
+    sql << QStringLiteral(
+               "INSERT INTO clientes (inscrip, apellido, nombre) VALUES ('%1', 'GÓMEZ', 'Importada');")
+               .arg(n);
+    sql << QStringLiteral(
+        "INSERT INTO deudaclientes (apellido, nombre, autocliente) VALUES ('gomez', 'Otra', '1');");
+    sql << QStringLiteral("INSERT INTO jusgado (juzgado, deptoid) VALUES ('Civil %1', 1);").arg(n);
+    return sqlite3_exec(db, sql.join(u'\n').toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+// Every key table and title index made again from its rows, on a connection of its own.
+int keyEverythingAgain(const QString& database) {
+    SqliteTool keyer(database);
+    data::spanish::registerOn(keyer.db);
+    data::keys::registerFunctions(keyer.db);
+    sqlite3_busy_timeout(keyer.db, 20000);
+    if (int rc = keyer.exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) return rc;
+    data::keys::KeyState state = data::keys::compare(keyer.db);
+    for (const data::schema::SearchKeyTable& k : data::schema::searchKeyTables()) {
+        state.staleTables << QLatin1String(k.keyTable);
+        if (k.trigramColumn) state.staleTables << data::schema::trigramTable(k);
+    }
+    state.staleTables.removeDuplicates();
+    const int rc = data::keys::rebuild(keyer.db, state);
+    keyer.exec(rc == SQLITE_OK ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    return rc;
+}
+
+} // namespace
+
+// Each statement that reads a key table, run after another program wrote rows, gives what it gives
+// once every key has been made again from the rows: no list, count, print or search misses a row
+// another program added, lists a row on its old date or court, or lists as due a date made
+// unreadable, whatever the screen it belongs to.
+TEST_F(Firm, EveryStatementThatReadsTheKeysSeesWhatAnotherProgramWrote) {
+    const std::vector<Statement> statements = statementsThatReadKeys();
+    // The data layer found the statements: the court rounds, the due lists and their counts, the
+    // searches by court and by title, the clients' search, the courts panel's counts.
+    ASSERT_GE(statements.size(), std::size_t(40));
+    const auto named = [&](const char* text) {
+        return std::count_if(statements.begin(), statements.end(),
+                             [&](const Statement& s) { return s.sql.contains(QLatin1String(text)); });
+    };
+    EXPECT_GT(named("from cedula"), 0);
+    EXPECT_GT(named("from expediente"), 0);
+    EXPECT_GT(named("from clientes"), 0);
+
+    SqliteTool other(database());
+    sqlite3_busy_timeout(other.db, 20000);
+    int seenToChange = 0;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const Statement& s = statements[i];
+        SCOPED_TRACE(s.sql.toStdString());
+        const QStringList before = resultOf(s.sql, s.params);
+        ASSERT_EQ(writeAsAnotherProgram(other.db, int(i)), SQLITE_OK) << sqlite3_errmsg(other.db);
+        const QStringList read = resultOf(s.sql, s.params);
+        ASSERT_EQ(keyEverythingAgain(database()), SQLITE_OK);
+        const QStringList keyed = resultOf(s.sql, s.params);
+        EXPECT_EQ(read, keyed);
+        if (keyed != before) ++seenToChange;
+    }
+    // What another program wrote shows in most of them (a list of the other department's court
+    // need not change).
+    EXPECT_GT(seenToChange, int(statements.size() / 2));
+}
+
+namespace {
+
+// A firm grown by another program's import: 2,000 case files with their titles, 3,000 cédulas,
+// mandamientos and oficios over two departments' courts, 3,000 clients.
+const char* const kImport =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO expediente "
+    "(APELLNOM, descripcion, numexpediente, jusgado, iddepto, retirado, terminado, fechadevuelve, "
+    "fechainicio) "
+    "SELECT 'Parte ' || i, CASE i % 3 WHEN 0 THEN 'MUÑOZ c/ IMPORTADO s/ cobro ' WHEN 1 THEN 'PÉREZ c/ GÓMEZ "
+    "s/ "
+    "daños y perjuicios ' ELSE 'PAZ c/ VEGA s/ desalojo ' END || i, i, CASE i % 3 WHEN 0 THEN 'Civil 1' WHEN "
+    "1 "
+    "THEN 'Civil 2' ELSE 'Laboral 1' END, 1 + (i % 3) / 2, -(i % 2), 0, date('now', '+' || (i % 40 - 10) || "
+    "' "
+    "days'), date('now', '-' || i || ' days') FROM n;"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO cedula "
+    "(cedulaid, "
+    "fechadevolucion, carpetaid, expediente, jusgado, iddepto, retirado) SELECT 10000 + i, date('now', '+' "
+    "|| (i % "
+    "60 - 30) || ' days'), 1 + i % 50, 1 + i % 2000, CASE i % 3 WHEN 0 THEN 'Civil 1' WHEN 1 THEN 'Civil 2' "
+    "ELSE "
+    "'Laboral 1' END, 1 + (i % 3) / 2, -(i % 2) FROM n;"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO mandamiento "
+    "(mandamientosid, fechadevolucion, carpetaid, expediente, jusgado, iddepto, retirado) SELECT 10000 + i, "
+    "date('now', '+' || (i % 60 - 30) || ' days'), 1 + i % 50, 1 + i % 2000, CASE i % 3 WHEN 0 THEN 'Civil "
+    "1' "
+    "WHEN 1 THEN 'Civil 2' ELSE 'Laboral 1' END, 1 + (i % 3) / 2, -(i % 2) FROM n;"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO oficios "
+    "(oficiosid, fechadevolucion, caarpetaid, expediente, jusgado, iddepto) SELECT 10000 + i, date('now', "
+    "'+' || (i "
+    "% 60 - 30) || ' days'), 1 + i % 50, 1 + i % 2000, CASE i % 3 WHEN 0 THEN 'Civil 1' WHEN 1 THEN 'Civil "
+    "2' ELSE "
+    "'Laboral 1' END, 1 + (i % 3) / 2 FROM n;"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO clientes "
+    "(inscrip, "
+    "apellido, nombre) SELECT 1000 + i, CASE i % 3 WHEN 0 THEN 'MUÑOZ' WHEN 1 THEN 'PAZ' ELSE 'GÓMEZ' END, "
+    "'ANA' FROM "
+    "n;";
+
+// The court rounds and the title searches, as the program writes them.
+std::vector<Statement> roundsAndSearches() {
+    std::vector<Statement> out;
+    for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
+        for (const RoundScope& scope : everyScope(QStringLiteral("Civil 2")))
+            for (const auto& q : app::listings::courtRound(round, scope, kToday))
+                out.push_back({q.sql, q.params});
+    for (const char* text : {"muñoz", "mu", "cobro 19", "e", "daños y perjuicios 1", "s/ desalojo 2"})
+        if (const auto q = app::caseSearchQuery(app::CaseCriterion::Title, QString::fromUtf8(text)))
+            out.push_back({q->sql, q->params});
+    out.push_back({QStringLiteral("select * from clientes where apellido like ?"), {QStringLiteral("muñ%")}});
+    return out;
+}
+
+// What a statement read: its rows, every column as text, and the steps of SQLite's machine it took
+// (the rows it read, by whatever plan); -1 steps when it was stopped at `budget`.
+struct Read {
+    QStringList rows;
+    qint64 steps = 0;
+};
+
+Read readOn(sqlite3* db, const data::BoundStatement& s, qint64 budget) {
+    Read out;
+    struct Budget {
+        qint64 left;
+    } left{budget};
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void* p) {
+            auto* b = static_cast<Budget*>(p);
+            b->left -= 1000;
+            return b->left < 0 ? 1 : 0;
+        },
+        &left);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        out.rows << QString::fromUtf8(sqlite3_errmsg(db));
+        out.steps = -1;
+    } else {
+        for (int i = 0; i < s.params.size(); ++i)
+            data::bindValue(st, i + 1, s.params[i]);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList cells;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            out.rows << cells.join(u'|');
+        }
+        out.steps = rc == SQLITE_DONE ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) : -1;
+    }
+    sqlite3_finalize(st);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return out;
+}
+
+// The statistics another program may leave, generated: each true row of a whole analysis rewritten in
+// one way, or in ways drawn at random, into rows SQLite reads as it may.
+using StatRow = std::tuple<QByteArray, QByteArray, QByteArray>; // SQL literals: table, index, statistic
+
+QByteArray literal(const QByteArray& text) {
+    return '\'' + QByteArray(text).replace('\'', "''") + '\'';
+}
+QByteArray blob(const QByteArray& bytes) {
+    return "x'" + bytes.toHex() + '\'';
+}
+QByteArray counts(const QByteArray& stat, const std::function<QByteArray(int)>& each) {
+    QList<QByteArray> words = stat.split(' ');
+    for (int i = 0; i < words.size(); ++i)
+        words[i] = each(i);
+    return words.join(' ');
+}
+
+struct Shape {
+    const char* what;
+    std::function<std::vector<StatRow>(const QByteArray& table, const QByteArray& index,
+                                       const QByteArray& stat, std::mt19937_64& random)>
+        rows;
+};
+
+std::vector<Shape> hostileShapes() {
+    const auto one = [](const QByteArray& stat) { return counts(stat, [](int) { return QByteArray("1"); }); };
+    const auto index = [](const QByteArray& i) { return i.isEmpty() ? QByteArray("NULL") : literal(i); };
+    return {
+        {"every count one",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{literal(t), index(i), literal(one(s))}};
+         }},
+        {"the table's name ending in a zero byte, counts of one",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{literal(t), index(i), literal(s)},
+                                         {blob(t + '\0'), index(i), literal(one(s))}};
+         }},
+        {"the table's name stored as bytes",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{blob(t), index(i), literal(one(s))}};
+         }},
+        {"a blank before the counts",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{literal(t), index(i), literal(' ' + one(s))}};
+         }},
+        {"a plus sign before the counts",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{literal(t), index(i), literal('+' + one(s))}};
+         }},
+        {"a first count of 2^32",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{literal(t), index(i), literal(counts(s, [](int w) {
+                                              return w == 0 ? QByteArray("4294967296") : QByteArray("1");
+                                          }))}};
+         }},
+        {"a first count of 2^62",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{{literal(t), index(i), literal(counts(s, [](int w) {
+                                              return w == 0 ? QByteArray("4611686018427387904")
+                                                            : QByteArray("1");
+                                          }))}};
+         }},
+        {"names in capitals and in mixed case",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{
+                 {literal(t.toUpper()), index(i.toUpper()), literal(one(s))},
+                 {literal(t.left(1).toUpper() + t.mid(1)), index(i), literal(one(s))}};
+         }},
+        {"names with a blank or a byte after them",
+         [=](auto& t, auto& i, auto& s, auto&) {
+             return std::vector<StatRow>{
+                 {literal(t + ' '), index(i), literal(one(s))},
+                 {blob(t + '\x01'), index(i.isEmpty() ? i : i + ' '), literal(one(s))}};
+         }},
+        {"random counts from 0 to 2^63",
+         [=](auto& t, auto& i, auto& s, std::mt19937_64& random) {
+             return std::vector<StatRow>{{literal(t), index(i), literal(counts(s, [&](int) {
+                                              return QByteArray::number(quint64(random() >> (random() % 64)) &
+                                                                        ~(quint64(1) << 63));
+                                          }))}};
+         }},
+        {"random bytes",
+         [=](auto& t, auto& i, auto&, std::mt19937_64& random) {
+             QByteArray bytes;
+             for (int k = int(random() % 24); k >= 0; --k)
+                 bytes += char(random() & 0xFF);
+             return std::vector<StatRow>{{literal(t), index(i), blob(bytes)},
+                                         {literal(t), index(i), literal(bytes.toHex(' '))}};
+         }},
+    };
+}
+
+} // namespace
+
+// Statistics another program writes, of every shape SQLite reads (generated from a whole analysis of
+// the file: each row rewritten one way, or every way at random), before the program opens the file or
+// while one of its lists is half read: every court round and title search the program then reads
+// takes at most three times the steps it takes on the same file analyzed whole, and gives the same
+// rows; `torvane --check` names the rows that are not the program's.
+TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
+    {
+        SqliteTool other(database());
+        sqlite3_busy_timeout(other.db, 20000);
+        ASSERT_EQ(other.exec(QString::fromUtf8(kImport)), SQLITE_OK) << sqlite3_errmsg(other.db);
+    }
+    // The program keys the import (and gathers its statistics), as a round would.
+    ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+    const std::vector<Statement> statements = roundsAndSearches();
+    // The same file analyzed whole, read by a plain connection: what each statement, as the program
+    // writes it, reads and gives there.
+    const QString whole = dir.filePath(QStringLiteral("entero.db"));
+    std::vector<data::BoundStatement> written;
+    std::vector<Read> reference;
+    std::vector<StatRow> analyzed;
+    {
+        ASSERT_EQ(env.Connection1().execute(QStringLiteral("VACUUM INTO ?"), {whole}).message().toStdString(),
+                  "");
+        SqliteTool file(whole);
+        data::spanish::registerOn(file.db);
+        data::keys::registerFunctions(file.db);
+        ASSERT_EQ(file.exec(QStringLiteral("ANALYZE")), SQLITE_OK);
+        for (const Statement& s : statements) {
+            data::BoundStatement b;
+            ASSERT_TRUE(env.Connection1().throughTheGate(s.sql, s.params, &b).ok());
+            written.push_back(b);
+            reference.push_back(readOn(file.db, b, std::numeric_limits<qint64>::max()));
+            ASSERT_GT(reference.back().steps, 0) << b.sql.toStdString();
+        }
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file.db, "SELECT tbl, coalesce(idx, ''), stat FROM sqlite_stat1", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            analyzed.emplace_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                  QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                                  QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+        sqlite3_finalize(st);
+    }
+    ASSERT_GT(analyzed.size(), std::size_t(20));
+
+    // Each statement as the program reads it now, held against the whole analysis.
+    const auto readAsTheProgram = [&](const std::string& when) {
+        data::Connection& c = env.Connection1();
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            SCOPED_TRACE(statements[i].sql.toStdString());
+            data::BoundStatement b;
+            ASSERT_TRUE(c.throughTheGate(statements[i].sql, statements[i].params, &b).ok());
+            sqlite3* reading = c.takeReadingConnection();
+            ASSERT_NE(reading, nullptr);
+            const Read read = readOn(reading, b, 3 * reference[i].steps);
+            c.giveBackReadingConnection(reading);
+            EXPECT_GE(read.steps, 0) << when
+                                     << ": more than three times the steps of the file analyzed whole ("
+                                     << reference[i].steps << ")";
+            if (read.steps >= 0) {
+                EXPECT_EQ(read.rows, reference[i].rows) << when;
+            }
+        }
+    };
+    readAsTheProgram("the program's own statistics");
+
+    SqliteTool other(database());
+    sqlite3_busy_timeout(other.db, 20000);
+    const auto plant = [&](const std::vector<StatRow>& rows) {
+        QByteArray sql = "DELETE FROM sqlite_stat1;";
+        for (const auto& [table, index, stat] : rows)
+            sql += "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (" + table + ", " + index + ", " + stat +
+                   ");";
+        // A change of the schema, so that every connection reads them again.
+        sql += "CREATE TABLE otra_herramienta (x); DROP TABLE otra_herramienta;";
+        ASSERT_EQ(sqlite3_exec(other.db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other.db);
+    };
+    std::mt19937_64 random(73);
+    std::vector<Shape> shapes = hostileShapes();
+    // Every row drawn at random from the shapes, three times over.
+    for (int draw = 0; draw < 3; ++draw)
+        shapes.push_back({"every way at random", [shapes](auto& t, auto& i, auto& s, std::mt19937_64& r) {
+                              return shapes[r() % shapes.size()].rows(t, i, s, r);
+                          }});
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::vector<StatRow> rows;
+        for (const auto& [table, index, stat] : analyzed)
+            for (const StatRow& row : shape.rows(table, index, stat, random))
+                rows.push_back(row);
+        // While a list of the program is half read.
+        data::Recordset& list = env.rsceddula();
+        ASSERT_TRUE(data::ReopenRecordset(list, QStringLiteral("select * from cedula"), {}).ok());
+        ASSERT_GT(env.Connection1().readingConnectionsInUse(), 0);
+        plant(rows);
+        const data::StatisticsReport told = data::checkStatistics(database());
+        EXPECT_FALSE(told.lines.isEmpty());
+        readAsTheProgram("written while a list is half read");
+        list.close();
+        EXPECT_TRUE(data::checkStatistics(database()).lines.isEmpty());
+        // Before the program opens the file.
+        plant(rows);
+        const auto opened = env.open(database(), data::OpenMode::ExistingOnly);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        readAsTheProgram("written before the open");
+    }
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
