@@ -14,11 +14,41 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+namespace {
+
+// How long after the login window's first paint the main window is made behind it: the window
+// manager and the X server have drawn the login by then, and the user has yet to type.
+constexpr int kMadeAfterTheLoginMs = 50;
+
+// Calls `then` once, after the widget's first paint.
+void whenPainted(QWidget* widget, std::function<void()> then) {
+    struct Painted : QObject {
+        std::function<void()> then;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && then) {
+                QTimer::singleShot(0, watched, std::exchange(then, {}));
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    auto* painted = new Painted;
+    painted->setParent(widget);
+    painted->then = std::move(then);
+    widget->installEventFilter(painted);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The arguments are answered before any application object: --help and --check need no display.
@@ -64,18 +94,34 @@ int main(int argc, char** argv) {
     if (!document.isEmpty() && app::Modules::hasCommand(QStringLiteral("editor.setCommandLine")))
         (void)app::Modules::run(QStringLiteral("editor.setCommandLine"), {document});
 
-    // The main window lives from a good login to the end of the program.
+    // The main window lives to the end of the program; it shows at a good login.
     std::unique_ptr<app::MainWindow> mainWindow;
     auto* login = new app::LoginWindow();
     login->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(login, &app::LoginWindow::loggedIn, [&mainWindow, login, document] {
-        mainWindow = std::make_unique<app::MainWindow>();
+        if (!mainWindow) {
+            mainWindow = std::make_unique<app::MainWindow>();
+        } else {
+            mainWindow->loadOnce();
+            mainWindow->countAgainIfStale();
+        }
         mainWindow->show();
         login->close();
         if (!document.isEmpty() && app::Modules::hasWindow(QStringLiteral("frmMDIParent")))
             (void)app::Modules::open(QStringLiteral("frmMDIParent"), mainWindow.get());
     });
     login->show();
+    // While the user types the password, the main window is made, hidden: its design once the login
+    // window is painted, its load (the counts of what falls due) at a later turn of the events, each
+    // of them a moment that Enter then does not wait for. A login that fails ends the program, and
+    // the window with it.
+    whenPainted(login, [&mainWindow, login] {
+        QTimer::singleShot(kMadeAfterTheLoginMs, login, [&mainWindow, login] {
+            if (mainWindow) return;
+            mainWindow = std::make_unique<app::MainWindow>(app::MainWindow::LoadLater{});
+            QTimer::singleShot(0, login, [&mainWindow] { mainWindow->loadOnce(); });
+        });
+    });
     // While the user logs in, the pages the case search reads come into the system's cache: after a
     // reboot its first key would read them one by one from the disk.
     environment.Connection1().readAheadForSearches();

@@ -585,6 +585,13 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     }
     path = unquotedPath(path);
     const int format = formatOfPath(path);
+    // An open that comes to nothing leaves in front the letter that was there.
+    DocumentWindow* const front = ActiveForm();
+    const auto giveUp = [&](DocumentWindow* child) {
+        child->DirtyFlag = false;
+        child->parentWidget()->close();
+        if (front && documents().contains(front)) bringToFront(front);
+    };
     DocumentWindow* child = addDocument();
     child->WpTextControl1()->setExportSetting(37, true);
     QFile file(path);
@@ -604,15 +611,13 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     }
     if (!ok && child->WpTextControl1()->lastOpenCancelled()) {
         // The user's own "Cancelar" on the open's progress: nothing to say.
-        child->DirtyFlag = false;
-        child->parentWidget()->close();
+        giveUp(child);
         return nullptr;
     }
     if (!ok) {
         host::MessageBoxes::show(QStringLiteral("No se pudo abrir %1: %2").arg(path, error), host::vbOKOnly,
                                  QString(), this);
-        child->DirtyFlag = false;
-        child->parentWidget()->close();
+        giveUp(child);
         return nullptr;
     }
     child->DirtyFlag = false;

@@ -82,7 +82,13 @@ std::optional<PngInfo> readPngInfo(ByteView png, bool headerOnly) {
         if (length > 0x7fffffffu || length > size - at - 12) return std::nullopt;
         const uint8_t* type = bytes + at + 4;
         const uint8_t* data = type + 4;
-        if (Crc32(0, {type, size_t{length} + 4}) != loadBe32(data + length)) return std::nullopt;
+        if (Crc32(0, {type, size_t{length} + 4}) != loadBe32(data + length)) {
+            // A damaged chunk the picture can do without (text, gamma, a program's own) is passed
+            // over, as PNG readers do; a damaged one it needs is a damaged picture.
+            if ((type[0] & 0x20) == 0) return std::nullopt;
+            at += 12 + size_t{length};
+            continue;
+        }
         const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
         if (!header && !is("IHDR")) return std::nullopt;
         if (is("IHDR")) {

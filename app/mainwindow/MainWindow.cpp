@@ -67,7 +67,12 @@ const QStringList& MainWindow::pictureNames() {
     return names;
 }
 
-MainWindow::MainWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
+MainWindow::MainWindow(QWidget* parent) : MainWindow(LoadLater{}, parent) {
+    loadOnce();
+}
+
+MainWindow::MainWindow(LoadLater, QWidget* parent)
+    : DesignedWindow(QStringLiteral(":/forms/form1.json"), parent) {
     centreWhenShown();
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The main window lives to the program's end, which comes only through its close and the
@@ -125,7 +130,19 @@ MainWindow::MainWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/forms
         b->show();
     }
     caseSearch_ = new CaseSearch(this);
+}
+
+void MainWindow::loadOnce() {
+    if (loaded_) return;
+    loaded_ = true;
     Load();
+}
+
+void MainWindow::countAgainIfStale() {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    if (data::DataEnvironment::current().Connection1().fileMark().committedElsewhere != countedAt_ ||
+        host::Clock::today() != countedOn_)
+        showDueCounts();
 }
 
 void MainWindow::Load() {
@@ -140,7 +157,9 @@ void MainWindow::Load() {
 
 void MainWindow::showDueCounts() {
     if (!data::DataEnvironment::hasCurrent()) return;
-    const DueCounts counts = countDue(data::DataEnvironment::current(), host::Clock::today());
+    countedAt_ = data::DataEnvironment::current().Connection1().fileMark().committedElsewhere;
+    countedOn_ = host::Clock::today();
+    const DueCounts counts = countDue(data::DataEnvironment::current(), countedOn_);
     // A count that could not be taken (no firm record to read the notice days from, a list that
     // could not be read) says so, "s/d" (sin datos), never the label's design caption.
     const std::tuple<const char*, std::optional<int>, DueList> labels[] = {

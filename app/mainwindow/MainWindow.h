@@ -6,6 +6,7 @@
 #include "forms/DesignedWindow.h"
 #include "mainwindow/DueDateAlerts.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QStringList>
 #include <initializer_list>
@@ -18,6 +19,16 @@ class MainWindow : public DesignedWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    // The window made while the login window waits for the password (app/main.cpp): its design
+    // now, its load (the counts of what falls due) by loadOnce(), at another turn of the events, so
+    // that neither holds the user's typing long.
+    struct LoadLater {};
+    explicit MainWindow(LoadLater, QWidget* parent = nullptr);
+    // The window's load, unless it has run.
+    void loadOnce();
+    // Before the window first shows: its counts taken again if the file moved on (another copy or
+    // program wrote to it) or the day changed since the load took them.
+    void countAgainIfStale();
 
     // Handlers of the window's controls, callable from tests as the user's clicks are.
     void pictureClick(const QString& picture);
@@ -78,6 +89,10 @@ private:
     bool activating_ = false;
     bool agendaPending_ = false;
     bool shownBefore_ = false; // activated once: the load's counts are shown
+    bool loaded_ = false;
+    // Where the file and the day stood when the counts were taken.
+    qint64 countedAt_ = -1;
+    QDate countedOn_;
 };
 
 } // namespace app

@@ -2328,6 +2328,42 @@ TEST(EditorUser, DamagedPicturesAreToldAtTheOpenAndAskedAboutBeforeExportAndPrin
     }
 }
 
+// A writing that cannot be opened (text boxes nested past what the editor reads) is refused with
+// its reason, and the letter that was in front stays there, taking the typing: not the letter
+// opened first nor the last one.
+TEST(EditorUser, ARefusedOpenLeavesTheLetterThatWasInFront) {
+    TestFirm firm;
+    const QString word = firm.dir.filePath(QStringLiteral("Anidado.docx"));
+    writeFile(word, wptest::docxWithBoxesNested(50));
+    Editor e;
+    QList<DocumentWindow*> letters{e.doc()};
+    e.type(QStringLiteral("Primera carta"));
+    for (const QString& text : {QStringLiteral("Segunda carta"), QStringLiteral("Tercera carta")}) {
+        letters.append(e.frame->FileNew());
+        ASSERT_EQ(e.doc(), letters.last());
+        e.type(text);
+    }
+    for (DocumentWindow* front : letters) {
+        e.frame->bringToFront(front);
+        QApplication::processEvents();
+        ASSERT_EQ(e.doc(), front);
+        host::MessageBoxes::clearShown();
+        host::FileDialogs::scriptAnswers({word});
+        e.menu({"mnuFile", "mnuFile_Open"});
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(host::MessageBoxes::shown()[0].text.contains(QStringLiteral("cuadros de texto anidados")))
+            << host::MessageBoxes::shown()[0].text.toStdString();
+        EXPECT_EQ(e.frame->documents(), letters);
+        EXPECT_EQ(e.doc(), front) << "in front before: " << letters.indexOf(front)
+                                  << ", after: " << letters.indexOf(e.doc());
+        const QString before = front->WpTextControl1()->text();
+        e.type(QStringLiteral("!"));
+        EXPECT_EQ(front->WpTextControl1()->text().size(), before.size() + 1) << letters.indexOf(front);
+    }
+}
+
 // A writing from Word that shows one scanned seal of some 270 KB in 120 places, stored once: saved
 // as RTF, which writes every copy again, it would be some 240 times its file. "Guardar como" says
 // so before writing: "Cancelar" writes nothing and the window keeps its file, "Aceptar" writes it.

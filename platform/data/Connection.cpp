@@ -189,6 +189,27 @@ qint64 schemaVersion(sqlite3* db) {
     return pragmaNumber(db, "PRAGMA schema_version");
 }
 
+// The cache of the program's connection: 32 MB.
+constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
+
+// The cache of the program's connection while the start makes key tables or their indexes: a few
+// megabytes. The engine sorts an index's rows in runs of the cache's size, merged from temporary
+// files, and writes the pages it fills as the cache does: on a firm's tables that takes about three
+// quarters of the time of one sort in a cache of hundreds of megabytes, whose pages the commit then
+// writes all at once, and a third less memory.
+class KeysMadeInRuns {
+public:
+    explicit KeysMadeInRuns(sqlite3* db) : db_(db) {
+        sqlite3_exec(db_, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    }
+    ~KeysMadeInRuns() { sqlite3_exec(db_, kConnectionCache, nullptr, nullptr, nullptr); }
+    KeysMadeInRuns(const KeysMadeInRuns&) = delete;
+    KeysMadeInRuns& operator=(const KeysMadeInRuns&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 // The key tables in step with their rows, the triggers of the file in place (another program may
 // have written rows, or removed a key row or a trigger, since the last start). When the bookkeeping
 // stands as this version makes it, only the rows noted as written since the last start are keyed
@@ -243,10 +264,11 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         if (making) making(QStringLiteral("Actualizando las claves de búsqueda y de los listados…"), 0, 1);
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
-        // The indexes it makes are sorted in memory rather than in files.
-        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-        int rc = keys::changeInPlace(db, making);
-        sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        int rc = SQLITE_OK;
+        {
+            const KeysMadeInRuns runs(db);
+            rc = keys::changeInPlace(db, making);
+        }
         // The log's copy into the file goes beside the program once it is open.
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -308,11 +330,12 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
     // Compared again only when another copy wrote since: the comparison reads every row.
     if (dataVersion(db) != versionCompared) state = keys::compare(db);
-    // The indexes of a large firm's key tables are sorted in memory rather than in files.
-    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-    // A file in step still has its list of waiting rows emptied (they were compared).
-    int rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : making);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    int rc = SQLITE_OK;
+    {
+        const KeysMadeInRuns runs(db);
+        // A file in step still has its list of waiting rows emptied (they were compared).
+        rc = keys::rebuild(db, state, state.inStep() ? keys::Progress{} : making);
+    }
     took.start();
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     qCDebug(lcDatabase, "%lld ms: the key tables written", took.elapsed());
@@ -476,11 +499,12 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
     if ((rc = sqlite3_exec(db,
-                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; "
+                           "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
                            // The log grows while a long write (the title index's build) goes on;
                            // once copied into the file it is cut back, not left that large on disk.
                            "PRAGMA journal_size_limit=67108864",
                            nullptr, nullptr, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_exec(db, kConnectionCache, nullptr, nullptr, nullptr)) != SQLITE_OK ||
         (rc = setFileMapping(db)) != SQLITE_OK)
         return failWith(rc);
 

@@ -16,17 +16,17 @@ namespace {
 
 constexpr std::size_t kReadRows = std::size_t(1) << 13; // rows read back from a run at a time
 
-// A file for the runs that no name keeps: made in the folder (else in the system's temporary
-// folder) and removed from it at once.
+// A file for the runs that no name keeps, made in the folder and removed from it at once.
 int anonymousFile(const QString& folder) {
-    for (const QString& dir : {folder, QDir::tempPath()}) {
-        QByteArray name = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".torvane-orden-XXXXXX")));
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) continue;
-        ::unlink(name.constData());
-        return fd;
-    }
-    return -1;
+    QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".torvane-orden-XXXXXX")));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.constData());
+    return fd;
+}
+
+// A write the file's disk had no room for (or the file no more size): another disk may have.
+bool noRoom(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 // Moves all the bytes through pread or pwrite, as many calls as it takes.
@@ -60,7 +60,8 @@ GramSorter::GramSorter(QString folder, std::size_t rowsInMemory)
     : folder_(std::move(folder)), rowsInMemory_(std::max<std::size_t>(rowsInMemory, 1024)) {}
 
 GramSorter::~GramSorter() {
-    if (fd_ >= 0) ::close(fd_);
+    for (const int fd : files_)
+        ::close(fd);
 }
 
 QString GramSorter::failure() const {
@@ -77,17 +78,32 @@ bool GramSorter::add(std::int64_t gram, std::int64_t id) {
     return true;
 }
 
+// The runs go to a file in the folder; when it cannot be made, or the folder's disk fills while a
+// run is written, to one in the system's temporary folder from then on (the runs already written
+// stay where they are, and are read from there; the run cut short is written again whole).
 bool GramSorter::spill() {
-    if (fd_ < 0 && (fd_ = anonymousFile(folder_)) < 0) {
-        error_ = errno;
-        return false;
-    }
     std::sort(memory_.begin(), memory_.end());
-    if (!writeAll(fd_, memory_.data(), memory_.size() * sizeof(Row), written_ * sizeof(Row))) {
+    const std::size_t bytes = memory_.size() * sizeof(Row);
+    for (;;) {
+        if (fd_ < 0) {
+            if (place_ > 1) return false;
+            fd_ = anonymousFile(place_ == 0 ? folder_ : QDir::tempPath());
+            if (fd_ < 0) {
+                error_ = errno;
+                ++place_;
+                continue;
+            }
+            files_.push_back(fd_);
+            written_ = 0;
+        }
+        if (writeAll(fd_, memory_.data(), bytes, written_ * sizeof(Row))) break;
         error_ = errno;
-        return false;
+        if (!noRoom(error_) || place_ > 0) return false;
+        fd_ = -1;
+        ++place_;
     }
     Run run;
+    run.fd = fd_;
     run.at = written_;
     run.count = memory_.size();
     runs_.push_back(std::move(run));
@@ -123,7 +139,7 @@ bool GramSorter::refill(Run& run) {
     if (rest == 0) return true;
     const std::size_t n = std::size_t(std::min<std::uint64_t>(rest, kReadRows));
     run.buffer.resize(n);
-    if (!readAll(fd_, run.buffer.data(), n * sizeof(Row), (run.at + run.read) * sizeof(Row))) {
+    if (!readAll(run.fd, run.buffer.data(), n * sizeof(Row), (run.at + run.read) * sizeof(Row))) {
         error_ = errno;
         run.buffer.clear();
         return false;

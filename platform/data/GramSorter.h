@@ -2,7 +2,8 @@
 // The gram rows (gram, row id) of a title index put in order with a bounded amount of memory: rows
 // come in any order, runs of them are sorted in memory and, when more come than a run holds, kept
 // in a file of the caller's folder (removed from the folder at once, so nothing stays behind even
-// when the process is killed); the runs are then read back merged. A title index of a large firm
+// when the process is killed), or of the system's temporary folder once the folder's file cannot be
+// made or its disk fills; the runs are then read back merged. A title index of a large firm
 // holds tens of millions of rows: sorted whole in memory they would take gigabytes.
 
 #include <QString>
@@ -38,6 +39,7 @@ public:
 
 private:
     struct Run {
+        int fd = -1;                     // the file that holds it
         std::uint64_t at = 0, count = 0; // where it starts in the file, in rows; its rows
         std::vector<Row> buffer;
         std::size_t next = 0;
@@ -51,8 +53,10 @@ private:
     std::vector<Row> memory_;
     std::vector<Run> runs_;
     std::vector<std::size_t> heap_; // runs, by their next row
-    int fd_ = -1;
-    std::uint64_t written_ = 0; // rows in the file
+    std::vector<int> files_;        // every file made, closed with the sorter
+    int fd_ = -1;                   // the file the next run goes to
+    int place_ = 0;                 // where that file is: 0 the folder, 1 the system's temporary folder
+    std::uint64_t written_ = 0;     // rows in that file
     std::size_t rows_ = 0;
     bool failed_ = false;
     int error_ = 0; // the system's error number of the last failure

@@ -1,9 +1,15 @@
 #include "Passwords.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <sodium.h>
 
 namespace data::passwords {
+
+// The time of each check, for the benchmarks that tell a login's own part from the check's
+// (QT_LOGGING_RULES="torvane.passwords.debug=true").
+Q_LOGGING_CATEGORY(lcPasswords, "torvane.passwords", QtInfoMsg)
 
 namespace {
 
@@ -50,7 +56,12 @@ bool verify(const QVariant& stored, const QString& typed) {
     const QByteArray utf8 = typed.toUtf8();
     if (s.startsWith(QLatin1String("$argon2id$")) || s.startsWith(QLatin1String("$argon2i$"))) {
         const QByteArray h = s.toLatin1();
-        return crypto_pwhash_str_verify(h.constData(), utf8.constData(), std::size_t(utf8.size())) == 0;
+        QElapsedTimer took;
+        took.start();
+        const bool same =
+            crypto_pwhash_str_verify(h.constData(), utf8.constData(), std::size_t(utf8.size())) == 0;
+        qCDebug(lcPasswords, "%lld us: a password checked", took.nsecsElapsed() / 1000);
+        return same;
     }
     // Another hash form this program cannot check: never compared as text, or the hash itself
     // would be accepted as the password.

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -674,6 +675,17 @@ int namesReadAsAReaderDoes(sqlite3* db) {
     return askToTellNamesReadAsOne(db);
 }
 
+// What no reader sees is dropped from a name or a searched text by its Unicode properties (every
+// default ignorable code point and format character, not a list of them), and the degree sign after
+// a number or a word's N reads as the ordinal ("1°" and "1º" are one court); a date in the program's
+// own form is read within the years of every other form ('9999-12-31' is no due date). The start
+// changes in place the keys of the texts and the copies of the dates that read otherwise. A file that
+// holds names now read as one keeps the request that a start tell the user.
+int namesAndDatesReadWithinTheirRules(sqlite3* db) {
+    if (int rc = keys::askForRule(db, keys::Rule::Dates); rc != SQLITE_OK) return rc;
+    return namesReadAsAReaderDoes(db);
+}
+
 // The mark a start leaves once it has told the repeated names of a notice: the notice's digest.
 QByteArray toldMark(const QString& notice) {
     return QByteArray("nombres dichos ") +
@@ -714,6 +726,8 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     namesReadAsOneAgain,      // 13 -> 14: names and searches leave accent marks aside (keys at start)
     datesReadAsOne,           // 14 -> 15: one reading of a stored date, unreadable ones none (keys in place)
     namesReadAsAReaderDoes,   // 15 -> 16: names and searches read as a reader does (keys in place)
+    namesAndDatesReadWithinTheirRules, // 16 -> 17: invisible by Unicode property, 1° as 1º; own dates in
+                                       // 1900–2200 (keys in place)
 };
 
 QString engineText(sqlite3* db) {
@@ -917,7 +931,10 @@ DbResult createOrMigrate(sqlite3* db, int targetVersion, QStringList* notices, c
             version = now;
             continue;
         }
+        QElapsedTimer took;
+        took.start();
         int rc = kSteps[std::size_t(version)](db);
+        qCDebug(lcDatabase, "%lld ms: the step from version %d", took.elapsed(), version);
         if (rc == SQLITE_OK) {
             const QByteArray set = QByteArray("PRAGMA user_version = ") + QByteArray::number(version + 1);
             rc = sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);

@@ -996,14 +996,24 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
             case spanish::KeyMatch::Prefix:
                 condition = col + QStringLiteral(" >= ? AND ") + col + QStringLiteral(" < ?");
                 bound << fromUtf8(match.low) << fromUtf8(match.high);
+                // Typed up to a number sign: the keys that hold it as "nº" too.
+                if (!match.alternativeHigh.empty()) {
+                    condition = QStringLiteral("(%1 OR %2 >= ? AND %2 < ?)").arg(condition, col);
+                    bound << fromUtf8(match.alternative) << fromUtf8(match.alternativeHigh);
+                }
                 break;
             case spanish::KeyMatch::Contains:
                 condition = QStringLiteral("instr(%1, ?) > 0").arg(col);
                 bound << fromUtf8(match.low);
+                if (!match.alternative.empty()) {
+                    condition = QStringLiteral("(%1 OR instr(%2, ?) > 0)").arg(condition, col);
+                    bound << fromUtf8(match.alternative);
+                }
                 // The rows of the text's rarest trigrams, when they are few: read first and then
-                // sorted (by their sort keys when the statement is read in sort-key order).
+                // sorted (by their sort keys when the statement is read in sort-key order). Every
+                // gram of what all its matches hold is one of theirs.
                 if (keys->trigramColumn && qstrcmp(keys->trigramColumn, column) == 0 && !byTrigrams)
-                    if (const std::optional<TrigramRows> grams = rarest.of(*keys, match.low)) {
+                    if (const std::optional<TrigramRows> grams = rarest.of(*keys, match.shared)) {
                         rarest.used = true;
                         rarest.last = *grams;
                         if (!ordered)

@@ -4,10 +4,12 @@
 #include <QList>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace data::spanish {
@@ -107,6 +109,7 @@ bool changedByReading(char32_t c) {
     case 0xA8:
     case 0xAD:
     case 0xAF:
+    case 0xB0:
     case 0xB2:
     case 0xB3:
     case 0xB4:
@@ -126,6 +129,21 @@ bool changedByReading(char32_t c) {
     default:
         return c >= 0x300 || (c >= 9 && c <= 13) || (c >= 0x1C4 && c <= 0x1CC) || (c >= 0x1F1 && c <= 0x1F3);
     }
+}
+
+// What no reader sees, by its properties in the Unicode Character Database (ICU's): every default
+// ignorable code point (zero-width spaces and joiners, direction marks, variation selectors, the
+// Hangul fillers, the tag characters, the combining grapheme joiner, the soft hyphen …) and every
+// format character (the interlinear annotation marks among them).
+bool unseen(char32_t c) {
+    return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           u_charType(UChar32(c)) == U_FORMAT_CHAR;
+}
+
+// A blank: every kind of space, and the Braille pattern of no dots, which shows as one (no property
+// of its own says so).
+bool blank(char32_t c) {
+    return c == 0x2800 || QChar::isSpace(uint(c));
 }
 
 bool isWordCharacter(char32_t c) {
@@ -223,7 +241,29 @@ struct Pattern {
     enum Shape { Exact, Prefix, Contains, General, Never } shape = General;
     std::u32string tokens;
     std::u32string literal; // the tokens without the wildcards, for the direct shapes
+    // For a prefix or a part ending in a number sign typed so far: the literal with the sign as the
+    // reading form writes it before a number, which matches too; and how long a start both share.
+    std::u32string alternative;
+    std::size_t shared = 0;
 };
+
+// Where a search's text ends in a number sign typed so far, at a word's start ("n.", "no", "nro",
+// "n.º", "n o", a blank after them …): its place. The reading form writes the sign "nº" only once a
+// number follows it, so the title "Ley No 24240" reads "ley nº 24240", and the text "ley no", typed on
+// the way to it, must find it as "ley nº" does. "n" alone is the start of "nº" already.
+std::optional<std::size_t> numberSignTypedSoFar(std::u32string_view literal) {
+    static const QRegularExpression typedSoFar(
+        QStringLiteral("^(?:\\.? ?(?:º\\.? ?)?|r(?:o\\.? ?)?|o\\.? ?| (?:o\\.? ?)?)$"));
+    constexpr std::size_t kLongestSign = 7; // "n.º. " and "nro. " and their kin
+    for (std::size_t at = literal.size(); at-- > 0 && literal.size() - at <= kLongestSign;) {
+        if (literal[at] != U'n' || (at > 0 && isWordCharacter(literal[at - 1]))) continue;
+        const std::u32string_view rest = literal.substr(at + 1);
+        if (!rest.empty() &&
+            typedSoFar.match(QString::fromUcs4(rest.data(), qsizetype(rest.size()))).hasMatch())
+            return at;
+    }
+    return std::nullopt;
+}
 
 Pattern compile(std::string_view typed, char32_t escape) {
     Pattern out;
@@ -263,6 +303,12 @@ Pattern compile(std::string_view typed, char32_t escape) {
         out.shape = Pattern::Contains;
     else
         out.shape = Pattern::General; // '%text': rare, the general matcher serves
+    out.shared = out.literal.size();
+    if (out.shape == Pattern::Prefix || out.shape == Pattern::Contains)
+        if (const auto at = numberSignTypedSoFar(out.literal)) {
+            out.alternative = out.literal.substr(0, *at) + U"nº";
+            out.shared = *at + 1;
+        }
     return out;
 }
 
@@ -317,9 +363,13 @@ bool matches(const Pattern& pattern, std::string_view text) {
     case Pattern::Exact:
         return folded == literal;
     case Pattern::Prefix:
-        return folded.substr(0, literal.size()) == literal;
+        return folded.substr(0, literal.size()) == literal ||
+               (!pattern.alternative.empty() &&
+                folded.substr(0, pattern.alternative.size()) == pattern.alternative);
     case Pattern::Contains:
-        return folded.find(literal) != std::u32string_view::npos;
+        return folded.find(literal) != std::u32string_view::npos ||
+               (!pattern.alternative.empty() &&
+                folded.find(pattern.alternative) != std::u32string_view::npos);
     default:
         return matchGeneral(pattern.tokens, folded);
     }
@@ -480,31 +530,37 @@ QString readingForm(const QString& text) {
         const QByteArray u = text.toUtf8();
         if (!needsReading(std::string_view(u.constData(), std::size_t(u.size())))) return text;
     }
+    // What no reader sees goes first, so that the letters on either side of it compose; a blank of
+    // any kind is one blank.
+    const auto visible = [](const QString& from) {
+        std::u32string kept;
+        for (const uint point : from.toUcs4()) {
+            const char32_t c = char32_t(point);
+            if (unseen(c)) continue;
+            kept += blank(c) ? U' ' : c;
+        }
+        return QString::fromUcs4(kept.data(), qsizetype(kept.size()));
+    };
+    const QString seen = visible(text);
     // Composed, and the compatibility forms folded (full-width letters, ligatures, the numero sign,
     // every kind of space), but º and ª, which that would make letters.
     QString composed;
     qsizetype from = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != QChar(0xBA) && text[i] != QChar(0xAA)) continue;
-        composed += text.mid(from, i - from).normalized(QString::NormalizationForm_KC);
-        if (i < text.size()) composed += text[i];
+    for (qsizetype i = 0; i <= seen.size(); ++i) {
+        if (i < seen.size() && seen[i] != QChar(0xBA) && seen[i] != QChar(0xAA)) continue;
+        composed += seen.mid(from, i - from).normalized(QString::NormalizationForm_KC);
+        if (i < seen.size()) composed += seen[i];
         from = i + 1;
     }
-    QString out;
-    out.reserve(composed.size());
-    for (const QChar c : composed) {
-        const char16_t u = c.unicode();
-        // What no reader sees: zero-width spaces and joiners, direction marks, the byte-order mark,
-        // the soft hyphen.
-        if ((u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2060 && u <= 0x2064) ||
-            (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF || u == 0x00AD || u == 0x180E)
-            continue;
-        out += c.isSpace() ? QChar(u' ') : c;
-    }
+    // A compatibility form may fold into what no reader sees (a half-width Hangul filler).
+    QString out = visible(composed);
     // One number sign before a number, however it is written.
     static const QRegularExpression numberSign(QStringLiteral(
         "(?<![\\p{L}\\p{N}])([Nn])(?:\\.? ?[º°]\\.?|[Rr][Oo]\\.?|[Oo]\\.?| [Oo]\\.?) ?(?=[0-9])"));
     out.replace(numberSign, QStringLiteral("\\1º "));
+    // The degree sign after a number or a word's N is the ordinal that looks like it ("1°", "N°").
+    static const QRegularExpression degree(QStringLiteral("(?<=\\p{Nd})°|(?<![\\p{L}\\p{N}])([Nn]\\.? ?)°"));
+    out.replace(degree, QStringLiteral("\\1º"));
     return out;
 }
 
@@ -660,6 +716,19 @@ QString searchKey(const QString& text) {
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
+namespace {
+
+// The keys that begin with a prefix lie below the prefix with its last letter raised by one: UTF-8
+// keeps the order of the code points byte for byte. None above the last code point.
+std::optional<std::string> keysBelow(std::u32string above) {
+    char32_t& last = above.back();
+    if (last >= 0x10FFFF) return std::nullopt;
+    last = (last == 0xD7FF) ? 0xE000 : last + 1;
+    return utf8Of(above);
+}
+
+} // namespace
+
 KeyMatch keyMatch(std::string_view pattern, char32_t escape) {
     const Pattern p = compile(pattern, escape);
     KeyMatch out;
@@ -670,25 +739,27 @@ KeyMatch keyMatch(std::string_view pattern, char32_t escape) {
         break;
     case Pattern::Prefix: {
         if (p.literal.empty()) break; // '%' alone: every text
-        // The keys that begin with the prefix lie below the prefix with its last letter raised by
-        // one: UTF-8 keeps the order of the code points byte for byte.
-        std::u32string above = p.literal;
-        char32_t& last = above.back();
-        if (last >= 0x10FFFF) break;
-        last = (last == 0xD7FF) ? 0xE000 : last + 1;
+        const std::optional<std::string> high = keysBelow(p.literal);
+        if (!high) break;
         out.kind = KeyMatch::Prefix;
         out.low = utf8Of(p.literal);
-        out.high = utf8Of(above);
+        out.high = *high;
+        if (!p.alternative.empty()) {
+            out.alternative = utf8Of(p.alternative);
+            out.alternativeHigh = keysBelow(p.alternative).value_or(std::string());
+        }
         break;
     }
     case Pattern::Contains:
         if (p.literal.empty()) break;
         out.kind = KeyMatch::Contains;
         out.low = utf8Of(p.literal);
+        out.alternative = utf8Of(p.alternative);
         break;
     default:
         break;
     }
+    out.shared = utf8Of(std::u32string_view(p.literal).substr(0, p.shared));
     return out;
 }
 

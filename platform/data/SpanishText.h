@@ -21,11 +21,14 @@ namespace data::spanish {
 [[nodiscard]] char32_t foldCase(char32_t c);
 
 // A text as a reader reads it, for every comparison, sort and search of the text rules (the stored
-// text is kept as typed): composed (NFC), with the compatibility forms folded where a reader sees one
-// character (full-width letters, ligatures, "№"; º and ª stay), what no reader sees dropped (zero-width
-// spaces and joiners, direction marks, the byte-order mark, the soft hyphen), every kind of space a
-// blank, and a number sign before a number written one way: "Nº 3", "N° 3", "N.º 3", "Nro. 3", "No. 3",
-// "No 3" and "N o 3" all read "Nº 3". Whatever reads a text through these rules reads this form.
+// text is kept as typed): what no reader sees dropped, by its Unicode properties (every default
+// ignorable code point and every format character: zero-width spaces and joiners, direction marks,
+// variation selectors, Hangul fillers, tag characters …), composed (NFC), with the compatibility
+// forms folded where a reader sees one character (full-width letters, ligatures, "№"; º and ª stay),
+// every kind of space a blank (the Braille blank too), a number sign before a number written one
+// way ("Nº 3", "N° 3", "N.º 3", "Nro. 3", "No. 3", "No 3" and "N o 3" all read "Nº 3"), and the degree
+// sign after a number or a word's N read as the ordinal ("1°" is "1º", "N°" is "Nº"). Whatever reads a
+// text through these rules reads this form.
 [[nodiscard]] QString readingForm(const QString& text);
 
 // The code point as a search reads it: case folded as foldCase(), and the marks taken off the
@@ -111,6 +114,14 @@ struct KeyMatch {
     } kind = None;
     std::string low;
     std::string high;
+    // A text typed up to a number sign ("ley no", "expte. n.º"): the keys that hold the sign as the
+    // reading form writes it before a number ("ley nº") match too (Prefix: alternative <= key <
+    // alternativeHigh; Contains: the key contains alternative). Empty otherwise.
+    std::string alternative;
+    std::string alternativeHigh;
+    // What every key that matches begins with (Prefix, Equal) or holds (Contains): low, or its part
+    // before a number sign typed so far, with the sign's N.
+    std::string shared;
 };
 [[nodiscard]] KeyMatch keyMatch(std::string_view pattern, char32_t escape = 0);
 

@@ -39,7 +39,9 @@ bool ownParts(const char* p, std::size_t n, QDate& date, QTime& time) {
     const int y = asciiDigits(p, 4), m = asciiDigits(p + 5, 2), d = asciiDigits(p + 8, 2);
     if (y < 0 || m < 0 || d < 0) return false;
     date = QDate(y, m, d);
-    if (!date.isValid()) return false;
+    // Within the same years as every other form: '9999-12-31' is another tool's "no date", not a
+    // day any list is to hold as due.
+    if (!inBounds(date)) return false;
     time = QTime(0, 0);
     if (n == 10) return true;
     if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
@@ -63,6 +65,14 @@ QString iso(const QDateTime& read) {
 }
 
 } // namespace
+
+QDate firstDay() {
+    return QDate(kFirstYear, 1, 1);
+}
+
+QDate lastDay() {
+    return QDate(kLastYear, 12, 31);
+}
 
 bool isOwnForm(const char* text, std::size_t length) {
     QDate date;

@@ -8,7 +8,7 @@
 // that count apart what it cannot read (es_fecha_ilegible(), unreadableTest()) and `torvane --check`.
 //
 // Read:
-//   - the program's own form: "2027-01-02", "2027-01-02 09:30:00", any day that exists;
+//   - the program's own form: "2027-01-02", "2027-01-02 09:30:00", any day that exists in 1900–2200;
 //   - text with the year first in four digits and the month and day in one or two, a time after it:
 //     "2027-1-2", "2027/01/02", "2027.1.2", "2027-01-5 9:30", "2027-1-2T09:30:00";
 //   - text with the day first, as the firm writes and the program shows dates, and the year in four
@@ -17,8 +17,9 @@
 //     (2461407.5 is 02/01/2027 at midnight);
 //   - a number below that: a day serial as the old program's database and spreadsheets count, day 0
 //     being 30/12/1899 (46389 is 02/01/2027), a fraction being the hour.
-// A date of another form, text or number, is read only when it falls in 1900–2200, the days a firm's
-// file can mean; and a whole number from 1900 to 2200 is a year typed, not a day.
+// A date of any form, the program's own too, is read only when it falls in 1900–2200, the days a
+// firm's file can mean ('9999-12-31', another tool's "no date", is none; a date box takes no other
+// either); and a whole number from 1900 to 2200 is a year typed, not a day.
 //
 // Unread: a year in two digits ("02/01/27"), a day or month that does not exist ("31/02/2027",
 // "2027-13-01"), digits other than 0–9 (full-width), any other text ("pendiente"), '' and blanks,
@@ -34,6 +35,10 @@ struct sqlite3;
 
 namespace data::dates {
 
+// The first and the last day the rule reads (1900-01-01 and 2200-12-31): the days a date box takes.
+[[nodiscard]] QDate firstDay();
+[[nodiscard]] QDate lastDay();
+
 // The moment a text stands for, in the program's form or another; none when it is not read.
 [[nodiscard]] std::optional<QDateTime> readText(const char* text, std::size_t length);
 // The day of readText(), read without a QDateTime for the program's own form (a grid's dates).
@@ -42,7 +47,8 @@ namespace data::dates {
 [[nodiscard]] std::optional<QDateTime> readNumber(double value);
 // Either, from a value as a table holds it (text or number); none for anything else.
 [[nodiscard]] std::optional<QDateTime> readStored(const QVariant& stored);
-// Whether a text is a date in the program's own form ("2027-01-02", "2027-01-02 09:30:00").
+// Whether a text is a date in the program's own form ("2027-01-02", "2027-01-02 09:30:00") that the
+// rule reads (within its years).
 [[nodiscard]] bool isOwnForm(const char* text, std::size_t length);
 // Whether a value of a date column is in a form the program does not write: anything but null and
 // the program's own form, '' and blanks included. `torvane --check` names such values.

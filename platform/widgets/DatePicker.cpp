@@ -1,5 +1,7 @@
 #include "DatePicker.h"
 
+#include "data/StoredDates.h"
+
 #include "host/Locale.h"
 #include "host/Services.h"
 
@@ -79,6 +81,14 @@ void DatePicker::setValue(const QDate& d) {
     commit(d);
 }
 
+QDate DatePicker::minimumDate() {
+    return data::dates::firstDay();
+}
+
+QDate DatePicker::maximumDate() {
+    return data::dates::lastDay();
+}
+
 std::optional<QDate> DatePicker::readTyped(const QString& text) {
     static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4})$"));
     // Eight digits are a day, a month and a year of four: nothing else reads them. Six (a year of
@@ -107,6 +117,20 @@ QString DatePicker::refusal(const QString& typed) {
         return QStringLiteral("\"%1\" no es una fecha válida: escriba el año con sus cuatro cifras, ")
                    .arg(quoted) +
                example;
+    // A day that exists, of a year the program does not read as a date ("31/12/9999", another
+    // program's "no date").
+    static const QRegularExpression dayOfAnyYear(
+        QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4})$|^(\\d{2})(\\d{2})(\\d{4})$"));
+    if (const auto m = dayOfAnyYear.match(shown); m.hasMatch()) {
+        const int at = m.captured(1).isEmpty() ? 4 : 1;
+        const QDate day(m.captured(at + 2).toInt(), m.captured(at + 1).toInt(), m.captured(at).toInt());
+        if (day.isValid() && (day < minimumDate() || day > maximumDate()))
+            return QStringLiteral("\"%1\" no es una fecha que el programa tome: el año va de %2 a %3, ")
+                       .arg(quoted)
+                       .arg(minimumDate().year())
+                       .arg(maximumDate().year()) +
+                   example;
+    }
     return QStringLiteral("\"%1\" no es una fecha válida. ").arg(quoted) + hint;
 }
 

@@ -50,9 +50,11 @@ public:
     [[nodiscard]] QDate date() const { return value(); }
     void setDate(const QDate& d) { setValue(d); }
 
-    // The dates the picker takes: the calendar's range, years of four digits.
-    [[nodiscard]] static QDate minimumDate() { return {1601, 1, 1}; }
-    [[nodiscard]] static QDate maximumDate() { return {9999, 12, 31}; }
+    // The dates the picker takes: the calendar's range, the days the data layer reads as dates
+    // (data::dates::firstDay() to lastDay(), 1900 to 2200), so that no date a user picks is stored
+    // as one no list reads.
+    [[nodiscard]] static QDate minimumDate();
+    [[nodiscard]] static QDate maximumDate();
     // Reads a typed date: day and month of one or two digits and a year of four, separated by
     // "/", "-" or ".", or the eight digits ddmmyyyy; nullopt for anything else or for a day that
     // does not exist.

@@ -47,8 +47,8 @@ protected:
             const int comma = url.indexOf(',');
             if (comma > 0 && url.left(comma).endsWith(";base64")) {
                 // Kept as its bytes, as pictures are (see WpImages.h), once checked to be one.
-                const QByteArray bytes = QByteArray::fromBase64(url.mid(comma + 1));
-                if (!pictureFits(bytes)) return {};
+                const QByteArray bytes = keptPicture(QByteArray::fromBase64(url.mid(comma + 1))).bytes;
+                if (bytes.isEmpty() || !pictureFits(bytes)) return {};
                 addResource(type, name, bytes);
                 return bytes;
             }

@@ -24,7 +24,7 @@ namespace {
 // next group.
 bool isPictureProperty(int key) {
     return (key >= QTextFormat::ImageName && key < QTextFormat::FullWidthSelection) ||
-           key == kImageBytesProperty || key == kImageKindProperty;
+           key == kImageBytesProperty || key == kImageKindProperty || key == kImageHeldProperty;
 }
 
 // What the page leaves a paragraph of the body: the width between the margins, the least of it

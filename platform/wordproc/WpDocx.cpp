@@ -684,7 +684,11 @@ void PartWriter::frameContents(QTextFrame::iterator it, QTextFrame::iterator end
     for (; it != end; ++it) {
         if (QTextFrame* child = it.currentFrame()) {
             if (auto* t = qobject_cast<QTextTable*>(child)) {
+                // A table in a text frame goes in the flow: a frame's paragraph properties are
+                // not a cell's.
+                const QTextFrame* frame = std::exchange(textFrame_, nullptr);
                 table(t);
+                textFrame_ = frame;
                 lastWasTable = true;
             } else {
                 // A text frame: its paragraphs carry the frame's size and place.
@@ -1023,6 +1027,7 @@ struct RRun {
     QTextCharFormat format;
     QByteArray image;
     QByteArray imageKind;
+    WpHeldPicture held; // a picture held where it lies instead of `image`
     double widthPx = 0;
     double heightPx = 0;
 };
@@ -1190,12 +1195,13 @@ void readBorders(QXmlStreamReader& x, RBorders& out) {
 
 class PackageReader {
 public:
-    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes)
-        : parts_(std::move(parts)), budget_(inputBytes) {}
+    PackageReader(QMap<QString, QByteArray> parts, qint64 inputBytes, QMap<QString, WpHeldPicture> held = {})
+        : parts_(std::move(parts)), held_(std::move(held)), budget_(inputBytes) {}
     DocxReadResult read();
 
 private:
     QMap<QString, QByteArray> parts_;
+    QMap<QString, WpHeldPicture> held_;
     WpReadBudget budget_; // in proportion to the file as it came, packed
     int tables_ = 0;      // tables around the one being read
     QString error_;
@@ -1842,8 +1848,9 @@ void PackageReader::readTextBox(QXmlStreamReader& x, const PartContext& ctx, int
     // Its paragraphs stand in a text frame of its width that grows with them: a box drawn too
     // small for its text in the file loses none of it here.
     const int width = std::clamp(widthTwips > 0 ? widthTwips : 2880, 720, 31680);
+    // A table in the box stands in it too.
     for (RPara& item : content) {
-        if (!item.table) item.frame = {width, 0, placement, 0};
+        item.frame = {width, 0, placement, 0};
         boxes_.push_back(std::move(item));
     }
 }
@@ -1857,6 +1864,20 @@ void PackageReader::placePicture(const PartContext& ctx, const QString& relId, R
         return;
     }
     const QString part = resolve(ctx.folder, rel.first);
+    if (const auto held = held_.constFind(part); held != held_.cend()) {
+        if (!budget_.picture(*held)) {
+            fail(budget_.error());
+            return;
+        }
+        RRun r;
+        r.format = f;
+        r.held = *held;
+        r.imageKind = held->kind();
+        r.widthPx = std::clamp(widthPx, 0.0, 4000.0);
+        r.heightPx = std::clamp(heightPx, 0.0, 4000.0);
+        p.runs.push_back(std::move(r));
+        return;
+    }
     const QByteArray bytes = parts_.value(part);
     if (!budget_.picture(bytes)) {
         fail(budget_.error());
@@ -2343,9 +2364,11 @@ void PackageReader::emitPara(QTextCursor& cursor, bool& fresh, RPara& p,
     fresh = false;
     QStringList pendingNames;
     for (RRun& r : p.runs) {
-        if (!r.image.isEmpty()) {
+        if (!r.image.isEmpty() || !r.held.isNull()) {
             QTextImageFormat img =
-                makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx);
+                r.held.isNull()
+                    ? makeImageFormat(cursor.document(), r.image, r.imageKind, r.widthPx, r.heightPx)
+                    : makeImageFormat(cursor.document(), r.held, r.widthPx, r.heightPx);
             if (img.name().isEmpty()) continue;
             if (r.format.isAnchor()) {
                 img.setAnchor(true);
@@ -2579,7 +2602,7 @@ void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
     QTextFrame* textFrame = nullptr;
     std::array<int, 4> frameKey{};
     for (RPara& p : items) {
-        const bool framed = !p.table && p.frame[0] > 0;
+        const bool framed = p.frame[0] > 0;
         if (textFrame && (!framed || p.frame != frameKey)) {
             cursor = textFrame->lastCursorPosition();
             cursor.movePosition(QTextCursor::NextBlock);
@@ -2820,7 +2843,7 @@ DocxReadResult readDocxFile(const QString& path) {
         out.error = zip.error.isEmpty() ? kCorrupt : zip.error;
         return out;
     }
-    PackageReader reader(std::move(zip.entries), QFileInfo(path).size());
+    PackageReader reader(std::move(zip.entries), QFileInfo(path).size(), std::move(zip.held));
     return reader.read();
 }
 

@@ -209,7 +209,7 @@ void placePng(QPDF& pdf, QPDFObjectHandle object, QPDFObjectHandle mask, const P
 
 } // namespace
 
-PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures, QIODevice* out,
+PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>& pictures, QIODevice* out,
                              const std::function<bool(int, int)>& keepGoing) {
     bool writing = false;
     try {
@@ -241,8 +241,9 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pic
             if (!marker) continue;
             if (keepGoing && !keepGoing(done, int(pictures.size()))) return PdfPictures::Stopped;
             ++done;
-            const QByteArray& picture = pictures[width - 1];
-            if (sniffImageKind(picture) == "png") {
+            const WpPictureBytes& kept = pictures[width - 1];
+            if (kept.kind() == "png") {
+                const QByteArray picture = kept.read();
                 bool stopped = false;
                 const std::optional<PdfImage> image = pdfImageOfPng(picture, [&] {
                     stopped = keepGoing && !keepGoing(done, int(pictures.size()));
@@ -255,15 +256,18 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pic
                 placed[width - 1] = true;
                 continue;
             }
+            // A JPEG goes as its bytes, read as the PDF is written: a picture held where it lies is
+            // in memory only while it is written.
+            const QByteArray picture = kept.head();
             QBuffer buffer;
             buffer.setData(picture);
             buffer.open(QIODevice::ReadOnly);
             const QSize size = QImageReader(&buffer, "JPG").size();
             if (!size.isValid()) return PdfPictures::NotPlaced;
             object.replaceStreamData(
-                [picture](Pipeline* p) {
-                    p->write(reinterpret_cast<const unsigned char*>(picture.constData()),
-                             size_t(picture.size()));
+                [kept](Pipeline* p) {
+                    const QByteArray bytes = kept.read();
+                    p->write(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
                     p->finish();
                 },
                 QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());

@@ -4,6 +4,7 @@
 // documents through an office suite's converter found at run time.
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpImages.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -54,14 +55,15 @@ struct PdfSecurity {
 // WpPdfPictures in WpImages.h) and writes it to `out`: JPEG as the pictures' own bytes (grey,
 // colour or CMYK), PNG as their own compressed rows where a PDF reads them so (see pdfImageOfPng
 // in WpPngPicture.h). The pictures' bytes go from the document to `out` as the PDF is written,
-// never copied whole. `keepGoing` is told how many pictures are in and answers false to stop.
+// never copied whole (a JPEG held where it lies is read as it goes out). `keepGoing` is told how many
+// pictures are in and answers false to stop.
 enum class PdfPictures {
     Written,
     NotPlaced,  // the PDF could not be read, a marker is missing or a picture is damaged: nothing written
     Stopped,    // nothing written
     NotWritten, // `out` refused what was written
 };
-[[nodiscard]] PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<QByteArray>& pictures,
+[[nodiscard]] PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>& pictures,
                                            QIODevice* out,
                                            const std::function<bool(int done, int total)>& keepGoing = {});
 

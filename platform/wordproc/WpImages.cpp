@@ -1,5 +1,6 @@
 #include "wordproc/WpImages.h"
 
+#include "wordproc/WpDocumentParts.h"
 #include "wordproc/WpPngPicture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,9 +19,14 @@
 #include <QTextObjectInterface>
 #include <QUrl>
 
-#include <optional>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <functional>
+#include <optional>
 
 namespace wordproc {
 
@@ -55,21 +61,46 @@ bool registerResource(QTextDocument* doc, const QString& name, const QByteArray&
     return true;
 }
 
+void registerResource(QTextDocument* doc, const WpHeldPicture& held) {
+    if (doc->resource(QTextDocument::ImageResource, QUrl(held.name())).isValid()) return;
+    doc->addResource(QTextDocument::ImageResource, QUrl(held.name()), QVariant::fromValue(held));
+}
+
+WpHeldPicture heldOf(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<WpHeldPicture>() ? v.value<WpHeldPicture>() : WpHeldPicture();
+}
+
 qint64 pixelsOf(const QSize& size) {
     return size.isValid() ? qint64(size.width()) * size.height() : 0;
 }
 
-// What a picture is drawn from: its encoded bytes, or, for one that came without them, its image.
+// What a picture is drawn from: its encoded bytes (in memory, or held where they lie), or, for
+// one that came without them, its image.
 struct Source {
     QByteArray bytes;
     QImage image;
+    WpHeldPicture held;
+
+    [[nodiscard]] bool encoded() const { return !bytes.isEmpty() || !held.isNull(); }
+    [[nodiscard]] WpPictureBytes picture() const { return {bytes, held}; }
+    // Its bytes, read where they lie when held; nothing of one held whose bytes do not read whole.
+    [[nodiscard]] QByteArray read() const {
+        if (held.isNull()) return bytes;
+        QByteArray read = held.bytes();
+        return held.foundDamaged() ? QByteArray() : read;
+    }
+    [[nodiscard]] QSize size() const { return held.isNull() ? headerSize(bytes) : held.size(); }
+    [[nodiscard]] QByteArray kind() const { return held.isNull() ? sniffImageKind(bytes) : held.kind(); }
 };
 
 Source sourceOf(const QTextDocument* doc, const QTextImageFormat& f) {
     Source s;
+    s.held = heldOf(f.property(kImageHeldProperty));
+    if (!s.held.isNull()) return s;
     s.bytes = f.property(kImageBytesProperty).toByteArray();
     if (!s.bytes.isEmpty() || !doc) return s;
     const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    if (s.held = heldOf(r); !s.held.isNull()) return s;
     if (r.userType() == QMetaType::QByteArray)
         s.bytes = r.toByteArray();
     else if (r.userType() == QMetaType::QImage)
@@ -204,28 +235,33 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
                     const QTextFormat& format) override {
         const QTextImageFormat f = format.toImageFormat();
+        if (WpPicturesLeftOut::leftOut(f.name())) return;
         const Source source = sourceOf(doc, f);
         QImage image = source.image;
-        if (!source.bytes.isEmpty()) {
-            const QString key = keyOf(f, source.bytes);
+        if (source.encoded()) {
+            const QString key = source.held.isNull() ? keyOf(f, source.bytes) : source.held.name();
             const QPaintEngine* engine = painter->paintEngine();
             WpPdfPictures* pdf = WpPdfPictures::active();
-            if (pdf && engine && engine->type() == QPaintEngine::Pdf) image = pdf->marker(key, source.bytes);
+            if (pdf && engine && engine->type() == QPaintEngine::Pdf)
+                image = pdf->marker(key, source.picture());
             if (!image.isNull()) {
                 // Drawn as it is: the writer swaps the picture in.
                 painter->drawImage(rect, image);
                 return;
             }
             if (engine && engine->type() == QPaintEngine::Raster) {
-                image = shown(key, source.bytes, painter, rect);
-            } else if (const QSize whole = headerSize(source.bytes);
+                image = shown(key, source, painter, rect);
+            } else if (const QSize whole = source.size();
                        pixelsOf(whole) > kWholePicturePixels ||
-                       (pixelsOf(whole) > kCachedPrintPixels && sniffImageKind(source.bytes) == "png")) {
-                // Printed once a job: held no longer than a band of it is drawn.
-                drawInBands(painter, rect, source.bytes, whole);
+                       (pixelsOf(whole) > kCachedPrintPixels && source.kind() == "png") ||
+                       (!source.held.isNull() && pixelsOf(whole) > kCachedPrintPixels)) {
+                // Printed once a job: held no longer than a band of it is drawn (a page held
+                // where it lies is read for each band: a print of a court file holds one at a time).
+                const QByteArray bytes = source.read();
+                if (!bytes.isEmpty()) drawInBands(painter, rect, bytes, whole);
                 return;
             } else {
-                image = cached(wholePictures(), key, [&] { return decode(source.bytes); });
+                image = cached(wholePictures(), key, [&] { return decode(source.read()); });
             }
         }
         if (image.isNull()) return;
@@ -238,8 +274,8 @@ public:
 private:
     // The picture decoded for a screen: at the size it covers there, rounded up to the picture's
     // own size halved some times, so that zooming in and out decodes it again only now and then.
-    static QImage shown(const QString& key, const QByteArray& bytes, QPainter* painter, const QRectF& rect) {
-        const QSize whole = headerSize(bytes);
+    static QImage shown(const QString& key, const Source& source, QPainter* painter, const QRectF& rect) {
+        const QSize whole = source.size();
         if (!whole.isValid() || whole.isEmpty()) return {};
         const QSize want = sizeOnDevice(painter, rect, whole);
         const double wantW = want.width(), wantH = want.height();
@@ -253,7 +289,7 @@ private:
         const QSize size((whole.width() + (1 << halvings) - 1) >> halvings,
                          (whole.height() + (1 << halvings) - 1) >> halvings);
         return cached(shownPictures(), key + QLatin1Char('@') + QString::number(halvings),
-                      [&] { return decode(bytes, size); });
+                      [&] { return decode(source.read(), size); });
     }
 };
 
@@ -261,7 +297,21 @@ private:
 
 namespace {
 WpPdfPictures* activePdfPictures = nullptr;
+const WpPicturesLeftOut* activeLeftOut = nullptr;
 } // namespace
+
+WpPicturesLeftOut::WpPicturesLeftOut(QSet<QString> names)
+    : names_(std::move(names)), previous_(activeLeftOut) {
+    activeLeftOut = this;
+}
+
+WpPicturesLeftOut::~WpPicturesLeftOut() {
+    activeLeftOut = previous_;
+}
+
+bool WpPicturesLeftOut::leftOut(const QString& name) {
+    return activeLeftOut && activeLeftOut->names_.contains(name);
+}
 
 WpPdfPictures::WpPdfPictures() : previous_(activePdfPictures) {
     activePdfPictures = this;
@@ -275,17 +325,20 @@ WpPdfPictures* WpPdfPictures::active() {
     return activePdfPictures;
 }
 
-QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
+QImage WpPdfPictures::marker(const QString& key, const WpPictureBytes& picture) {
     const auto known = index_.constFind(key);
     if (known != index_.cend()) return markers_[*known];
-    const QByteArray kind = sniffImageKind(bytes);
+    const QByteArray kind = picture.kind();
     bool passes = false;
-    if (kind == "jpeg") {
-        const int components = jpegComponents(bytes);
-        passes =
-            (components == 1 || components == 3 || components == 4) && headerSize(bytes, "JPG").isValid();
+    if (picture.held.foundDamaged()) {
+        // Told before the export: it goes without it.
+    } else if (kind == "jpeg") {
+        // Its header tells; a picture held where it lies is read as the PDF is written.
+        const QByteArray head = picture.head();
+        const int components = jpegComponents(head);
+        passes = (components == 1 || components == 3 || components == 4) && headerSize(head, "JPG").isValid();
     } else if (kind == "png") {
-        passes = readPngLayout(bytes).has_value();
+        passes = readPngLayout(picture.bytes).has_value();
     }
     if (!passes || pictures_.size() >= 100000) return {};
     QImage marker(int(pictures_.size()) + 1, kMarkerRows, QImage::Format_ARGB32);
@@ -293,7 +346,7 @@ QImage WpPdfPictures::marker(const QString& key, const QByteArray& bytes) {
         for (int x = 0; x < marker.width(); ++x)
             marker.setPixel(x, row, qRgba(255, 255, 255, kMarkerAlphas[row]));
     index_.insert(key, int(pictures_.size()));
-    pictures_.append(bytes);
+    pictures_.append(picture);
     markers_.append(marker);
     return marker;
 }
@@ -343,16 +396,11 @@ bool jpegIsAdobe(const QByteArray& bytes) {
     });
 }
 
-QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, const QByteArray& kind,
-                                 double widthPx, double heightPx) {
-    QTextImageFormat fmt;
-    const QByteArray k = kind.isEmpty() ? sniffImageKind(given) : kind;
-    if (k.isEmpty()) return fmt;
-    // Whatever way it came in (a file, RTF, a page), a picture is held without its padding.
-    const QByteArray bytes = k == "png" ? slimmedPng(given) : given;
-    const QString name = resourceName(bytes);
-    if (!registerResource(doc, name, bytes, k)) return fmt;
-    const QSize size = headerSize(bytes, k == "jpeg" ? "JPG" : "PNG");
+namespace {
+
+// The size a picture of `size` pixels is shown at: as given, the side not given in its proportions,
+// its own when neither is.
+void shownAt(QTextImageFormat& fmt, const QSize& size, double widthPx, double heightPx) {
     if (widthPx <= 0 && heightPx <= 0) {
         widthPx = size.width();
         heightPx = size.height();
@@ -361,20 +409,77 @@ QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, co
     } else if (heightPx <= 0) {
         heightPx = size.width() > 0 ? widthPx * size.height() / size.width() : widthPx;
     }
-    fmt.setName(name);
     fmt.setWidth(widthPx);
     fmt.setHeight(heightPx);
+}
+
+} // namespace
+
+QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, const QByteArray& kind,
+                                 double widthPx, double heightPx) {
+    QTextImageFormat fmt;
+    const QByteArray k = kind.isEmpty() ? sniffImageKind(given) : kind;
+    if (k.isEmpty()) return fmt;
+    // Whatever way it came in (a file, RTF, a page), a picture is held without its padding.
+    const QByteArray bytes = k == "png" ? keptPng(given) : given;
+    const QString name = resourceName(bytes);
+    if (!registerResource(doc, name, bytes, k)) return fmt;
+    shownAt(fmt, headerSize(bytes, k == "jpeg" ? "JPG" : "PNG"), widthPx, heightPx);
+    fmt.setName(name);
     fmt.setProperty(kImageBytesProperty, bytes);
     fmt.setProperty(kImageKindProperty, k);
     return fmt;
 }
 
+QTextImageFormat makeImageFormat(QTextDocument* doc, const WpHeldPicture& held, double widthPx,
+                                 double heightPx) {
+    QTextImageFormat fmt;
+    if (held.isNull()) return fmt;
+    registerResource(doc, held);
+    shownAt(fmt, held.size(), widthPx, heightPx);
+    fmt.setName(held.name());
+    fmt.setProperty(kImageHeldProperty, QVariant::fromValue(held));
+    fmt.setProperty(kImageKindProperty, held.kind());
+    return fmt;
+}
+
+WpHeldPicture heldPictureOf(const QTextFormat& fmt) {
+    return heldOf(fmt.property(kImageHeldProperty));
+}
+
+void forgetPictureDrawings(const QString& key) {
+    wholePictures().remove(key);
+    for (int halvings = 0; halvings <= 16; ++halvings)
+        shownPictures().remove(key + QLatin1Char('@') + QString::number(halvings));
+}
+
+void forgetPictureDrawings(const WpDocumentRefs& doc) {
+    QList<const QTextDocument*> parts = {doc.body, doc.header, doc.footer, doc.firstHeader, doc.firstFooter};
+    if (doc.sectionBands)
+        for (const auto& [number, bands] : *doc.sectionBands)
+            for (int kind : {HfHeader, HfFirstHeader, HfFooter, HfFirstFooter})
+                parts.append(bands.at(kind));
+    for (const QTextDocument* part : parts) {
+        if (!part) continue;
+        for (const QTextFormat& f : part->allFormats())
+            if (f.isImageFormat()) forgetPictureDrawings(f.toImageFormat().name());
+    }
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     WpImageData d;
+    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull()) return {held.bytes(), held.kind()};
     d.bytes = fmt.property(kImageBytesProperty).toByteArray();
     d.kind = fmt.property(kImageKindProperty).toByteArray();
     if (!d.bytes.isEmpty() && (d.kind == "png" || d.kind == "jpeg")) return d;
     const Source source = sourceOf(doc, fmt);
+    if (!source.held.isNull()) return {source.held.bytes(), source.held.kind()};
     d = {};
     // A page's picture in PNG or JPEG is kept as it came; any other kind is written as PNG.
     if (!source.bytes.isEmpty() && !sniffImageKind(source.bytes).isEmpty()) {
@@ -393,7 +498,7 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
 
 WpImageData keptPicture(const QByteArray& bytes) {
     const QByteArray kind = sniffImageKind(bytes);
-    if (kind == "png") return {slimmedPng(bytes), kind};
+    if (kind == "png") return {keptPng(bytes), kind};
     if (!kind.isEmpty()) return {bytes, kind};
     const QSize size = headerSize(bytes);
     if (!size.isValid() || size.isEmpty() || pixelsOf(size) > kWholePicturePixels) return {};
@@ -436,11 +541,68 @@ bool jpegComplete(const QByteArray& bytes) {
     });
 }
 
+// What the JPEG reader says of the data it reads on this thread while one is alive: the reader
+// goes on through damage in a scan's compressed data (drawing noise from there on) and tells it
+// only in its log.
+class JpegComplaints {
+public:
+    JpegComplaints() {
+        before_ = qInstallMessageHandler(&JpegComplaints::heard);
+        listening_ = this;
+    }
+    ~JpegComplaints() {
+        listening_ = nullptr;
+        qInstallMessageHandler(before_.load());
+    }
+    JpegComplaints(const JpegComplaints&) = delete;
+    JpegComplaints& operator=(const JpegComplaints&) = delete;
+    [[nodiscard]] bool damageTold() const { return damage_; }
+
+private:
+    static void heard(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        JpegComplaints* self = listening_;
+        if (self && context.category && qstrcmp(context.category, "qt.gui.imageio.jpeg") == 0) {
+            // Damage is told to the user by the open's notice, not in the log.
+            self->damage_ = self->damage_ || text.startsWith(QLatin1String("Corrupt JPEG data"));
+            return;
+        }
+        if (const QtMessageHandler before = before_.load()) before(type, context, text);
+    }
+
+    static thread_local JpegComplaints* listening_;
+    static inline std::atomic<QtMessageHandler> before_{nullptr};
+    bool damage_ = false;
+};
+thread_local JpegComplaints* JpegComplaints::listening_ = nullptr;
+
+// Whether a JPEG's scans read through without damage: decoded at an eighth of its size, which
+// still reads every byte of its compressed data, for a fraction of the cost of the whole picture.
+bool jpegScansSound(const QByteArray& bytes) {
+    const QSize whole = headerSize(bytes, "JPG");
+    if (!whole.isValid() || whole.isEmpty()) return false;
+    QByteArray data = bytes; // shared, only read
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPG");
+    reader.setScaledSize(QSize((whole.width() + 7) / 8, (whole.height() + 7) / 8));
+    QImage image;
+    const JpegComplaints complaints;
+    return reader.read(&image) && !image.isNull() && !complaints.damageTold();
+}
+
 } // namespace
 
 bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget) {
     const QByteArray kind = sniffImageKind(bytes);
-    if (kind == "jpeg") return jpegComplete(bytes);
+    if (kind == "jpeg") {
+        if (!jpegComplete(bytes)) return false;
+        // Decoding reads some 30 MB of compressed data a second: it costs eight times a PNG's
+        // inflating of as many bytes.
+        const qint64 cost = bytes.size() * 8;
+        if (!inflateBudget || cost > *inflateBudget) return true;
+        *inflateBudget -= cost;
+        return jpegScansSound(bytes);
+    }
     if (kind != "png") return true; // kept only once converted, sound
     const std::optional<PngLayout> layout = readPngLayout(bytes);
     if (!layout) return false;
@@ -450,8 +612,17 @@ bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget) {
     return pngRowsSound(bytes);
 }
 
-bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint64* inflateBudget) {
+bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint64* inflateBudget,
+                    bool readHeld) {
     const Source source = sourceOf(doc, fmt);
+    if (!source.held.isNull()) {
+        // Its header was read as it was held; its data is read only where that is paid for (a
+        // print, an export), not at the open, which reads none of a court file's pages.
+        if (source.held.foundDamaged()) return false;
+        if (!readHeld) return true;
+        const QByteArray bytes = source.read();
+        return !bytes.isEmpty() && pictureDataSound(bytes, inflateBudget);
+    }
     if (source.bytes.isEmpty()) return !source.image.isNull();
     if (sniffImageKind(source.bytes) == "png")
         return readPngHeader(source.bytes).has_value() && pictureDataSound(source.bytes, inflateBudget);
@@ -461,7 +632,11 @@ bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint6
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {
     const Source source = sourceOf(doc, fmt);
-    return source.bytes.isEmpty() ? source.image.size() : headerSize(source.bytes);
+    return source.encoded() ? source.size() : source.image.size();
+}
+
+QSize pictureSize(const QByteArray& bytes) {
+    return headerSize(bytes);
 }
 
 void installPictureDrawing(QTextDocument* doc) {
@@ -476,6 +651,10 @@ void ensureImageResources(QTextDocument* doc) {
             const QTextFragment frag = it.fragment();
             if (!frag.charFormat().isImageFormat()) continue;
             const QTextImageFormat f = frag.charFormat().toImageFormat();
+            if (const WpHeldPicture held = heldPictureOf(f); !held.isNull()) {
+                registerResource(doc, held);
+                continue;
+            }
             const QByteArray bytes = f.property(kImageBytesProperty).toByteArray();
             if (!bytes.isEmpty())
                 registerResource(doc, f.name(), bytes, f.property(kImageKindProperty).toByteArray());

@@ -7,10 +7,13 @@
 // a copy decoded at the size it is shown at (kept for the next time, within a bound); printed and
 // exported, from its own bytes at full size.
 
+#include "wordproc/WpHeldPicture.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTextFormat>
@@ -20,11 +23,19 @@ class QTextImageFormat;
 
 namespace wordproc {
 
+struct WpDocumentRefs;
+
 inline constexpr int kImageBytesProperty = QTextFormat::UserProperty + 1; // QByteArray
 inline constexpr int kImageKindProperty = QTextFormat::UserProperty + 2;  // "png" or "jpeg"
 // A run that shows a page number, redrawn on every page (headers and footers).
 inline constexpr int kFieldProperty = QTextFormat::UserProperty + 3; // WpFieldKind
 enum WpFieldKind : int { WpFieldPage = 1, WpFieldPageCount = 2 };
+// A picture held where it lies instead of its bytes (a WpHeldPicture): a page of a large scanned
+// file, read when it is needed.
+inline constexpr int kImageHeldProperty = QTextFormat::UserProperty + 120;
+
+// "png" or "jpeg" from the signature of the bytes; empty when neither.
+[[nodiscard]] QByteArray sniffImageKind(const QByteArray& bytes);
 
 struct WpImageData {
     QByteArray bytes;
@@ -54,8 +65,16 @@ inline constexpr qint64 kWholePicturePixels = qint64(32) << 20;
                                                const QByteArray& kind, double widthPx = 0,
                                                double heightPx = 0);
 
-// The encoded bytes of a picture: its own when it carries them, else its resource as PNG.
+// The same for a picture held where it lies.
+[[nodiscard]] QTextImageFormat makeImageFormat(QTextDocument* doc, const WpHeldPicture& held,
+                                               double widthPx = 0, double heightPx = 0);
+
+// The encoded bytes of a picture: its own when it carries them (read where it lies when held),
+// else its resource as PNG.
 [[nodiscard]] WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt);
+
+// The picture held where it lies, if the format holds one so.
+[[nodiscard]] WpHeldPicture heldPictureOf(const QTextFormat& fmt);
 
 // Registers the resources of every picture that carries its bytes but whose resource is missing
 // (after text was copied in from another document).
@@ -66,14 +85,30 @@ void ensureImageResources(QTextDocument* doc);
 // a JPEG's segments, its scan and its end). A PNG of up to `*inflateBudget` bytes of samples is
 // also inflated through, its size taken from the budget: damaged compressed data whose checksums
 // were made over the damage is found so too.
+// A picture held where it lies is read through only with `readHeld`; else only what was found of
+// it counts (its header read, its data found damaged when it was last read).
 [[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt,
-                                  qint64* inflateBudget = nullptr);
+                                  qint64* inflateBudget = nullptr, bool readHeld = true);
 
-// The same for a picture's bytes.
+// The same for a picture's bytes. A JPEG's scans are decoded through (at a small size) when the
+// budget holds eight times its bytes: damage inside its compressed data, its markers whole, is
+// found so.
 [[nodiscard]] bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget = nullptr);
 
 // The size in pixels of the picture itself (not as shown), from its header.
 [[nodiscard]] QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt);
+// The same from a picture's bytes (its header is enough).
+[[nodiscard]] QSize pictureSize(const QByteArray& bytes);
+
+// Drops what was decoded of the picture known by `key` (its resource name) for the screen or a
+// print: its document is gone.
+void forgetPictureDrawings(const QString& key);
+// The same for every picture of a document that goes.
+void forgetPictureDrawings(const WpDocumentRefs& doc);
+
+// Gives the memory freed since back to the system (the allocator keeps what it freed for the
+// next time, however much): after a document goes.
+void releaseFreedMemory();
 
 // Draws the document's pictures as described above, in place of Qt's drawing (which decodes the
 // whole picture and converts it again at every paint). Documents made by newWpDocument() have it.
@@ -84,6 +119,17 @@ void installPictureDrawing(QTextDocument* doc);
 // PNG's compressed rows through its own filters): each is drawn as a small marker picture of its
 // own, which the writer then swaps for the picture (see embedPdfPictures in WpExportFormats.h).
 // Only for a PDF; a printer gets the decoded picture.
+// A picture's encoded bytes as they are kept: in memory, or held where they lie and read when
+// they are wanted.
+struct WpPictureBytes {
+    QByteArray bytes;
+    WpHeldPicture held;
+    // Its bytes through its header (all of them when in memory).
+    [[nodiscard]] QByteArray head() const { return held.isNull() ? bytes : held.head(); }
+    [[nodiscard]] QByteArray read() const { return held.isNull() ? bytes : held.bytes(); }
+    [[nodiscard]] QByteArray kind() const { return held.isNull() ? sniffImageKind(bytes) : held.kind(); }
+};
+
 class WpPdfPictures {
 public:
     WpPdfPictures();
@@ -96,20 +142,36 @@ public:
     // The marker to draw in place of a picture (the same one for the same picture); a null image
     // for a picture that goes in decoded (a JPEG of other than grey, colour or CMYK pixels, damaged
     // PNG data).
-    [[nodiscard]] QImage marker(const QString& key, const QByteArray& bytes);
+    [[nodiscard]] QImage marker(const QString& key, const WpPictureBytes& picture);
     // The pictures' bytes, in the order of their markers: the marker of picture i is i + 1 pixels
     // wide and kMarkerRows tall, its rows each of one transparency of kMarkerAlphas (the PDF
     // writer keeps a picture's transparency exactly, apart from its colours, which it may
     // compress as JPEG).
-    [[nodiscard]] const QList<QByteArray>& pictures() const { return pictures_; }
+    [[nodiscard]] const QList<WpPictureBytes>& pictures() const { return pictures_; }
     static constexpr int kMarkerRows = 3;
     static constexpr int kMarkerAlphas[kMarkerRows] = {0x12, 0x65, 0xa5};
 
 private:
     QHash<QString, int> index_;
-    QList<QByteArray> pictures_;
+    QList<WpPictureBytes> pictures_;
     QList<QImage> markers_;
     WpPdfPictures* previous_;
+};
+
+// While one is alive, the pictures named (their formats' names) are drawn nowhere: a print or a
+// PDF leaves out the damaged pictures the user was told would not come out, rather than drawing
+// what the reader made of them (noise, or a part of the picture).
+class WpPicturesLeftOut {
+public:
+    explicit WpPicturesLeftOut(QSet<QString> names);
+    ~WpPicturesLeftOut();
+    WpPicturesLeftOut(const WpPicturesLeftOut&) = delete;
+    WpPicturesLeftOut& operator=(const WpPicturesLeftOut&) = delete;
+    [[nodiscard]] static bool leftOut(const QString& name);
+
+private:
+    QSet<QString> names_;
+    const WpPicturesLeftOut* previous_;
 };
 
 // The colour components of a JPEG (1 grey, 3 colour, 4 CMYK), from its frame header; 0 when none
@@ -117,9 +179,6 @@ private:
 [[nodiscard]] int jpegComponents(const QByteArray& bytes);
 // Whether a JPEG carries Adobe's marker, whose CMYK samples are stored inverted.
 [[nodiscard]] bool jpegIsAdobe(const QByteArray& bytes);
-
-// "png" or "jpeg" from the signature of the bytes; empty when neither.
-[[nodiscard]] QByteArray sniffImageKind(const QByteArray& bytes);
 
 // A picture as documents keep it: PNG and JPEG as their own bytes; a picture of another kind Qt
 // reads (GIF, BMP, TIFF where Qt has its reader), no larger than kWholePicturePixels, converted

@@ -1,5 +1,7 @@
 #include "wordproc/WpLayoutCost.h"
 
+#include "wordproc/WpImages.h"
+
 #include "wordproc/WpFields.h"
 #include "wordproc/WpPageRenderer.h"
 
@@ -148,6 +150,7 @@ double defaultFontPixels(const QTextDocument* doc) {
 // The height a picture takes: its format's, else the picture's own.
 double pictureHeight(const QTextDocument* doc, const QTextImageFormat& f) {
     if (f.height() > 0) return f.height();
+    if (const WpHeldPicture held = heldPictureOf(f); !held.isNull()) return held.size().height();
     const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
     if (resource.canConvert<QImage>()) {
         const QImage image = resource.value<QImage>();

@@ -224,6 +224,7 @@ public:
                 // The bytes follow the format once; inside it too they doubled the file.
                 QTextCharFormat shown = f;
                 shown.clearProperty(kImageBytesProperty);
+                shown.clearProperty(kImageHeldProperty);
                 for (int i = 0; i < frag.length(); ++i) {
                     out.u8(TagImage);
                     out.format(shown);

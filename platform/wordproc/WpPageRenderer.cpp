@@ -170,6 +170,8 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
         return false;
     }
     FramesOfFlows frames;
+    // The pictures the question before the job counted: left out, as it said.
+    const WpPicturesLeftOut leftOut(picturesLeftOutOfPrint(pages.refs()));
     bool firstSheet = true;
     const int sheets = (to - from + 1) * copies;
     for (int c = 0; c < copies; ++c) {
@@ -254,14 +256,18 @@ int picturesIn(const WpDocumentRefs& doc) {
 }
 } // namespace
 
-int picturesThatCannotPrint(const WpDocumentRefs& doc) {
-    // Small pictures (a logo, a signature, a stamp) are inflated through; a scanned court file's
-    // pages are checked by their chunks, within a fraction of a second.
+QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld) {
+    // Small pictures (a logo, a signature, a stamp) are inflated or decoded through; a scanned
+    // court file's pages are checked by their chunks and segments, within a fraction of a second.
     qint64 inflateBudget = qint64(64) << 20;
-    int count = 0;
+    QSet<QString> names;
     for (const auto& [part, format] : picturesOf(doc))
-        count += pictureDecodes(part, format, &inflateBudget) ? 0 : 1;
-    return count;
+        if (!pictureDecodes(part, format, &inflateBudget, readHeld)) names.insert(format.name());
+    return names;
+}
+
+int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
+    return int(picturesLeftOutOfPrint(doc, readHeld).size());
 }
 
 bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
@@ -280,7 +286,7 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
         return written && !stop;
     };
     QByteArray bytes;
-    QList<QByteArray> pictures;
+    QList<WpPictureBytes> pictures;
     {
         WpPdfPictures markers;
         bytes = paintPdf(pagination, title, [&](int done, int) { return step(done); });

@@ -5,6 +5,7 @@
 #include "wordproc/WpPages.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -48,8 +49,12 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 [[nodiscard]] QPageLayout pageLayoutOf(const WpPageSetup& page);
 
 // The pictures of the document that no device can draw (damaged, or of a kind that cannot be
-// read), counted before a print goes so that the user hears of them first.
-[[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc);
+// read), counted before a print goes so that the user hears of them first. Without `readHeld`,
+// pictures held where they lie (WpHeldPicture.h) are judged by what was read of them: the open of
+// a scanned court file reads none of its pages.
+[[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld = true);
+// Their names (of their image formats): what every print and PDF leaves out (paintPages()).
+[[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
 // without a copy of the whole. `progress` is told of the pages drawn and then of the pictures put

@@ -2,6 +2,8 @@
 
 #include "imaging/PngRows.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -70,10 +72,94 @@ std::optional<PngLayout> readPngHeader(const QByteArray& png) {
 bool pngChunkKept(const char* type, qint64 length) {
     const bool ancillary = (uchar(type[0]) & 0x20) != 0;
     const QByteArrayView name(type, 4);
+    // A data chunk of nothing adds nothing to the picture (a million of them made 12 MB of one).
+    if (name == "IDAT") return length > 0;
     if (!ancillary || name == "tRNS") return true;
     static constexpr const char* described[] = {"gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "bKGD", "pHYs"};
     return length <= (1 << 20) &&
            std::any_of(std::begin(described), std::end(described), [&](const char* d) { return name == d; });
+}
+
+namespace {
+
+bool ancillaryChunk(const char* type) {
+    return (uchar(type[0]) & 0x20) != 0;
+}
+
+quint32 bigEndian32(const char* at) {
+    const auto* p = reinterpret_cast<const uchar*>(at);
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
+
+void appendBigEndian32(QByteArray& out, quint32 v) {
+    out += char(v >> 24), out += char((v >> 16) & 0xff), out += char((v >> 8) & 0xff), out += char(v & 0xff);
+}
+
+// Whether a chunk's checksum (over its type and data) is its own.
+bool chunkSound(const QByteArray& png, qsizetype offset, qsizetype length) {
+    const auto* p = reinterpret_cast<const Bytef*>(png.constData() + offset + 4);
+    const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), p, uInt(length - 8)));
+    return crc == bigEndian32(png.constData() + offset + length - 4);
+}
+
+// The picture's data in one chunk, where it came in a run of many small ones (each chunk costs
+// twelve bytes however little it holds: a picture split a byte a chunk weighs thirteen times its
+// data). Only sound chunks are joined, so a damaged one is still told by its checksum.
+QByteArray withDataInOneChunk(const QByteArray& png) {
+    QList<std::pair<qsizetype, qsizetype>> chunks;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const qint64 length = bigEndian32(png.constData() + at);
+        if (length > png.size() - at - 12) return png;
+        chunks.append({at, qsizetype(12 + length)});
+        at += 12 + length;
+    }
+    qsizetype first = -1, last = -1, data = 0;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (QByteArrayView(png.constData() + chunks[i].first + 4, 4) != "IDAT") continue;
+        if (first >= 0 && last != i - 1) return png; // not one run: left to the readers
+        if (first < 0) first = i;
+        last = i;
+        data += chunks[i].second - 12;
+    }
+    const qsizetype runs = last - first + 1;
+    if (first < 0 || runs < 2 || runs * 12 < data / 16 + 4096) return png;
+    for (qsizetype i = first; i <= last; ++i)
+        if (!chunkSound(png, chunks[i].first, chunks[i].second)) return png;
+    QByteArray out = png.left(chunks[first].first);
+    out.reserve(png.size());
+    appendBigEndian32(out, quint32(data));
+    const qsizetype typeAt = out.size();
+    out += "IDAT";
+    for (qsizetype i = first; i <= last; ++i)
+        out.append(png.constData() + chunks[i].first + 8, chunks[i].second - 12);
+    appendBigEndian32(
+        out, quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.constData() + typeAt),
+                           uInt(out.size() - typeAt))));
+    out.append(png.constData() + chunks[last].first + chunks[last].second,
+               png.size() - chunks[last].first - chunks[last].second);
+    return out;
+}
+
+} // namespace
+
+QByteArray keptPng(const QByteArray& given) {
+    QByteArray png = withDataInOneChunk(slimmedPng(given));
+    const std::optional<PngLayout> layout = readPngLayout(png);
+    if (!layout || layout->interlaced) return png;
+    // Compressed data far beyond the picture's own samples (a stream of empty blocks, data after
+    // its end): its pixels are written again, as any program would write them.
+    qint64 data = 0;
+    for (const auto& [offset, length] : layout->data)
+        data += length;
+    const qint64 samples = (layout->rowBytes() + 1) * layout->height;
+    if (data <= samples + samples / 8 + (64 << 10) || samples > kMaxWholePngBytes / 4) return png;
+    const QImage pixels = scaledPng(png, QSize(layout->width, layout->height));
+    if (pixels.isNull()) return png;
+    QByteArray again;
+    QBuffer buffer(&again);
+    buffer.open(QIODevice::WriteOnly);
+    return pixels.save(&buffer, "PNG") && again.size() < png.size() ? again : png;
 }
 
 QByteArray slimmedPng(const QByteArray& png) {
@@ -87,7 +173,7 @@ QByteArray slimmedPng(const QByteArray& png) {
         const qint64 length = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
         if (length > png.size() - at - 12) return png; // damaged: left to the readers to tell
         const char* type = png.constData() + at + 4;
-        if (pngChunkKept(type, length))
+        if (pngChunkKept(type, length) && (!ancillaryChunk(type) || chunkSound(png, at, 12 + length)))
             kept.append({at, qsizetype(12 + length)});
         else
             dropped = true;

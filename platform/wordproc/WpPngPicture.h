@@ -44,9 +44,15 @@ struct PngLayout {
 // every save, and no reader here shows them.
 [[nodiscard]] bool pngChunkKept(const char* type, qint64 length);
 
-// The PNG without the chunks not kept, and without what follows its end (the same bytes when it
-// has none of either); bytes that are not PNG chunks are given back as they are.
+// The PNG without the chunks not kept (nor any it can do without whose checksum fails), and
+// without what follows its end (the same bytes when it has none of these); bytes that are not PNG
+// chunks are given back as they are.
 [[nodiscard]] QByteArray slimmedPng(const QByteArray& png);
+
+// A PNG as documents keep it: slimmed, its data in one chunk where it came split in many small
+// ones, and written again from its pixels where its compressed data is far more than its samples
+// (a picture of a few kilobytes padded to megabytes that every save would write again).
+[[nodiscard]] QByteArray keptPng(const QByteArray& png);
 
 // Only what the header chunk says (size, depth, colour type, interlacing), checked: the chunks
 // after it, and the checksums over all the data, are not read.

@@ -354,6 +354,19 @@ bool WpReadBudget::picture(const QByteArray& encoded) {
     return charge(saturatingAdd(kPictureCost, encoded.size()));
 }
 
+bool WpReadBudget::picture(const WpHeldPicture& held) {
+    if (exceeded()) return false;
+    const QByteArray key = held.name().toUtf8();
+    if (seenPictures_.contains(key)) return true;
+    if (++pictures_ > limits_.pictures) return refuse(kErrPictures);
+    const qint64 pixels = saturatingMul(held.size().width(), held.size().height());
+    if (pixels <= 0 || pixels > kMaxPicturePixels) return refuse(kErrPictures);
+    pixels_ = saturatingAdd(pixels_, pixels);
+    if (pixels_ > limits_.pixels) return refuse(kErrPictures);
+    seenPictures_.insert(key);
+    return charge(kPictureCost);
+}
+
 bool WpReadBudget::rtfLists(QByteArrayView rtf) {
     if (exceeded()) return false;
     QHash<qint64, qint64> items; // by list

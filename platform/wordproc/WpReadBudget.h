@@ -8,6 +8,7 @@
 // budget's message, leaving the open document as it was.
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpHeldPicture.h"
 #include "wordproc/WpLayoutCost.h"
 
 #include <QByteArray>
@@ -49,6 +50,8 @@ public:
     // pictures' together what printing them takes in time. The same bytes again (a logo repeated)
     // cost nothing more.
     [[nodiscard]] bool picture(const QByteArray& encoded);
+    // A picture held where it lies (WpHeldPicture.h): its pixels as above; it takes no memory.
+    [[nodiscard]] bool picture(const WpHeldPicture& held);
     [[nodiscard]] bool text(qint64 characters);
     // A font a run is written in. Qt looks each family up among the system's fonts with its
     // fallbacks the first time it lays text out in it (a millisecond or two for a family the

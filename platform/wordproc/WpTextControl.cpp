@@ -367,7 +367,12 @@ WpTextControl::WpTextControl(QWidget* parent) : QGraphicsView(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
 }
 
+WpTextControl::GivesMemoryBack::~GivesMemoryBack() {
+    releaseFreedMemory();
+}
+
 WpTextControl::~WpTextControl() {
+    forgetPictureDrawings(refs());
     if (findDialog_) delete findDialog_.data();
     // The item refers to the document: take it out of the scene before the document goes.
     scene_->removeItem(item_);
@@ -406,7 +411,12 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     applyPageLayout(doc, flowPage_);
     doc->clearUndoRedoStacks();
     item_->setDocument(doc);
-    body.reset(); // the body that was shown, once the item no longer shows it
+    if (body) {
+        // The body that was shown, once the item no longer shows it, and what it took.
+        forgetPictureDrawings(WpDocumentRefs{body.get()});
+        body.reset();
+        releaseFreedMemory();
+    }
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
         if (!loading_ && !changingLayout()) emit changed();
@@ -1006,7 +1016,7 @@ bool WpTextControl::loadParts(WpDocumentParts& parts, qint64 bytes, bool insert,
     if (stopped(1)) return false;
     QString err;
     // Pictures whose data cannot be read are kept (a save writes them as they came) and told now.
-    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts));
+    parts.notKept.damagedPictures = picturesThatCannotPrint(refsOf(parts), false);
     keepDocumentRules(parts, insert                ? sectionPageAt(item_->textCursor().position())
                              : !parts.hasPageSetup ? page_
                                                    : parts.page);

@@ -358,6 +358,14 @@ private:
     friend class WpTextItem;
     friend class WpPageItem;
 
+    // Gone last: what the documents took goes back to the system once they are gone (a court file
+    // shown page by page leaves hundreds of megabytes freed but kept by the allocator).
+    struct GivesMemoryBack {
+        GivesMemoryBack() = default;
+        GivesMemoryBack(const GivesMemoryBack&) = delete;
+        GivesMemoryBack& operator=(const GivesMemoryBack&) = delete;
+        ~GivesMemoryBack();
+    } givesMemoryBack_;
     WpDocumentParts parts_;
     WpPageSetup page_;
     // The page the body is laid out on: that of the run of sections the caret is in (WpPages.h).

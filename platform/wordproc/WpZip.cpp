@@ -1,5 +1,7 @@
 #include "wordproc/WpZip.h"
 
+#include "wordproc/WpHeldPackage.h"
+#include "wordproc/WpImages.h"
 #include "wordproc/WpPngPicture.h"
 
 #include <QFile>
@@ -118,7 +120,45 @@ std::optional<QByteArray> readSlimPng(zip_file_t* file, qint64 declared, qint64 
     return out;
 }
 
-ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits);
+// A JPEG's bytes through the segment that starts its data (its tables, frame and colours), read
+// from the start of the entry; nullopt when the entry is no JPEG or its data does not start within
+// a megabyte.
+std::optional<QByteArray> jpegHead(zip_file_t* file, qint64 declared) {
+    QByteArray head;
+    const auto readTo = [&](qint64 size) {
+        size = std::min(size, declared);
+        if (size > head.size()) {
+            const qsizetype at = head.size();
+            head.resize(qsizetype(size));
+            if (!readExactly(file, head.data() + at, size - at)) return false;
+        }
+        return true;
+    };
+    if (!readTo(16 << 10) || !head.startsWith("\xff\xd8\xff")) return std::nullopt;
+    qint64 at = 2;
+    while (at < (1 << 20)) {
+        if (!readTo(at + 4) || head.size() < at + 4) return std::nullopt;
+        if (uchar(head[at]) != 0xff) return std::nullopt;
+        const uchar kind = uchar(head[at + 1]);
+        if (kind == 0xff) {
+            ++at;
+            continue;
+        }
+        const int length = (uchar(head[at + 2]) << 8) | uchar(head[at + 3]);
+        if (length < 2) return std::nullopt;
+        const qint64 end = at + 2 + length;
+        if (kind == 0xda) {
+            if (!readTo(end) || head.size() < end) return std::nullopt;
+            head.truncate(qsizetype(end));
+            return head;
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
+                          const std::shared_ptr<WpHeldPackage>& package = {});
 
 } // namespace
 
@@ -146,15 +186,17 @@ ZipReadResult readZipFile(const QString& path, const ZipLimits& limits) {
     ZipReadResult out;
     out.error = kCorrupt;
     int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive) return out;
-    return readArchive(archive.get(), limits);
+    // Open as long as a picture held in it is: closed at the end of the read when none is.
+    const std::shared_ptr<WpHeldPackage> package = holdPackage(archive);
+    return readArchive(archive, limits, package);
 }
 
 namespace {
 
-ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits) {
+ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
+                          const std::shared_ptr<WpHeldPackage>& package) {
     ZipReadResult out;
     out.error = kCorrupt;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -195,7 +237,8 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits) {
                                      megabytes(limits.maxPictureBytes));
                 return out;
             }
-            pictureTotal += size;
+            // Held where it lies, if it proves a JPEG: weighed by what is read.
+            if (!(package && size >= kHeldPictureBytes)) pictureTotal += size;
         } else {
             if (size > limits.maxEntryBytes) {
                 out.error = QStringLiteral("El documento es demasiado grande: una parte ocupa %1 MB sin "
@@ -231,6 +274,21 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits) {
     for (const Entry& e : entries) {
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, e.index, 0));
         if (!file) return out;
+        if (package && e.size >= kHeldPictureBytes && isKeptPictureEntry(e.name) &&
+            !e.name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+            if (std::optional<QByteArray> head = jpegHead(file.get(), e.size)) {
+                const QSize size = pictureSize(*head);
+                if (size.isValid() && !size.isEmpty()) {
+                    out.held.insert(e.name, holdPicture(package, e.index, e.size, std::move(*head), size));
+                    continue;
+                }
+            }
+            // Not a JPEG whose header reads: read whole, as any other picture, from its start.
+            pictureTotal += e.size;
+            if (pictureTotal > limits.maxTotalPictureBytes) return tooManyPictures();
+            file.reset(zip_fopen_index(archive, e.index, 0));
+            if (!file) return out;
+        }
         if (e.name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
             const std::optional<QByteArray> png = readSlimPng(file.get(), e.size, limits.maxPictureBytes);
             if (!png) {

@@ -5,6 +5,8 @@
 // with the limit it passes, so a zip bomb costs nothing; an entry that unpacks to more than it
 // declared is damaged.
 
+#include "wordproc/WpHeldPicture.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -36,13 +38,19 @@ struct ZipReadResult {
     bool ok = false;
     QString error;
     QMap<QString, QByteArray> entries; // by name inside the package
+    // Read from a file: its large JPEG pictures, held where they lie instead of read (see
+    // WpHeldPicture.h); they count against no limit of what is held in memory.
+    QMap<QString, WpHeldPicture> held;
 };
 
 // Reads every entry within the limits.
 [[nodiscard]] ZipReadResult readZip(const QByteArray& zip, const ZipLimits& limits = {});
 // The same from the file itself, whose bytes are never held whole: what is held is what was
-// unpacked (a scanned court file of 600 MB is held once, as its pictures, not twice).
+// unpacked, and of its JPEG pictures of kHeldPictureBytes and more only their headers (a scanned
+// court file of a gigabyte is not unpacked at all).
 [[nodiscard]] ZipReadResult readZipFile(const QString& path, const ZipLimits& limits = {});
+
+inline constexpr qint64 kHeldPictureBytes = 256 << 10;
 
 struct ZipEntry {
     QString name;

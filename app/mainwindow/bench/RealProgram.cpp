@@ -57,14 +57,42 @@ FirmFolder::FirmFolder(const QString& firmFile) {
     sqlite3_close(h);
 }
 
+bool waitForTheTitleIndex(const QString& folder) {
+    const QByteArray file = QDir(folder).filePath(QStringLiteral("quarnel.db")).toUtf8();
+    for (const double begin = nowMs(); nowMs() - begin < 600000; usleep(200000)) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            continue;
+        }
+        sqlite3_stmt* st = nullptr;
+        bool built = false;
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'expediente_trigramas_filas') "
+                "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name LIKE '%_nuevos')",
+                -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            built = sqlite3_column_int(st, 0) != 0;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (built) return true;
+    }
+    return false;
+}
+
 RealProgram::RealProgram(const QString& executable, const QString& folder, ScreenWatch& watch, XInput& hand,
                          const QString& callgrindFolder)
     : watch_(watch), hand_(hand), counting_(!callgrindFolder.isEmpty()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("TORVANE_TESTING"));
+    // The program tells the time of its own password check, read back after the login.
+    const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) +
+                                                       QStringLiteral("torvane.passwords.debug=true"));
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (said_.open()) process_.setStandardErrorFile(said_.fileName());
     process_.setStandardOutputFile(QProcess::nullDevice());
     launchedMs_ = nowMs();
     if (counting_)
@@ -114,7 +142,24 @@ std::optional<double> RealProgram::loginPaintedMs() const {
     return end - launchedMs_;
 }
 
+std::optional<double> RealProgram::lastPasswordCheckMs() {
+    QFile said(said_.fileName());
+    if (!said.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::optional<double> last;
+    for (const QByteArray& line : said.readAll().split('\n'))
+        if (const qsizetype at = line.indexOf(" us: a password checked"); at > 0) {
+            const qsizetype from = line.lastIndexOf(' ', at - 1) + 1;
+            last = line.mid(from, at - from).toDouble() / 1000.0;
+        }
+    return last;
+}
+
 RealProgram::~RealProgram() {
+    // What the program said besides its checks' times, for whoever reads the benchmark's output.
+    if (QFile said(said_.fileName()); said.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : said.readAll().split('\n'))
+            if (!line.isEmpty() && !line.contains(" us: a password checked"))
+                std::fprintf(stderr, "%s\n", line.constData());
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(5000)) {

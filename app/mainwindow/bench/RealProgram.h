@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <memory>
 #include <optional>
@@ -40,6 +41,10 @@ private:
     bool ok_ = false;
 };
 
+// Waits (up to ten minutes) until the firm's file in the folder has its title index in place, as a
+// builder beside the program leaves it; false when it never came.
+bool waitForTheTitleIndex(const QString& folder);
+
 class RealProgram {
 public:
     // Starts the program on the folder, on the current display; waits for the login window to be
@@ -58,6 +63,8 @@ public:
     // From the launch to the login window's finished paint on the screen (an upgrade's progress
     // window before it included): what the user waits for at the start.
     [[nodiscard]] std::optional<double> loginPaintedMs() const;
+    // The time the program's last password check took, as it tells it.
+    [[nodiscard]] std::optional<double> lastPasswordCheckMs();
 
     // The password typed and Enter pressed: from the key to the main window's finished paint (the
     // alert panel's slide not counted). The screen is let settle afterwards (the slide ends).
@@ -92,6 +99,7 @@ private:
     bool counting_ = false;
     double launchedMs_ = 0;
     std::optional<QRect> loginArea_;
+    QTemporaryFile said_; // what the program writes to its standard error
     QString error_;
 };
 

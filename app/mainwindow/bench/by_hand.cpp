@@ -8,16 +8,19 @@
 // opening of a session), opens it again `--again` times in the same session (closed as its user
 // closes it), and times the password check alone in this process, so that a change of the
 // machine's load falls on every row alike. With --compare, another build of the program (an
-// earlier one) takes its turn in every round as well. Prints the medians with their ranges and the
-// load.
+// earlier one) takes its turn in every round as well, on a copy of the firm of its own: both copies
+// are of the firm as the previous release left it (bench::previousReleaseFirmOf), which an earlier
+// release opens too, each started once by its program before the rounds. Prints the medians with
+// their ranges and the load.
 //
 //   build/app/mainwindow/app_windows_by_hand [--clients 50000] [--runs 5] [--again 2]
 //                                            [--only Login,Clientes] [--display :N] [--callgrind DIR]
-//                                            [--compare OTHER_TORVANE_GUI]
+//                                            [--compare OTHER_TORVANE_GUI] [--firm FILE]
 //
 // Without --display (or TORVANE_BENCH_DISPLAY) it starts its own Xvfb, openbox and trayer and ends
 // them when done.
 
+#include "../../../platform/data/bench/BenchFirm.h"
 #include "../../../platform/data/bench/Interleaved.h"
 #include "RealProgram.h"
 #include "VirtualDisplay.h"
@@ -85,6 +88,10 @@ int main(int argc, char** argv) {
          {QStringLiteral("only"), QStringLiteral("Rows, by caption."), QStringLiteral("list")},
          {QStringLiteral("display"), QStringLiteral("An X display to use."), QStringLiteral("name")},
          {QStringLiteral("program"), QStringLiteral("torvane-gui."), QStringLiteral("path")},
+         {QStringLiteral("firm"),
+          QStringLiteral("A firm's file to copy for each program instead of the benchmark firm (of a "
+                         "format every program compared opens)."),
+          QStringLiteral("file")},
          {QStringLiteral("compare"),
           QStringLiteral("Another torvane-gui (an earlier build), timed in the same rounds."),
           QStringLiteral("path")},
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
     QString program = parser.value(QStringLiteral("program"));
     const QString callgrind = parser.value(QStringLiteral("callgrind"));
     const QString compared = parser.value(QStringLiteral("compare"));
+    const QString firmFile = parser.value(QStringLiteral("firm"));
     if (program.isEmpty())
         program = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../torvane-gui"))
                       .absoluteFilePath();
@@ -112,10 +120,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "Building the firm of %d clients on %s ...\n", clients, qPrintable(screen.name()));
-    const windowbench::FirmFolder folder(clients);
-    if (!folder.ok()) {
-        std::fprintf(stderr, "no firm folder\n");
-        return 1;
+    const QStringList programs = compared.isEmpty() ? QStringList{program} : QStringList{program, compared};
+    // Each program its own copy of the firm. Compared with another build, both copies are of the firm
+    // as the previous release left it (a file either release opens), each started once by its program
+    // before the rounds, so that each is timed on the firm as its own start leaves it.
+    std::vector<std::unique_ptr<windowbench::FirmFolder>> folders;
+    for (const QString& p : programs) {
+        if (!firmFile.isEmpty())
+            folders.push_back(std::make_unique<windowbench::FirmFolder>(firmFile));
+        else if (compared.isEmpty())
+            folders.push_back(std::make_unique<windowbench::FirmFolder>(clients));
+        else
+            folders.push_back(
+                std::make_unique<windowbench::FirmFolder>(bench::previousReleaseFirmOf(clients).path));
+        if (!folders.back()->ok()) {
+            std::fprintf(stderr, "no firm folder\n");
+            return 1;
+        }
+        if (compared.isEmpty() && firmFile.isEmpty()) continue;
+        std::fprintf(stderr, "%s starts once on its copy ...\n", qPrintable(p));
+        windowbench::RealProgram first(p, folders.back()->path(), watch, hand);
+        if (!first.ok() || !windowbench::waitForTheTitleIndex(folders.back()->path())) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(p), qPrintable(first.error()));
+            return 1;
+        }
     }
 
     const MainWindowPlaces places;
@@ -146,17 +174,19 @@ int main(int argc, char** argv) {
                                   [&](const Row& r) { return !only.contains(r.place.what); }),
                    rows.end());
     const bool loginOnly = rows.empty();
-    const QStringList programs = compared.isEmpty() ? QStringList{program} : QStringList{program, compared};
-    std::vector<double> login[2], check;
+    std::vector<double> login[2], own[2], check;
     const double loadBefore = load();
 
     auto logIn = [&](windowbench::RealProgram& p, int which) -> bool {
         const std::optional<FinishedPaint> paint = p.logIn(windowbench::kBenchPassword);
         if (!paint) return false;
         login[which].push_back(paint->ms);
+        // The program's own check, as it tells it (a build that tells nothing has no figure here).
+        if (const std::optional<double> itsCheck = p.lastPasswordCheckMs())
+            own[which].push_back(paint->ms - *itsCheck);
         // The check alone, in this process, right after: the login's own part is the rest.
         const double c0 = windowbench::nowMs();
-        (void)data::passwords::verify(folder.passwordHash(), windowbench::kBenchPassword);
+        (void)data::passwords::verify(folders.front()->passwordHash(), windowbench::kBenchPassword);
         check.push_back(windowbench::nowMs() - c0);
         return true;
     };
@@ -167,12 +197,14 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < int(programs.size()); ++turn) {
             const int which = (turn + run) % int(programs.size());
             if (loginOnly) {
-                windowbench::RealProgram p(programs[which], folder.path(), watch, hand, callgrind);
+                windowbench::RealProgram p(programs[which], folders[std::size_t(which)]->path(), watch, hand,
+                                           callgrind);
                 if (!p.ok() || !logIn(p, which)) std::fprintf(stderr, "  login: %s\n", qPrintable(p.error()));
                 continue;
             }
             for (Row& row : rows) {
-                windowbench::RealProgram p(programs[which], folder.path(), watch, hand, callgrind);
+                windowbench::RealProgram p(programs[which], folders[std::size_t(which)]->path(), watch, hand,
+                                           callgrind);
                 if (!p.ok() || !logIn(p, which)) {
                     std::fprintf(stderr, "  %s: no login %s\n", qPrintable(row.place.what),
                                  qPrintable(p.error()));
@@ -207,6 +239,9 @@ int main(int argc, char** argv) {
         if (!login[which].empty())
             std::printf("%-34s %.0f ms\n", "  the login's own part (medians)",
                         bench::medianOf(login[which]) - bench::medianOf(check));
+        // Each login less the check the program itself timed in it.
+        if (!own[which].empty())
+            std::printf("%-34s %s\n", "  own part, login by login", qPrintable(figures(own[which])));
         if (loginOnly) continue;
         std::printf("%-30s %-32s %s\n", "Click -> painted", "first of the session", "again in the session");
         for (const Row& row : rows)

@@ -33,8 +33,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <sqlite3.h>
 
 using app::DueList;
 using app::testing::clickPicture;
@@ -168,6 +170,55 @@ TEST(DueDateAlerts, CountsWithinTheNoticePeriodBothBoundsIncluded) {
     counts = app::countDue(*firm.env, kToday);
     EXPECT_FALSE(counts.cedulas.has_value());
     EXPECT_FALSE(counts.expedientes.has_value());
+}
+
+// The main window made while the login window waits for the password (its load apart) shows at the
+// login what falls due as the file stands then: a notice another copy wrote meanwhile, or a new day,
+// has the counts taken again; with neither, the counts taken stand and no list is read again.
+TEST(MainWindow, MadeBeforeTheLoginCountsAgainWhatChangedMeanwhile) {
+    AlertFirm firm;
+    app::MainWindow w(app::MainWindow::LoadLater{});
+    const QString designed = caption(w, "Label11");
+    w.loadOnce();
+    EXPECT_EQ(caption(w, "Label11"), QStringLiteral("3"));
+    EXPECT_NE(designed, caption(w, "Label11"));
+    struct Case {
+        const char* meanwhile;
+        std::function<void()> happens;
+        QString cedulas; // the count shown at the login
+        bool readAgain;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, QStringLiteral("3"), false},
+        {"another copy stores a notice due today",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(
+                 sqlite3_open(firm.dir.filePath(QStringLiteral("quarnel.db")).toUtf8().constData(), &other),
+                 SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(
+                           other,
+                           "insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')",
+                           nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+         },
+         QStringLiteral("4"), true},
+        {"the day changes (yesterday's notices no longer count)",
+         [] { host::Clock::set(QDateTime(kToday.addDays(1), QTime(0, 5))); }, QStringLiteral("3"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        // A list the user's search left in the shared recordset: a count taken again replaces it.
+        ASSERT_TRUE(
+            data::ReopenRecordset(firm.env->rsceddula(), QStringLiteral("select * from cedula where 1 = 0"))
+                .ok());
+        c.happens();
+        w.countAgainIfStale();
+        EXPECT_EQ(caption(w, "Label11"), c.cedulas);
+        EXPECT_EQ(firm.env->rsceddula().source() != QStringLiteral("select * from cedula where 1 = 0"),
+                  c.readAgain);
+    }
 }
 
 TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {

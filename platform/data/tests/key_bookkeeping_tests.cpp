@@ -32,6 +32,8 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -628,6 +630,43 @@ TEST(GramSorter, RowsComeOutInOrderEachOnce) {
         // The runs' file keeps no name in the folder.
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+// When the folder's disk fills while the runs are written (here: no file of the process may grow past
+// half of what they take), the runs go on in a file of the system's temporary folder, the one cut
+// short written again there; every row still comes out, in order and once.
+TEST(GramSorter, RunsGoToTheTemporaryFolderWhenTheFoldersDiskFills) {
+    QTemporaryDir dir;
+    std::mt19937_64 random(11);
+    std::vector<data::keys::GramSorter::Row> rows;
+    for (int i = 0; i < 60000; ++i)
+        rows.emplace_back(std::int64_t(random() % 7000), std::int64_t(random() % 50));
+    std::vector<data::keys::GramSorter::Row> expected = rows;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    const rlim_t room = rlim_t(rows.size() * sizeof(data::keys::GramSorter::Row) * 6 / 10);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = std::min(before.rlim_max, room);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto restored = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+    });
+    data::keys::GramSorter sorter(dir.path(), 4099);
+    bool added = true;
+    for (const auto& [gram, id] : rows)
+        if (!(added = sorter.add(gram, id))) break;
+    ASSERT_TRUE(added) << sorter.failure().toStdString();
+    ASSERT_TRUE(sorter.finish()) << sorter.failure().toStdString();
+    std::vector<data::keys::GramSorter::Row> out;
+    for (data::keys::GramSorter::Row row; sorter.next(row);)
+        out.push_back(row);
+    EXPECT_FALSE(sorter.failed()) << sorter.failure().toStdString();
+    EXPECT_EQ(out, expected);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 namespace {

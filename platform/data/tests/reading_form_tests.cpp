@@ -37,6 +37,13 @@ TEST(ReadingForm, NamesWrittenWithOtherBytesAreOneName) {
         {"Juzgado Laboral", "Juzgado\tLaboral", true},
         {"Juzgado Laboral", "Ｊｕｚｇａｄｏ Laboral", true},                     // full-width letters
         {"Juzgado Laboral Nº 3", "Juzgado Laboral N° 3", true},                 // degree sign
+        {"Juzgado Civil 1º", "Juzgado Civil 1°", true},                         // degree after a number
+        {"1º Juzgado Civil", "1° Juzgado Civil", true},
+        {"Juzgado Civil 1º", "Juzgado Civil 1", false},
+        {"Juzgado Laboral Nº", "Juzgado Laboral N°", true},                     // after N, no number
+        {"Juzgado Laboral", "Juzgado\u2800Laboral", true},                      // Braille blank
+        {"Juzgado Laboral", "Juzgado\uFE0F Laboral", true},                     // variation selector
+        {"Juzgado Laboral", "Juzgado Lab\U000E0020oral", true},                 // tag space
         {"Juzgado Laboral Nº 3", "Juzgado Laboral N.º 3", true},
         {"Juzgado Laboral Nº 3", "Juzgado Laboral Nro. 3", true},
         {"Juzgado Laboral Nº 3", "Juzgado Laboral Nro 3", true},

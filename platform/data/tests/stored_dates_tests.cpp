@@ -29,6 +29,8 @@ const std::vector<Case>& cases() {
         // The program's own form.
         {"own", text("2027-01-02"), on(2027, 1, 2), false},
         {"own with an hour", text("2027-01-02 09:30:00"), on(2027, 1, 2, 9, 30), false},
+        {"own form, first day", text("1900-01-01"), on(1900, 1, 1), false},
+        {"own form, last day", text("2200-12-31 23:59:59"), on(2200, 12, 31, 23, 59, 59), false},
         // Year first, one-digit parts, a time.
         {"one-digit parts", text("2027-1-2"), on(2027, 1, 2), true},
         {"one-digit day and hour", text("2027-01-5 9:30"), on(2027, 1, 5, 9, 30), true},
@@ -57,6 +59,11 @@ const std::vector<Case>& cases() {
         {"full-width digits", text("２０２７-０１-１５"), {}, true},
         {"two-digit year", text("02/01/27"), {}, true},
         {"year out of bounds", text("2201-1-1"), {}, true},
+        // The program's own form within the same years: another tool's "no date" is none.
+        {"own form, another tool's no date", text("9999-12-31"), {}, true},
+        {"own form, the day before 1900", text("1899-12-31"), {}, true},
+        {"own form after 2200", text("2201-01-01 00:00:00"), {}, true},
+        {"own form, year 0001", text("0001-01-01"), {}, true},
         {"hour 25", text("2027-1-2 25:00"), {}, true},
         {"empty", text(""), {}, true},
         {"blanks", text("   "), {}, true},

@@ -110,6 +110,7 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
     };
     const char* const invalid = "no es una fecha válida.";
     const char* const shortYear = "escriba el año con sus cuatro cifras";
+    const char* const outside = "no es una fecha que el programa tome: el año va de 1900 a 2200";
     const Case cases[] = {
         {"15/12/2026", false, {2026, 12, 15}, "15/12/2026", nullptr},
         {"1/2/2026", false, {2026, 2, 1}, "01/02/2026", nullptr},
@@ -120,6 +121,11 @@ TEST_F(PickerWindow, TypedDatesAreTakenAndImpossibleOnesRefused) {
         {"31/02/2026", false, kHeld, "31/02/2026", invalid},
         {"29/02/2026", false, kHeld, "29/02/2026", invalid},
         {"99/99/9999", false, kHeld, "99/99/9999", invalid},
+        // Days that exist, of years no list reads as dates.
+        {"31/12/9999", false, kHeld, "31/12/9999", outside},
+        {"31121899", false, kHeld, "31121899", outside},
+        {"01/01/1900", false, {1900, 1, 1}, "01/01/1900", nullptr},
+        {"31/12/2200", false, {2200, 12, 31}, "31/12/2200", nullptr},
         {"ab/cd/efgh", false, kHeld, "ab/cd/efgh", invalid},
         {"15/12/2026x", false, kHeld, "15/12/2026x", invalid},
         {"31022026", false, kHeld, "31022026", invalid},

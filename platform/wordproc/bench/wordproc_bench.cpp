@@ -4,6 +4,7 @@
 #include "CostlyDocs.h"
 #include "Interleaved.h"
 #include "PngKinds.h"
+#include "ScannedCourtFile.h"
 #include "TestDocs.h"
 #include "host/Services.h"
 #include "wordproc/Cp1252.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace wordproc;
 
@@ -428,7 +430,8 @@ QByteArray decodedExport(const WpTextControl& control) {
 // own: 450 grey JPEG pages with a scanner's grain (some 600 MB, past what the DOCX reader used to
 // unpack), 450 clean JPEG pages, 30 CMYK JPEG pages, and 450 PNG pages of colour and alpha (every
 // pixel opaque, as some scanning programs write them) each filtered against the row above, the
-// same pages written as scanning programs write PNG, and 450 colour JPEG pages with grain. Each is opened as the editor opens it
+// same pages written as scanning programs write PNG, and 450 colour JPEG pages with grain. Each is opened as
+// the editor opens it
 // (`open_ms`, or refused with its reason) and exported as PDF as the editor exports it, to a file;
 // the peer is the export that decoded every picture and had Qt compress it again, which is how the
 // CMYK pages and the PNG pages with alpha went before. `held_MB` is what the process holds with
@@ -469,9 +472,9 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         QList<QByteArray> pages;
         for (int i = 0; i < count; ++i) {
             const QByteArray& page = drawn[i % drawn.size()];
-            pages.append(i < drawn.size() ? page
+            pages.append(i < drawn.size()         ? page
                          : kind == 3 || kind == 4 ? wptest::pngNumbered(page, i)
-                                          : wptest::jpegNumbered(page, i));
+                                                  : wptest::jpegNumbered(page, i));
             pictureBytes += pages.last().size();
         }
         docx = wptest::docxOfScans(pages);
@@ -561,6 +564,48 @@ void BM_CourtFileFromItsPath(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_CourtFileFromItsPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A court file as a firm receives it: 450 grey pages scanned at 300 dpi, some 2 MB each as JPEG, in
+// a DOCX of near a gigabyte written as Word writes one (ScannedCourtFile.h; TORVANE_BENCH_PAGES sets
+// another number of pages, TORVANE_BENCH_KEEP_DOCX keeps it), opened from its path as the editor
+// opens a DOCX. `open_ms`; `open_peak_MB`, the most the process held during the open over what it
+// held before; `held_MB`, what it holds with the document open, and `closed_MB` once it is closed.
+void BM_GreyCourtFileOfLargePages(benchmark::State& state) {
+    QTemporaryDir dir;
+    QString path = qEnvironmentVariable("TORVANE_BENCH_KEEP_DOCX");
+    if (path.isEmpty()) path = dir.filePath(QStringLiteral("expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    if (qEnvironmentVariableIsSet("TORVANE_BENCH_PAGES"))
+        shape.pages = qEnvironmentVariableIntValue("TORVANE_BENCH_PAGES");
+    if (!QFileInfo::exists(path) && !wptest::writeScannedCourtFile(path, shape)) {
+        state.SkipWithError("the court file could not be written");
+        return;
+    }
+    double openMs = 0, openPeak = 0, held = 0, closed = 0;
+    for (auto _ : state) {
+        const double before = peakMegabytes("VmRSS:");
+        resetPeak();
+        auto control = std::make_unique<WpTextControl>();
+        QElapsedTimer clock;
+        clock.start();
+        if (!control->load(path, 0, WpFormatDocx)) {
+            state.SkipWithError(qPrintable(control->lastError()));
+            return;
+        }
+        (void)control->pageCount();
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        openPeak = peakMegabytes() - before;
+        held = peakMegabytes("VmRSS:") - before;
+        control.reset();
+        closed = peakMegabytes("VmRSS:") - before;
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
+    state.counters["open_ms"] = openMs;
+    state.counters["open_peak_MB"] = openPeak;
+    state.counters["held_MB"] = held;
+    state.counters["closed_MB"] = closed;
+}
+BENCHMARK(BM_GreyCourtFileOfLargePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Pictures that cost far more than their bytes, each alone in a writing whose page is drawn at
 // 100% as the screen draws it (`draw_ms`, the picture decoded for the screen; `inked_px`, that it

@@ -6,6 +6,7 @@
 #include "wordproc/WpZip.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -380,6 +381,124 @@ QByteArray docxOfBody(const QByteArray& bodyXml) {
                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
                           bodyXml + "</w:body></w:document>",
                       true}});
+}
+
+QByteArray htmlNamedLinks(int count) {
+    QByteArray page = "<html><head><meta charset=\"utf-8\"><title>Causas</title></head><body>\n";
+    page.reserve(count * 56 + 100);
+    for (int i = 1; i <= count; ++i)
+        page += "<a href=\"ver.php\" name=\"m" + QByteArray::number(i) + "\">Causa " + QByteArray::number(i) +
+                "</a><br>\n";
+    return page + "</body></html>\n";
+}
+
+namespace {
+
+const char* const kDrawingNamespaces =
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+QByteArray runOf(const QByteArray& text) {
+    return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+// A text box shape holding `content` (paragraphs).
+QByteArray boxShape(const QByteArray& content) {
+    return "<wps:wsp><wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
+           "cx=\"914400\" "
+           "cy=\"228600\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></wps:spPr><wps:txbx>"
+           "<w:txbxContent>" +
+           content + "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>";
+}
+
+// A drawing in line holding `graphic` (a shape, or a group of them) of that kind.
+QByteArray drawingOf(const QByteArray& graphic, const char* uri) {
+    return QByteArray("<w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"228600\"/><wp:docPr id=\"1\" "
+                      "name=\"Cuadro\"/><a:graphic><a:graphicData uri=\"") +
+           uri + "\">" + graphic + "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+QByteArray docxOfDrawings(const QByteArray& body) {
+    return writeZip({{QStringLiteral("word/document.xml"),
+                      QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                                 "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"") +
+                          kDrawingNamespaces + "><w:body>" + body + "</w:body></w:document>",
+                      true}});
+}
+
+} // namespace
+
+QByteArray docxTextBoxesInOneDrawing(int count) {
+    QByteArray group = "<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr/>";
+    group.reserve(count * 420 + 200);
+    for (int i = 1; i <= count; ++i)
+        group += boxShape("<w:p>" + runOf("Cuadro " + QByteArray::number(i)) + "</w:p>");
+    group += "</wpg:wgp>";
+    return docxOfDrawings(
+        "<w:p>" + drawingOf(group, "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup") +
+        "</w:p><w:p>" + runOf("Texto que sigue") + "</w:p>");
+}
+
+QByteArray docxNestedTextBoxes(int perBox, int depth) {
+    // The boxes of each level are the same: one box's text, made from the level below.
+    QByteArray content = "<w:p>" + runOf("Hoja") + "</w:p>";
+    for (int level = 0; level < depth; ++level) {
+        QByteArray paragraphs;
+        for (int i = 0; i < perBox; ++i)
+            paragraphs += "<w:p>" +
+                          drawingOf(boxShape(content),
+                                    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape") +
+                          "</w:p>";
+        content = paragraphs;
+    }
+    return docxOfDrawings(content + "<w:p>" + runOf("Texto que sigue") + "</w:p>");
+}
+
+QByteArray pngAfterEmptyDataChunks(int emptyChunks) {
+    QByteArray whole;
+    {
+        QImage image(4, 4, QImage::Format_Grayscale8);
+        image.fill(QColor(90, 90, 90));
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    // The chunks of nothing go in front of its data: no length, the type, and the checksum of the
+    // type alone.
+    const qsizetype data = whole.indexOf("IDAT") - 4;
+    const QByteArray empty("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+    QByteArray png = whole.left(data);
+    png.reserve(whole.size() + qsizetype(emptyChunks) * empty.size());
+    for (int i = 0; i < emptyChunks; ++i)
+        png += empty;
+    return png + whole.mid(data);
+}
+
+QByteArray docxOfPng(const QByteArray& png) {
+    const QByteArray body =
+        "<w:p>" +
+        drawingOf(
+            "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+            "<pic:cNvPr id=\"0\" name=\"sello.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip "
+            "r:embed=\"rId5\"/></pic:blipFill><pic:spPr/></pic:pic>",
+            "http://schemas.openxmlformats.org/drawingml/2006/picture") +
+        "</w:p>";
+    return writeZip(
+        {{QStringLiteral("word/document.xml"),
+          QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"") +
+              kDrawingNamespaces + "><w:body>" + body + "</w:body></w:document>",
+          true},
+         {QStringLiteral("word/_rels/document.xml.rels"),
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId5\" "
+          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+          "Target=\"media/image1.png\"/></Relationships>",
+          true},
+         {QStringLiteral("word/media/image1.png"), png, true}});
 }
 
 QByteArray courtListing(int rows, CourtRows shape) {

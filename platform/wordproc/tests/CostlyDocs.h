@@ -64,6 +64,22 @@ enum class CourtRows {
 };
 QByteArray courtListing(int rows, CourtRows shape);
 
+// Shapes that cost the importer or the layout far more than their count: a page of `count` named
+// links (<a href="ver.php" name="mN">, one a line, as a court's site lists its files), each a
+// link and a target of its own.
+QByteArray htmlNamedLinks(int count);
+// A DOCX of one drawing holding `count` text boxes side by side in one group, as Word writes them
+// (a group shape of box shapes, each with its paragraph).
+QByteArray docxTextBoxesInOneDrawing(int count);
+// A DOCX of a text box holding `perBox` text boxes, each holding as many, `depth` deep: perBox^depth
+// boxes of a line each at the bottom.
+QByteArray docxNestedTextBoxes(int perBox, int depth);
+// A PNG of a few grey pixels whose data comes after `emptyChunks` data chunks of nothing, as some
+// programs pad a picture: some twelve bytes each, compressed to next to nothing in a DOCX.
+QByteArray pngAfterEmptyDataChunks(int emptyChunks);
+// A DOCX of one paragraph holding `png`, stored as Word stores its parts (compressed).
+QByteArray docxOfPng(const QByteArray& png);
+
 // The file extension a document of `format` is kept under.
 QString costlyExtension(int format);
 

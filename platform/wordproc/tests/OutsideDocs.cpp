@@ -151,6 +151,39 @@ QByteArray docxWithPicture(const QByteArray& picture, const QString& suffix, boo
     return docx(body, imageRel("rIdPicture", media), {{QStringLiteral("word/") + media, picture, packed}});
 }
 
+namespace {
+
+QByteArray textBox(const QByteArray& content) {
+    return "<w:r><w:pict><v:shape style=\"width:200pt;height:80pt\"><v:textbox><w:txbxContent>" + content +
+           "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+}
+
+QByteArray cell(const QByteArray& text) {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"1800\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:tc>";
+}
+
+} // namespace
+
+QByteArray docxWithTableInABox() {
+    const QByteArray table =
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"1800\"/><w:gridCol w:w=\"1800\"/></w:tblGrid>"
+        "<w:tr>" +
+        cell("Expediente") + cell("1234/2024") + "</w:tr><w:tr>" + cell("Juzgado") + cell("Civil 5") +
+        "</w:tr></w:tbl>";
+    const QByteArray box = textBox("<w:p><w:r><w:t>Datos de la causa</w:t></w:r></w:p>" + table);
+    return docx("<w:p><w:r><w:t>Antes del recuadro.</w:t></w:r>" + box +
+                    "</w:p><w:p><w:r><w:t>Despues del recuadro.</w:t></w:r></w:p>",
+                {}, {});
+}
+
+QByteArray docxWithBoxesNested(int depth) {
+    QByteArray nested = "<w:p><w:r><w:t>Centro</w:t></w:r></w:p>";
+    for (int i = 0; i < depth; ++i)
+        nested = "<w:p>" + textBox(nested) + "</w:p>";
+    return docx(nested, {}, {});
+}
+
 QByteArray docxWithPictures(const QList<QByteArray>& jpegs) {
     QByteArray body = "<w:p><w:r><w:t>Fojas:</w:t></w:r>", rels;
     QList<wordproc::ZipEntry> media;
@@ -247,6 +280,58 @@ QByteArray jpegCutAfterItsHeader() {
     const qsizetype scan = jpeg.indexOf("\xff\xda");
     const qsizetype header = (uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]);
     return jpeg.left(scan + 2 + header + 16);
+}
+
+QByteArray stampJpeg() {
+    return encoded(stamp(), "JPG");
+}
+
+namespace {
+
+// Where a JPEG's compressed data starts (after its scan's header), and where it ends.
+std::pair<qsizetype, qsizetype> scanData(const QByteArray& jpeg) {
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype header = (uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]);
+    return {scan + 2 + header, jpeg.lastIndexOf("\xff\xd9")};
+}
+
+} // namespace
+
+QByteArray jpegWithNoiseInItsScan() {
+    QByteArray jpeg = stampJpeg();
+    const auto [data, end] = scanData(jpeg);
+    // The middle third, of bytes that are never a marker's start.
+    quint32 r = 2024;
+    for (qsizetype i = data + (end - data) / 3; i < data + 2 * (end - data) / 3; ++i) {
+        r = r * 1664525u + 1013904223u;
+        jpeg[i] = char((r >> 24) % 0xff);
+    }
+    return jpeg;
+}
+
+QByteArray jpegWithAStrayMarkerInItsScan() {
+    QByteArray jpeg = stampJpeg();
+    const auto [data, end] = scanData(jpeg);
+    jpeg[data + (end - data) / 2] = char(0xff);
+    jpeg[data + (end - data) / 2 + 1] = char(0xab);
+    return jpeg;
+}
+
+QByteArray pngWithBadChecksumOn(const QByteArray& type) {
+    const QByteArray png = stampPng();
+    const QByteArray data =
+        type == "gAMA" ? QByteArray("\x00\x00\xb1\x8f", 4) : QByteArray("Juzgado Civil 5");
+    QByteArray chunk(8, '\0');
+    putBe32(chunk, 0, quint32(data.size()));
+    chunk.replace(4, 4, type);
+    chunk += data;
+    chunk.append(4, '\0');
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(4 + data.size())));
+    putBe32(chunk, chunk.size() - 4, crc ^ 0x00010000u);
+    // After the header, where such chunks stand.
+    const qsizetype afterHeader = 8 + 12 + 13;
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
 }
 
 QByteArray pngPadded(const QByteArray& png, qint64 padding) {

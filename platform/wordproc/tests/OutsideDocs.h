@@ -37,6 +37,21 @@ QByteArray stampPng();
 QByteArray pngWithChangedByte();
 QByteArray pngWithBrokenData();
 QByteArray jpegCutAfterItsHeader();
+// Damage inside a JPEG's scan, its markers whole: the stamp as JPEG (sound), with a stretch of its
+// compressed data overwritten by other bytes (the reader draws noise from there on), and with a
+// marker no JPEG has in the middle of it (the reader stops there).
+QByteArray stampJpeg();
+QByteArray jpegWithNoiseInItsScan();
+QByteArray jpegWithAStrayMarkerInItsScan();
+// The stamp as PNG with a chunk of `type` (one the picture can do without: "tEXt", "gAMA", a
+// private "prVt") whose checksum is wrong.
+QByteArray pngWithBadChecksumOn(const QByteArray& type);
+
+// A DOCX whose text box holds a line and a table of two rows ("Expediente" | "1234/2024",
+// "Juzgado" | "Civil 5"), between two paragraphs of the body.
+QByteArray docxWithTableInABox();
+// A DOCX of text boxes nested `depth` deep (each in the one around it), "Centro" in the last.
+QByteArray docxWithBoxesNested(int depth);
 
 // A PNG picture padded with a private chunk of `padding` zero bytes, as some programs pad theirs.
 QByteArray pngPadded(const QByteArray& png, qint64 padding);

@@ -6,17 +6,25 @@
 #include "OutsideDocs.h"
 #include "host/Services.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpObjects.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 using namespace wordproc;
@@ -34,7 +42,115 @@ QList<QImage> picturesOf(const QTextDocument* doc) {
     return pictures;
 }
 
+// How many pictures a PDF holds, as poppler lists them; -1 when it cannot be told.
+int picturesInPdf(const QByteArray& pdf) {
+    const QString lister = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("out.pdf")));
+    if (lister.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) return -1;
+    file.close();
+    QProcess p;
+    p.start(lister, {QStringLiteral("-list"), file.fileName()});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return -1;
+    // Two lines of headings, then one line a picture.
+    return int(p.readAllStandardOutput().trimmed().split('\n').size()) - 2;
+}
+
 } // namespace
+
+// Pictures damaged as they come from outside, each in a letter of its own and then all in one:
+// the open tells each damaged one, and a PDF leaves it out as the question before it says
+// (neither the picture's bytes nor what a reader makes of them go in); a PNG whose only bad
+// checksums are on chunks it can do without is sound, and stays sound through a save.
+TEST(OutsidePictures, DamagedPicturesAreToldAndLeftOutOfThePdf) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString suffix;
+        bool damaged;
+    };
+    const QString png = QStringLiteral("png"), jpg = QStringLiteral("jpg");
+    const Case cases[] = {
+        {"sound PNG", wptest::stampPng(), png, false},
+        {"sound JPEG", wptest::stampJpeg(), jpg, false},
+        {"PNG with a byte of its data changed", wptest::pngWithChangedByte(), png, true},
+        {"PNG with its data broken", wptest::pngWithBrokenData(), png, true},
+        {"JPEG cut after its header", wptest::jpegCutAfterItsHeader(), jpg, true},
+        {"JPEG with noise in its scan", wptest::jpegWithNoiseInItsScan(), jpg, true},
+        {"JPEG with a stray marker in its scan", wptest::jpegWithAStrayMarkerInItsScan(), jpg, true},
+        {"PNG with a bad text chunk", wptest::pngWithBadChecksumOn("tEXt"), png, false},
+        {"PNG with a bad gamma chunk", wptest::pngWithBadChecksumOn("gAMA"), png, false},
+        {"PNG with a bad private chunk", wptest::pngWithBadChecksumOn("prVt"), png, false},
+    };
+    const QString told = QStringLiteral("dañad");
+    QList<std::pair<QByteArray, QString>> all;
+    int sound = 0;
+    for (const Case& c : cases) {
+        all.append({c.bytes, c.suffix});
+        sound += c.damaged ? 0 : 1;
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxWithPictureFiles({{c.bytes, c.suffix}}), WpFormatDocx))
+            << c.what << ": " << control.lastError().toStdString();
+        EXPECT_EQ(control.openNotice().contains(told), c.damaged)
+            << c.what << ": " << control.openNotice().toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        ASSERT_FALSE(pdf.isEmpty()) << c.what << ": " << control.lastError().toStdString();
+        EXPECT_EQ(host::MessageBoxes::shown().size(), c.damaged ? 1 : 0) << c.what;
+        const int inPdf = picturesInPdf(pdf);
+        if (inPdf >= 0) EXPECT_EQ(inPdf, c.damaged ? 0 : 1) << c.what;
+        if (c.damaged) continue;
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(WpFormatDocx), WpFormatDocx)) << c.what;
+        EXPECT_TRUE(again.openNotice().isEmpty()) << c.what << ": " << again.openNotice().toStdString();
+        for (const QImage& kept : picturesOf(again.refs().body))
+            EXPECT_EQ(kept.size(), QSize(120, 80)) << c.what;
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxWithPictureFiles(all), WpFormatDocx));
+    EXPECT_TRUE(control.openNotice().contains(
+        QStringLiteral("%1 imágenes del documento están dañadas").arg(std::size(cases) - sound)))
+        << control.openNotice().toStdString();
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    const int inPdf = picturesInPdf(control.saveToBytes(WpFormatPdf));
+    if (inPdf < 0) GTEST_SKIP() << "poppler's pdfimages is not installed";
+    EXPECT_EQ(inPdf, sound);
+}
+
+// A table in a text box stands in the box's frame, under the box's line, and the body's text
+// goes on after the box; saved and opened again in each format, the table's text is there once.
+TEST(OutsideDocuments, ATableInATextBoxStaysInTheBox) {
+    const auto inBox = [](const QTextDocument* doc, const QString& text) {
+        QTextCursor at(const_cast<QTextDocument*>(doc));
+        at.setPosition(int(doc->toPlainText().indexOf(text)));
+        return textFrameAt(at) != nullptr;
+    };
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxWithTableInABox(), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QTextDocument* body = control.refs().body;
+    const QString text = body->toPlainText();
+    for (const char* boxed : {"Datos de la causa", "Expediente", "1234/2024", "Civil 5"}) {
+        EXPECT_EQ(text.count(QString::fromLatin1(boxed)), 1) << boxed;
+        EXPECT_TRUE(inBox(body, QString::fromLatin1(boxed))) << boxed;
+    }
+    EXPECT_FALSE(inBox(body, QStringLiteral("Despues del recuadro.")));
+    QTextCursor cell(const_cast<QTextDocument*>(body));
+    cell.setPosition(int(text.indexOf(QStringLiteral("1234/2024"))));
+    ASSERT_TRUE(cell.currentTable());
+    EXPECT_EQ(cell.currentTable()->rows(), 2);
+    EXPECT_EQ(textFrameAt(cell), cell.currentTable()->parentFrame());
+    for (const int saved : {WpFormatNative, WpFormatDocx, WpFormatRtf}) {
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << saved;
+        const QString kept = again.refs().body->toPlainText();
+        for (const char* boxed : {"Antes del recuadro.", "Datos de la causa", "Expediente", "1234/2024",
+                                  "Juzgado", "Civil 5", "Despues del recuadro."})
+            EXPECT_EQ(kept.count(QString::fromLatin1(boxed)), 1) << saved << ": " << boxed;
+        if (saved == WpFormatNative) EXPECT_TRUE(inBox(again.refs().body, QStringLiteral("1234/2024")));
+    }
+}
 
 // A court's stamp as GIF or BMP, in a DOCX (as a drawing and as an older Word's picture), in RTF
 // (as a bitmap) and in a page: open, it is there with its pixels, and it stays through a save in

@@ -2,10 +2,13 @@
 // rendering of the PDF against the picture's own samples), taking the picture's compressed rows as
 // they are wherever a PDF can read them so; the export tells its progress and stops when asked,
 // leaving nothing behind; pictures of 70 and 108 million pixels open, show, export and print
-// without ever being held whole, and only headers past any camera or scanner are refused.
+// without ever being held whole, and only headers past any camera or scanner are refused; a court
+// file of a gigabyte of scans opens holding none of its pages, and pictures stored absurdly are
+// kept as their pixels.
 
 #include "CostlyDocs.h"
 #include "PngKinds.h"
+#include "ScannedCourtFile.h"
 #include "host/Services.h"
 #include "wordproc/WpExportProgress.h"
 #include "wordproc/WpImages.h"
@@ -13,11 +16,13 @@
 #include "wordproc/WpPngPicture.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -27,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <zlib.h>
 
 using namespace wordproc;
@@ -271,6 +277,15 @@ double peakMegabytes() {
     return 0;
 }
 
+// What the process holds now, in megabytes.
+double heldMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 void resetPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
@@ -469,6 +484,251 @@ TEST(LargePictures, OnlyHeadersPastAnyCameraOrScannerAreRefused) {
         EXPECT_EQ(budget.picture(png), c.taken) << c.what;
         if (!c.taken) {
             EXPECT_TRUE(budget.error().contains(QStringLiteral("imágenes"))) << c.what;
+        }
+    }
+}
+
+namespace {
+
+// How many times the process has the file open.
+int openCount(const QString& path) {
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == QFileInfo(path).canonicalFilePath() ? 1 : 0;
+    return count;
+}
+
+// The share of a page's pixels that are dark (a scan's typed lines).
+double darkShare(const QImage& page) {
+    int dark = 0, all = 0;
+    for (int y = 0; y < page.height(); y += 3)
+        for (int x = 0; x < page.width(); x += 3, ++all)
+            dark += qGray(page.pixel(x, y)) < 100 ? 1 : 0;
+    return all ? double(dark) / all : 0;
+}
+
+ZipReadResult packageOf(const QString& docx) {
+    QFile f(docx);
+    return readZip(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
+// The bytes of a package's entry, by its name.
+QByteArray entryOf(const QString& docx, const QString& name) {
+    return packageOf(docx).entries.value(name);
+}
+
+// The pictures of a package (its media), in the order of their names.
+QList<QByteArray> mediaOf(const QString& docx) {
+    QList<QByteArray> media;
+    const ZipReadResult zip = packageOf(docx);
+    for (auto it = zip.entries.cbegin(); it != zip.entries.cend(); ++it)
+        if (it.key().contains(QLatin1String("media/"))) media.append(it.value());
+    return media;
+}
+
+} // namespace
+
+// A court file scanned as firms receive it (ScannedCourtFile.h): 40 grey pages of 2 MB, compressed
+// again in the package as Word writes it. Opened from its path as the editor opens a DOCX, it holds
+// none of its pages whole: the process takes a fraction of the file while it opens it. Every page
+// still shows, goes into a PDF as its own bytes with never more than a few pages in memory, and is
+// saved again whole; and once the letter is closed, what showing every page took goes back.
+TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClosed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    shape.pages = 40;
+    ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+    const double fileMegabytes = double(QFileInfo(path).size()) / (1 << 20);
+    ASSERT_GT(fileMegabytes, 60);
+    malloc_trim(0);
+    const double before = heldMegabytes();
+    resetPeak();
+    auto control = std::make_unique<WpTextControl>();
+    ASSERT_TRUE(control->load(path, 0, WpFormatDocx)) << control->lastError().toStdString();
+    ASSERT_EQ(control->pageCount(), 40);
+    const double opening = peakMegabytes() - before;
+    std::printf("a file of %.0f MB: %.0f MB more at most while it opens\n", fileMegabytes, opening);
+    EXPECT_LT(opening, fileMegabytes / 4);
+
+    // Every page shows its scan.
+    for (int page = 1; page <= 40; ++page)
+        EXPECT_GT(darkShare(control->renderPageImage(page, 100)), 0.05) << "page " << page;
+
+    // Into a PDF as the pages' own bytes, a few pages in memory at a time.
+    const QString pdf = dir.filePath(QStringLiteral("expediente.pdf"));
+    resetPeak();
+    const double beforeExport = heldMegabytes();
+    ASSERT_TRUE(control->save(pdf, 0, WpFormatPdf)) << control->lastError().toStdString();
+    const double exporting = peakMegabytes() - beforeExport;
+    std::printf("exported with %.0f MB more at most\n", exporting);
+    EXPECT_LT(exporting, fileMegabytes / 2);
+
+    // Saved again whole, each page as it came.
+    const QString again = dir.filePath(QStringLiteral("de nuevo.docx"));
+    ASSERT_TRUE(control->save(again, 0, WpFormatDocx)) << control->lastError().toStdString();
+
+    control.reset();
+    const double closed = heldMegabytes() - before;
+    std::printf("%.0f MB more held once it is closed\n", closed);
+    EXPECT_LT(closed, 24);
+    EXPECT_EQ(openCount(path), 0) << "the file is still open";
+
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray pdfBytes = written.readAll();
+    const QList<QByteArray> saved = mediaOf(again);
+    EXPECT_EQ(saved.size(), 40);
+    for (int page : {1, 13, 40}) {
+        const QByteArray scan = entryOf(path, QStringLiteral("word/media/image%1.jpeg").arg(page));
+        ASSERT_GT(scan.size(), 1 << 20) << "page " << page;
+        EXPECT_TRUE(pdfBytes.contains(scan)) << "page " << page;
+        EXPECT_TRUE(saved.contains(scan)) << "page " << page;
+    }
+}
+
+// A page of such a file damaged inside its data (the package's checksum no longer matches): the
+// open reads no page, so it tells nothing then; the page is drawn blank and the export tells it
+// before it goes, as of any damaged picture; the other pages show.
+TEST(ScannedCourtFile, APageDamagedInsideItsDataIsToldBeforeTheExport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    shape.pages = 12;
+    shape.pageBytes = 512 << 10;
+    ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+    QList<QByteArray> scans;
+    for (int page = 1; page <= 12; ++page) {
+        scans.append(entryOf(path, QStringLiteral("word/media/image%1.jpeg").arg(page)));
+        ASSERT_GT(scans.last().size(), 256 << 10);
+    }
+    {
+        // The seventh page's data, half way through it, changed.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        const qsizetype header = all.indexOf("word/media/image7.jpeg");
+        ASSERT_GT(header, 30);
+        const qsizetype data = header + qsizetype(qstrlen("word/media/image7.jpeg"));
+        for (qsizetype i = data + 200000; i < data + 200064; ++i)
+            all[i] = char(~all[i]);
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(all), all.size());
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+    EXPECT_EQ(control.pageCount(), 12);
+    EXPECT_GT(darkShare(control.renderPageImage(6, 100)), 0.05);
+    EXPECT_LT(darkShare(control.renderPageImage(7, 100)), 0.001);
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    EXPECT_FALSE(control.save(dir.filePath(QStringLiteral("expediente.pdf")), 0, WpFormatPdf));
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(
+        host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+        << host::MessageBoxes::shown().first().text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("expediente.pdf"))));
+
+    // Exported without it, as the question said; saved again, it is kept as it came.
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    const QString pdf = dir.filePath(QStringLiteral("sin la foja 7.pdf"));
+    ASSERT_TRUE(control.save(pdf, 0, WpFormatPdf)) << control.lastError().toStdString();
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray pdfBytes = written.readAll();
+    for (int page = 1; page <= 12; ++page)
+        EXPECT_EQ(pdfBytes.contains(scans[page - 1]), page != 7) << "page " << page;
+    EXPECT_EQ(pdfBytes.count("/DCTDecode"), 11);
+    const QString again = dir.filePath(QStringLiteral("de nuevo.docx"));
+    ASSERT_TRUE(control.save(again, 0, WpFormatDocx)) << control.lastError().toStdString();
+    const QList<QByteArray> saved = mediaOf(again);
+    EXPECT_EQ(saved.size(), 12);
+}
+
+namespace {
+
+// A PNG of a few grey pixels whose compressed data starts with `emptyBlocks` stored blocks of
+// nothing (five bytes each), as a broken encoder may pad it.
+QByteArray pngOfPaddedData(int emptyBlocks) {
+    const int width = 4, height = 4;
+    QByteArray rows;
+    for (int y = 0; y < height; ++y)
+        rows += QByteArray(1, '\0') + QByteArray(width, char(90));
+    QByteArray raw(compressBound(uLong(rows.size())) + 64, Qt::Uninitialized);
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(rows.data());
+    z.avail_in = uInt(rows.size());
+    z.next_out = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_out = uInt(raw.size());
+    deflate(&z, Z_FINISH);
+    raw.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    QByteArray stream("\x78\x9c", 2);
+    stream.reserve(qsizetype(emptyBlocks) * 5 + raw.size() + 8);
+    for (int i = 0; i < emptyBlocks; ++i)
+        stream.append("\x00\x00\x00\xff\xff", 5);
+    stream += raw;
+    const quint32 sum = quint32(
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()), uInt(rows.size())));
+    for (int i = 0; i < 4; ++i)
+        stream += char((sum >> (24 - 8 * i)) & 0xff);
+    return wptest::pngOfRows(width, height, 8, 0, {}, {}, rows).left(33) + [&] {
+        QByteArray chunk;
+        for (int i = 0; i < 4; ++i)
+            chunk += char((quint32(stream.size()) >> (24 - 8 * i)) & 0xff);
+        chunk += "IDAT" + stream;
+        const quint32 crc =
+            quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.constData() + 4),
+                          uInt(chunk.size() - 4)));
+        for (int i = 0; i < 4; ++i)
+            chunk += char((crc >> (24 - 8 * i)) & 0xff);
+        return chunk + QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    }();
+}
+
+} // namespace
+
+// Pictures whose stored form is absurd for their pixels, each a few grey pixels in a DOCX of some
+// kilobytes: after a million data chunks of nothing, split a byte a chunk, and with a million
+// empty blocks in front of their data. Each opens showing its grey, and every format it is saved
+// in holds it as a few hundred bytes, not the megabytes it came as.
+TEST(AbsurdPictures, AreKeptAsTheirPixelsNotAsTheyWereStored) {
+    const QList<wptest::PngKind> kinds = wptest::everyPngKind();
+    const auto colour = std::find_if(kinds.begin(), kinds.end(), [](const wptest::PngKind& k) {
+        return k.colourType == 2 && k.bitDepth == 8 && !k.interlaced;
+    });
+    ASSERT_NE(colour, kinds.end());
+    const QByteArray byteAChunk = wptest::makePng(*colour, 64, 64, 3, 1).bytes;
+    struct Case {
+        const char* what;
+        QByteArray png;
+    };
+    for (const Case& c : {Case{"a million data chunks of nothing", wptest::pngAfterEmptyDataChunks(1000000)},
+                          Case{"its data a byte a chunk", byteAChunk},
+                          Case{"a million empty blocks before its data", pngOfPaddedData(1000000)}}) {
+        ASSERT_GT(c.png.size(), 40000) << c.what;
+        const QByteArray docx = wptest::docxOfPng(c.png);
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(docx, WpFormatDocx))
+            << c.what << ": " << control.lastError().toStdString();
+        // Drawn at 96 x 24 at the margins.
+        const QImage page = control.renderPageImage(1, 100);
+        ASSERT_FALSE(page.isNull()) << c.what;
+        EXPECT_LT(qGray(page.pixel(96 + 48, 96 + 12)), 200) << c.what;
+        for (const auto& [name, format] :
+             {std::pair{"RTF", WpFormatRtf}, std::pair{"DOCX", WpFormatDocx},
+              std::pair{"txm", WpFormatNative}, std::pair{"HTML", WpFormatHtml}}) {
+            const QByteArray saved = control.saveToBytes(format);
+            EXPECT_LT(saved.size(), 40000)
+                << c.what << ", saved as " << name << ": " << saved.size() << " bytes";
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(saved, format)) << c.what << ", " << name;
+            int pictures = 0;
+            for (const QTextFormat& f : again.refs().body->allFormats())
+                pictures += f.isImageFormat() ? 1 : 0;
+            EXPECT_GE(pictures, 1) << c.what << ", " << name;
         }
     }
 }

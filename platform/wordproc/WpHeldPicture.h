@@ -1,0 +1,62 @@
+#pragma once
+// A picture of a large package held where it lies: in the DOCX file it came in, read again when it
+// is needed (drawn at a new size, printed, exported, saved). A court file of 450 pages scanned at
+// 2 MB each is near a gigabyte of JPEG, which Word moreover compresses again in the package:
+// unpacking every page at the open took most of a minute, and holding them all as much memory as
+// the file. What is held of each is what its header says (its size in pixels, its colours) and
+// where it lies; the screen decodes it at the size it shows it (WpImages.h) and keeps that, within
+// a bound.
+//
+// The package stays open as long as a picture of it is held (in a document, its undo history, a
+// copy pasted elsewhere), so that the file replaced by a save, renamed or deleted meanwhile still
+// gives the pictures it had. A file changed in place by another program gives the pictures it
+// gives; one whose data no longer reads whole as it was (its checksum) is damaged, as a damaged
+// picture of any file is: never drawn, and told before a print or an export.
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace wordproc {
+
+class WpHeldPicture {
+public:
+    WpHeldPicture() = default;
+
+    [[nodiscard]] bool isNull() const { return !d_; }
+    // The name its document knows it by (its resource's).
+    [[nodiscard]] QString name() const;
+    // "jpeg" (the pictures held so are JPEG).
+    [[nodiscard]] QByteArray kind() const;
+    // Its size in pixels, from its header.
+    [[nodiscard]] QSize size() const;
+    // Its bytes up to its data: the segments its header and colours are read from.
+    [[nodiscard]] QByteArray head() const;
+    // How many bytes it is.
+    [[nodiscard]] qint64 byteCount() const;
+    // Its bytes, read from the package (the last ones read are kept for a moment: a page drawn at
+    // two sizes is read once). When they no longer read whole as they were, what reads of them,
+    // and foundDamaged() says so: a damaged picture is not drawn, and is saved as it came.
+    [[nodiscard]] QByteArray bytes() const;
+    // Whether its bytes were found not to read whole when they were last read (false until then).
+    [[nodiscard]] bool foundDamaged() const;
+
+    bool operator==(const WpHeldPicture& other) const { return d_ == other.d_; }
+
+    struct Data;
+    explicit WpHeldPicture(std::shared_ptr<Data> d) : d_(std::move(d)) {}
+
+private:
+    std::shared_ptr<Data> d_;
+};
+
+// Pictures held at once by all the documents open (for the tests: a closed document gives its
+// package back).
+[[nodiscard]] int heldPicturesAlive();
+
+} // namespace wordproc
+
+Q_DECLARE_METATYPE(wordproc::WpHeldPicture)

@@ -1,0 +1,23 @@
+#pragma once
+// A court file scanned as a firm receives it, in the shape Word gives such a file: a DOCX of one
+// paragraph a page, each holding its page's picture in line at the height of the text, the pictures
+// in word/media compressed as Word stores every part. The pages are grey A4 pages at 300 dpi
+// (2480 x 3508) of typed lines, a stamp and a signature, with a scanner's grain, saved as JPEG at
+// the quality that makes them about `pageBytes` each; some are drawn and the others are the same
+// scans numbered apart, so that every page's bytes differ. The file is written to its path a page
+// at a time and is never held whole: a file of 450 pages of 2 MB is near a gigabyte.
+
+#include <QString>
+
+namespace wptest {
+
+struct ScannedCourtFile {
+    int pages = 450;
+    qint64 pageBytes = qint64(2) << 20;
+    bool deflated = true; // the pictures compressed in the package, as Word writes them
+};
+
+// Writes the file; false (with nothing left at `path`) when it could not be written.
+[[nodiscard]] bool writeScannedCourtFile(const QString& path, const ScannedCourtFile& shape = {});
+
+} // namespace wptest
