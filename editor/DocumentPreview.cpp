@@ -5,6 +5,7 @@
 
 #include "forms/Modules.h"
 #include "host/OleColor.h"
+#include "report/ReportPreview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,7 +101,7 @@ void PrintDocument(wordproc::WpTextControl* control, QWidget* parent) {
 
 DocumentPreview::DocumentPreview(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPrintPreview"));
-    setWindowTitle(QStringLiteral("Vista previa de impresión"));
+    setWindowTitle(report::previewTitle());
     setModal(true);
     // The whole sheet, its footer included, is on the screen: the window fits the part of the
     // screen the desktop leaves free (a 768-pixel screen with a panel has less than 900).

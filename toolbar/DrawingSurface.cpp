@@ -2,6 +2,8 @@
 
 #include "host/VirtualKeys.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -75,6 +77,22 @@ void DrawingSurface::mouseDoubleClickEvent(QMouseEvent* event) {
     leftPressed_ = true;
     afterDoubleClick_ = true;
     emit doubleClicked();
+}
+
+void DrawingSurface::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+    emit keyPressed(event);
+    if (!event->isAccepted()) QWidget::keyPressEvent(event);
+}
+
+void DrawingSurface::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    emit focusChanged(true, event->reason());
+}
+
+void DrawingSurface::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    emit focusChanged(false, event->reason());
 }
 
 } // namespace qktoolbar

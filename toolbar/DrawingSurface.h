@@ -3,7 +3,8 @@
 // and its chevron popup). Painting goes into its canvas; the widget shows the canvas. It reports
 // the mouse the way the control expects: moves, presses, releases, a click (left button released
 // over the surface) and a double click, with the classic button and shift codes and pixel
-// coordinates.
+// coordinates. The toolbar's own strip takes the keys too: it tells of each key pressed while it
+// has the focus, and of the focus coming and going.
 
 #include <QImage>
 #include <QWidget>
@@ -27,6 +28,9 @@ signals:
     void mouseReleased(float x, float y, int button, int shift);
     void clicked();
     void doubleClicked();
+    // A key pressed on the surface; the receiver accepts the event where it used the key.
+    void keyPressed(QKeyEvent* event);
+    void focusChanged(bool in, Qt::FocusReason reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +38,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QImage canvas_;

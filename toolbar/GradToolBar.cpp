@@ -8,6 +8,7 @@
 #include "host/Twips.h"
 
 #include <QBitmap>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -94,7 +95,9 @@ std::optional<QString> variantToString(const QVariant& v) {
 GradToolBar::GradToolBar(QWidget* parent) : QWidget(parent) {
     handCursor_ = handCursor();
     main_ = new DrawingSurface(QStringLiteral("picMain"), this);
-    main_->setFocusPolicy(Qt::ClickFocus);
+    // The strip takes the keys as well as the mouse.
+    main_->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(main_);
     drawingTarget_ = main_;
     connectSurface(main_);
     ntPlatform_ = detectNTPlatform();
@@ -743,6 +746,7 @@ void GradToolBar::RedrawToolBar() {
         }
         if (!chevronList_.empty())
             paintButton(p, t, 0, QImage(), QString(QChar(0xBB)), buttonIndex_ == 0 && mouseDown_, true);
+        paintKeyFocus(p);
     } else {
         for (int i : chevronList_) {
             const ButtonRecord& b = buttons_[size_t(i - 1)];
@@ -1013,6 +1017,93 @@ void GradToolBar::connectSurface(DrawingSurface* s) {
             [this, s](float x, float y, int b, int sh) { surfaceMouseUp(s, x, y, b, sh); });
     connect(s, &DrawingSurface::clicked, this, [this, s] { surfaceClick(s); });
     connect(s, &DrawingSurface::doubleClicked, this, [this, s] { surfaceDblClick(s); });
+    if (s != main_) return;
+    connect(s, &DrawingSurface::keyPressed, this, &GradToolBar::surfaceKey);
+    connect(s, &DrawingSurface::focusChanged, this, &GradToolBar::surfaceFocus);
+}
+
+bool GradToolBar::keyStop(int index) const {
+    if (index < 1 || index > buttonCount()) return false;
+    const ButtonRecord& b = buttons_[size_t(index - 1)];
+    return !b.inChevron && b.type != TYP_Seperator && b.enabled && enabled_;
+}
+
+void GradToolBar::surfaceFocus(bool in, Qt::FocusReason reason) {
+    if (in) {
+        // Tab comes in at the first button, Shift+Tab at the last; the window coming back to the
+        // front gives the keys back to the button they stood on.
+        const bool backwards = reason == Qt::BacktabFocusReason;
+        if (reason == Qt::TabFocusReason || backwards || !keyStop(keyButton_)) {
+            keyButton_ = 0;
+            for (int k = 1; k <= buttonCount(); ++k) {
+                const int i = backwards ? buttonCount() + 1 - k : k;
+                if (keyStop(i)) {
+                    keyButton_ = i;
+                    break;
+                }
+            }
+        }
+    }
+    RedrawToolBar();
+}
+
+void GradToolBar::surfaceKey(QKeyEvent* event) {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain) return;
+    int step = 0;
+    int from = keyButton_;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    case Qt::Key_Home:
+        step = 1;
+        from = 0;
+        break;
+    case Qt::Key_End:
+        step = -1;
+        from = buttonCount() + 1;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        // Held down, the key clicks once.
+        if (!event->isAutoRepeat() && keyStop(keyButton_)) emit Click(keyButton_);
+        return;
+    default:
+        return;
+    }
+    event->accept();
+    for (int i = from + step; i >= 1 && i <= buttonCount(); i += step) {
+        if (!keyStop(i)) continue;
+        keyButton_ = i;
+        RedrawToolBar();
+        return;
+    }
+}
+
+void GradToolBar::paintKeyFocus(QPainter& p) {
+    if (!main_->hasFocus() || !keyStop(keyButton_)) return;
+    const ButtonRecord& b = buttons_[size_t(keyButton_ - 1)];
+    // The classic dotted focus rectangle inside the button: every other pixel along the outline.
+    const int left = b.left + 3, top = b.top + 3, right = b.left + widthPx() - 3,
+              bottom = b.top + heightPx() - 3;
+    const QColor c = colorOf(foreColor_);
+    for (int x = left; x < right; x += 2) {
+        host::gdiSetPixel(p, x, top, c);
+        host::gdiSetPixel(p, x, bottom - 1, c);
+    }
+    for (int y = top; y < bottom; y += 2) {
+        host::gdiSetPixel(p, left, y, c);
+        host::gdiSetPixel(p, right - 1, y, c);
+    }
 }
 
 void GradToolBar::mouseMoved(DrawingSurface* surface, float x, float y, int button, int shift) {

@@ -4,6 +4,11 @@
 // tiled-picture background. Buttons that do not fit can move into a chevron popup. The control
 // reports what the user does through its events (signals) and never calls its host's logic.
 //
+// Keys: the strip is one stop of its window's Tab walk. While it has the focus one of its buttons
+// is the keys' button, drawn with the dotted focus rectangle: Left and Right (Up and Down) move it
+// along the enabled buttons of the strip, Home and End to the first and the last, and Space or
+// Enter clicks it, as the mouse does (Click). Tab reaches the first button, Shift+Tab the last.
+//
 // Hosting: created by class name ("ToolBar.GradToolBar") through the registry, then given its
 // stored design (readProperties) or the defaults of a new instance (initProperties). Every member
 // of the dispatch interface is a Qt property of the same name, so hosts and designs may also set
@@ -197,6 +202,8 @@ public:
     [[nodiscard]] bool userMode() const { return userMode_; }
     [[nodiscard]] static QCursor handCursor();
     [[nodiscard]] WindowSubclasser* subclasser() const { return subclasser_.get(); }
+    // The button the keys stand on (1-based), 0 when none.
+    [[nodiscard]] int keyButton() const { return keyButton_; }
 
     // The host may force a repaint or a new layout.
     void RedrawToolBar();
@@ -276,6 +283,11 @@ private:
     void surfaceMouseUp(DrawingSurface* surface, float x, float y, int button, int shift);
     void surfaceClick(DrawingSurface* surface);
     void surfaceDblClick(DrawingSurface* surface);
+    void surfaceKey(QKeyEvent* event);
+    void surfaceFocus(bool in, Qt::FocusReason reason);
+    // The buttons of the strip the keys stop at: shown on it, enabled, no separator.
+    [[nodiscard]] bool keyStop(int index) const;
+    void paintKeyFocus(QPainter& p);
     void connectSurface(DrawingSurface* surface);
     void createChevronPopup();
     void showChevronPopup();
@@ -334,6 +346,7 @@ private:
     QPointer<QWidget> hostWindow_;
     ToolBarError lastError_;
     QCursor handCursor_;
+    int keyButton_ = 0;
 };
 
 // Registers the library's controls with the control registry.

@@ -1,5 +1,7 @@
 #include "FrameSkin.h"
 
+#include "host/SeenPart.h"
+
 #include "host/OleFont.h"
 #include "host/Twips.h"
 
@@ -151,6 +153,10 @@ FrameSkin::FrameSkin(QWidget* parent, bool withHelpButton, Qt::Alignment caption
         helpButton_->setToolTip(QStringLiteral("Help"));
         helpButton_->hide();
     }
+    // The title bar: what a note beside a box never stands over.
+    for (SkinPiece* p : {titleLeft_, title_, titleRight_, caption1_, caption2_, titleIcon_, closeButton_,
+                         maximizeButton_, minimizeButton_, helpButton_})
+        host::markTitleBar(p);
     for (SkinPiece* p : {titleLeft_, title_, titleRight_, caption1_, caption2_}) {
         connect(p, &SkinPiece::pressed, this, &FrameSkin::startMove);
         connect(p, &SkinPiece::moved, this, &FrameSkin::continueMove);

@@ -16,6 +16,7 @@
 #include "host/WorkArea.h"
 #include "uicontrols/UiControls.h"
 #include "uicontrols/qkbtn/QKBtn.h"
+#include "widgets/FieldBox.h"
 #include "widgets/FocusFrame.h"
 #include "widgets/Intrinsics.h"
 #include "widgets/OneLineBoxes.h"
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -258,6 +260,16 @@ void DesignedWindow::showEvent(QShowEvent* event) {
     // own too.
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         if (view->window() == this) widgets::showFocusFrame(view);
+    // Opened, or shown again after it was hidden (the agenda back from the tray), the window has the
+    // focus on its first box in reading order, where the user's first keys are meant to go: never
+    // on the button pressed last, nor on a box further down that the design happened to make first.
+    // The window's opener may still show or hide some of its controls as it opens it: the first box
+    // is looked for again once that is done, unless the focus has moved meanwhile.
+    if (!isWindow() || event->spontaneous()) return;
+    focusFirstBox();
+    QTimer::singleShot(0, this, [this, given = QPointer<QWidget>(focusWidget())] {
+        if (isVisible() && focusWidget() == given) focusFirstBox();
+    });
 }
 
 void DesignedWindow::resizeEvent(QResizeEvent* event) {
@@ -290,6 +302,17 @@ widgets::TabWalkFrame DesignedWindow::tabWalkFrame() const {
 bool DesignedWindow::focusNextPrevChild(bool next) {
     if (!isWindow()) return QWidget::focusNextPrevChild(next);
     return widgets::stepFocus(this, tabWalkFrame(), next) || QWidget::focusNextPrevChild(next);
+}
+
+void DesignedWindow::focusFirstBox() {
+    QWidget* first = widgets::firstBox(this, tabWalkFrame());
+    if (!first) return;
+    // Given by the window, not picked by the user: the box takes no wheel until the user puts the
+    // focus there (widgets/WheelGuard.h).
+    first->setFocus(Qt::OtherFocusReason);
+    // What the box shows is typed over, as after Tab (a date box selects its own field).
+    if (auto* line = qobject_cast<QLineEdit*>(first); line && !qobject_cast<widgets::FieldBox*>(line))
+        line->selectAll();
 }
 
 namespace {

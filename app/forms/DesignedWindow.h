@@ -17,6 +17,10 @@ struct TabWalkFrame;
 }
 class QScrollBar;
 
+namespace widgets {
+struct TabWalkFrame;
+}
+
 namespace app {
 
 class TypingWatch;
@@ -94,6 +98,11 @@ protected:
     void fitOnScreen();
 
 private:
+    // What of the window holds the controls the keys walk: its design's area, scrolled, under its
+    // title bar and scroll bars.
+    [[nodiscard]] widgets::TabWalkFrame tabWalkFrame() const;
+    // Gives the focus to the window's first box in reading order (widgets::firstBox).
+    void focusFirstBox();
     void checkPlaceOnceExposed();
     void updateScrolling();
     void scrollTo(QPoint offset);

@@ -33,8 +33,9 @@ std::optional<UnreadableDates> readUnreadable(data::DataEnvironment& env, const 
     const auto r = data::Recordset::forEachRow(
         env.Connection1(), q.sql, q.params, {q.named, q.date}, [&](const data::Recordset::PassRow& row) {
             const QVariant name = row.value(0);
-            const QString named = name.typeId() == QMetaType::QString ? name.toString()
-                                                                      : QStringLiteral("n.º %1").arg(name.toString());
+            const QString named = name.typeId() == QMetaType::QString
+                                      ? name.toString()
+                                      : QStringLiteral("n.º %1").arg(name.toString());
             found.rows << QStringLiteral("%1: %2").arg(named, storedAsShown(row.value(1)));
             return true;
         });
@@ -51,10 +52,22 @@ QString unreadableNote(const std::vector<UnreadableDates>& found) {
             lines << QStringLiteral("  %1 %2").arg(f.noun, row);
     }
     if (total == 0) return {};
-    return QStringLiteral("Fecha ilegible: %1 fila(s) tienen en su fecha un valor que no se lee como fecha; no "
-                          "figuran como vencidas ni a vencer. Corrija la fecha en su carpeta:\n%2")
+    return QStringLiteral(
+               "Fecha ilegible: %1 fila(s) tienen en su fecha un valor que no se lee como fecha; no "
+               "figuran como vencidas ni a vencer. Corrija la fecha en su carpeta:\n%2")
         .arg(total)
         .arg(lines.join(QLatin1Char('\n')));
+}
+
+QString unreadableLine(const std::vector<UnreadableDates>& found) {
+    QStringList rows;
+    for (const UnreadableDates& f : found)
+        for (const QString& row : f.rows)
+            rows << QStringLiteral("%1 %2").arg(f.noun, row);
+    if (rows.isEmpty()) return {};
+    return QStringLiteral("No figuran en esta lista, por tener en su fecha un valor que no se lee como fecha "
+                          "(corríjala en su carpeta): %1.")
+        .arg(rows.join(QStringLiteral("; ")));
 }
 
 } // namespace app

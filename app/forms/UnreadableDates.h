@@ -19,7 +19,7 @@ namespace app {
 // The statement that lists them: the row's name (its number, or a case file's title) first, the
 // stored date second.
 struct UnreadableQuery {
-    QString noun; // "cédula", "mandamiento", "oficio", "expediente"
+    QString noun;        // "cédula", "mandamiento", "oficio", "expediente"
     QString named, date; // the columns
     QString sql;
     QVariantList params;
@@ -36,10 +36,15 @@ struct UnreadableDates {
 };
 
 // The rows found; nullopt when they could not be read (the data environment has told the user).
-[[nodiscard]] std::optional<UnreadableDates> readUnreadable(data::DataEnvironment& env, const UnreadableQuery& q);
+[[nodiscard]] std::optional<UnreadableDates> readUnreadable(data::DataEnvironment& env,
+                                                            const UnreadableQuery& q);
 
 // What the user is told of them, or empty when there is none.
 [[nodiscard]] QString unreadableNote(const std::vector<UnreadableDates>& found);
+
+// The line the printed list ends with where it left some out: which rows, and why; empty when none
+// was left out.
+[[nodiscard]] QString unreadableLine(const std::vector<UnreadableDates>& found);
 
 // A stored value as the user is shown it where it is no date: a text in quotes (blanks kept, "" for
 // an empty one), a number as stored, bytes as their count.

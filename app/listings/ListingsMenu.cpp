@@ -63,13 +63,9 @@ void tell(const QString& text, const QString& title = kReportTitle, int style = 
 }
 
 // The rows of the listings shown whose date cannot be read, told apart once the previews are up.
-void tellUnreadableDates(const std::vector<listings::ListingQuery>& shown) {
-    if (!data::DataEnvironment::hasCurrent()) return;
-    std::vector<UnreadableDates> found;
-    for (const listings::ListingQuery& q : shown)
-        if (q.unreadable)
-            if (auto rows = readUnreadable(data::DataEnvironment::current(), *q.unreadable)) found.push_back(*rows);
-    if (const QString note = unreadableNote(found); !note.isEmpty()) tell(note, kReportTitle, host::vbExclamation);
+void tellUnreadableDates(const std::vector<UnreadableDates>& found) {
+    if (const QString note = unreadableNote(found); !note.isEmpty())
+        tell(note, kReportTitle, host::vbExclamation);
 }
 
 } // namespace
@@ -169,7 +165,7 @@ bool ListingsMenu::stampHeader(report::ReportLayout& layout, const QString& sect
     return true;
 }
 
-bool ListingsMenu::print(const listings::ListingQuery& query) {
+bool ListingsMenu::print(const listings::ListingQuery& query, std::vector<UnreadableDates>& leftOut) {
     if (!data::DataEnvironment::hasCurrent()) return false;
     auto& env = data::DataEnvironment::current();
     report::ReportLayout* layout = report::Reports::layout(query.layout);
@@ -182,13 +178,21 @@ bool ListingsMenu::print(const listings::ListingQuery& query) {
         if (!stampHeader(*layout, query.section)) return false;
         if (!data::ReopenRecordset(*rs, query.sql, query.params).ok()) return false;
     }
-    showLayout(*layout);
+    std::optional<UnreadableDates> unreadable;
+    if (query.unreadable) unreadable = readUnreadable(env, *query.unreadable);
+    report::ReportLayout paper = *layout;
+    if (unreadable) {
+        paper.addClosingLine(unreadableLine({*unreadable}));
+        leftOut.push_back(*unreadable);
+    }
+    showLayout(paper);
     return true;
 }
 
 void ListingsMenu::printListing(const QString& item) {
+    std::vector<UnreadableDates> leftOut;
     if (const auto query = listings::oneReportListing(item, host::Clock::today()))
-        if (print(*query)) tellUnreadableDates({*query});
+        if (print(*query, leftOut)) tellUnreadableDates(leftOut);
 }
 
 std::optional<listings::RoundScope> ListingsMenu::roundScope() {
@@ -258,9 +262,10 @@ void ListingsMenu::printCourtRound(listings::Round round) {
     const auto scope = roundScope();
     if (!scope) return;
     const auto queries = listings::courtRound(round, *scope, host::Clock::today());
+    std::vector<UnreadableDates> leftOut;
     for (const listings::ListingQuery& query : queries)
-        if (!print(query)) return;
-    tellUnreadableDates(queries);
+        if (!print(query, leftOut)) return;
+    tellUnreadableDates(leftOut);
 }
 
 void ListingsMenu::printAllWritings() {

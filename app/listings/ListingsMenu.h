@@ -6,12 +6,14 @@
 // box of the listings; Text22 and Text23 hold the circulars' recipients and body.
 
 #include "forms/DesignedWindow.h"
+#include "forms/UnreadableDates.h"
 #include "listings/ListingQueries.h"
 #include "listings/MassMailing.h"
 
 #include <QPoint>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QMenu;
 
@@ -53,7 +55,9 @@ private:
     // Stamps the firm header with this form's logo box; tells the user when the firm record is
     // missing.
     bool stampHeader(report::ReportLayout& layout, const QString& section);
-    bool print(const listings::ListingQuery& query);
+    // Prints the listing; the rows it leaves out for a date that cannot be read are named at the
+    // foot of its paper and added to `leftOut`, for the user to be told of them once.
+    bool print(const listings::ListingQuery& query, std::vector<UnreadableDates>& leftOut);
     void showLayout(report::ReportLayout& layout);
     std::optional<listings::RoundScope> roundScope();
     void setBuffer(const char* name, const QString& text);

@@ -40,12 +40,11 @@ LoginWindow::LoginWindow(QWidget* parent) : DesignedWindow(QStringLiteral(":/for
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {
+    // The focus in "Usuario", its first box, the name offered selected: a name typed first
+    // replaces it, never goes into the password (app::DesignedWindow).
     DesignedWindow::showEvent(event);
     // The window opens alone, before any other of the program: it asks for the focus itself.
     activateWindow();
-    if (auto* password = control<widgets::XpTextBox>(QStringLiteral("txtPassword"));
-        password && password->editor())
-        password->editor()->setFocus();
 }
 
 void LoginWindow::Aceptar() {

@@ -82,6 +82,8 @@ MainWindow::MainWindow(LoadLater, QWidget* parent)
         if (auto* picture = control<widgets::PictureBox>(QString::fromLatin1(b.picture))) {
             picture->setMouseTracking(true);
             picture->installEventFilter(this);
+            // Each module is reached and opened with the keys too: Tab to its picture, Space or Enter.
+            picture->setFocusPolicy(Qt::StrongFocus);
             const QString name = QString::fromLatin1(b.picture);
             connect(picture, &widgets::PictureBox::Click, this, [this, name] { pictureClick(name); });
         }
@@ -117,6 +119,16 @@ MainWindow::MainWindow(LoadLater, QWidget* parent)
     }
     if (auto* b = control<qkxp::XPButton>(QStringLiteral("XPButton4")))
         connect(b, &qkxp::XPButton::Click, this, &MainWindow::closeAlerts);
+    // The design stands "Imprimir expedientes a devolver" on the picture behind the alert panel's
+    // counts, the three other print buttons on the panel itself: it goes among them, where it is
+    // seen, so that the keys walk the four one after the other, in their order down the panel.
+    auto* alerts = control<QWidget>(QStringLiteral("xpFrame1"));
+    if (auto* b = control<QWidget>(QStringLiteral("XPButton5")); b && alerts && alerts->isAncestorOf(b)) {
+        const QPoint at = b->mapTo(alerts, QPoint(0, 0));
+        b->setParent(alerts);
+        b->move(at);
+        b->show();
+    }
     caseSearch_ = new CaseSearch(this);
 }
 
@@ -163,12 +175,12 @@ void MainWindow::showDueCounts() {
         QString text = count ? QString::number(*count) : QStringLiteral("s/d");
         if (unreadable > 0) text += QStringLiteral(" (+%1)").arg(unreadable);
         label->setText(text);
-        label->setToolTip(!count ? kNoCountTip
-                          : unreadable > 0
-                              ? QStringLiteral("Y %1 con fecha ilegible, que no se cuentan como vencimientos: "
-                                               "Imprimir las nombra.")
-                                    .arg(unreadable)
-                              : QString());
+        label->setToolTip(
+            !count           ? kNoCountTip
+            : unreadable > 0 ? QStringLiteral("Y %1 con fecha ilegible, que no se cuentan como vencimientos: "
+                                              "Imprimir las nombra.")
+                                   .arg(unreadable)
+                             : QString());
     }
 }
 
@@ -268,10 +280,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             clearHover();
         else if (buttonOf(name))
             hover(name);
-    } else if (event->type() == QEvent::Leave) {
+    } else if (event->type() == QEvent::Leave || event->type() == QEvent::FocusOut) {
         // The pointer may leave a picture without crossing the background: off the window's edge,
         // or onto another picture.
         clearHover(watched->objectName());
+    } else if (event->type() == QEvent::FocusIn) {
+        // The picture the keys stand on is lit as the one under the pointer is.
+        hover(watched->objectName());
     }
     return DesignedWindow::eventFilter(watched, event);
 }
@@ -292,6 +307,7 @@ void MainWindow::clearHover() {
 void MainWindow::clearHover(const QString& picture) {
     const PictureButton* b = buttonOf(picture);
     if (!b) return;
+    if (auto* w = control<QWidget>(picture); w && w->hasFocus()) return; // the keys stand on it
     if (auto* label = control<widgets::Label>(QString::fromLatin1(b->label)))
         label->setForeColor(kCaptionRest);
     if (auto* mark = control<QWidget>(QString::fromLatin1(b->mark))) mark->setVisible(false);
@@ -496,10 +512,14 @@ void MainWindow::printDue(DueList list) {
         const std::optional<int> days = noticeDays(env);
         if (!days || !reopenDue(env, list, host::Clock::today(), *days).ok()) return;
     }
-    report::Reports::show(*layout);
-    if (const auto unreadable = readUnreadable(env, unreadableOf(list)))
-        if (const QString note = unreadableNote({*unreadable}); !note.isEmpty())
-            host::MessageBoxes::show(note, host::vbExclamation, QStringLiteral("Avisos de vencimiento"));
+    // The rows left out for a date that cannot be read are named at the foot of the paper, and told.
+    std::vector<UnreadableDates> leftOut;
+    if (const auto unreadable = readUnreadable(env, unreadableOf(list))) leftOut.push_back(*unreadable);
+    report::ReportLayout paper = *layout;
+    paper.addClosingLine(unreadableLine(leftOut));
+    report::Reports::show(paper);
+    if (const QString note = unreadableNote(leftOut); !note.isEmpty())
+        host::MessageBoxes::show(note, host::vbExclamation, QStringLiteral("Avisos de vencimiento"));
 }
 
 void MainWindow::closeAlerts() {

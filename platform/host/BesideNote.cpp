@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 #include <tuple>
 
 namespace host {
@@ -34,6 +36,27 @@ QRect seenPart(const QWidget* w) {
 QRect seenCaption(const QWidget* w) {
     if (auto* hosted = dynamic_cast<const HostedControl*>(w)) return hosted->captionText() & w->rect();
     return {};
+}
+
+namespace {
+const char* const kTitleBar = "torvaneTitleBar";
+}
+
+void markTitleBar(QWidget* widget) {
+    if (widget) widget->setProperty(kTitleBar, true);
+}
+
+bool isTitleBar(const QWidget* widget) {
+    return widget && widget->property(kTitleBar).toBool();
+}
+
+QRect clientArea(const QWidget* window) {
+    int top = 0;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !isTitleBar(w)) continue;
+        top = std::max(top, w->mapTo(window, QPoint(0, w->height())).y());
+    }
+    return window->rect().adjusted(0, std::min(top, window->height()), 0, 0);
 }
 
 namespace {
@@ -207,18 +230,6 @@ int distance(const QRect& note, const QRect& box) {
     return dx + dy;
 }
 
-// The places along one side of the box, nearest the box's own end first: each `step` pixels over
-// the room there is from `from` to `to` (the note's far end kept within it).
-QList<int> alongSide(int aligned, int from, int to, int step) {
-    QList<int> at;
-    for (int v = from; v <= to; v += step)
-        at << v;
-    at << std::clamp(aligned, from, std::max(from, to));
-    std::stable_sort(at.begin(), at.end(),
-                     [aligned](int a, int b) { return std::abs(a - aligned) < std::abs(b - aligned); });
-    return at;
-}
-
 } // namespace
 
 QSize BesideNote::sizeFor(int textWidth) {
@@ -243,8 +254,10 @@ void BesideNote::place() {
     if (!anchor_) return;
     QWidget* window = anchor_->window();
     const QRect box(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
-    // The note stands within the window the box is in, on the screen's part the desktop leaves free.
-    QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // The note stands within the client area of the window the box is in (below the title bar the
+    // window draws of its own, whose caption and buttons it never hides), on the screen's part the
+    // desktop leaves free.
+    QRect room = clientArea(window).translated(window->mapToGlobal(QPoint(0, 0)));
     if (const QScreen* screen = anchor_->screen(); screen && room.intersects(screen->availableGeometry()))
         room &= screen->availableGeometry();
     const QList<QRect> controls = controlsAround(anchor_);
@@ -262,66 +275,79 @@ void BesideNote::place() {
     QList<QSize> sizes;
     for (const int w : widths)
         sizes << sizeFor(w);
-    // Under the box, at its right, over it, at its left, slid along that side, and a few steps
-    // farther out: of the places that hide no control of the window, the nearest to the box, the
-    // note on the fewest lines, in that order of sides; where none is free there, any free place of
-    // the window, the nearest first; where every place hides some control, the one that hides the
-    // least.
+    // The nearest place to the box that hides no control of the window, at the note's own width
+    // first, the note on the fewest lines; of places as near, under the box, at its right, over
+    // it, at its left, the one in line with the box. Where the window has no such place, beside the
+    // window, level with the box, where it hides nothing of it; where the screen has no room there
+    // either, the place near the box that hides the least.
     struct Place {
         QRect at;
         qint64 covered = -1;
         int away = 0, width = 0, side = 0, slid = 0;
-        [[nodiscard]] bool before(const Place& o) const {
-            if (covered != o.covered) return covered < o.covered;
+        [[nodiscard]] bool nearer(const Place& o) const {
             return std::tie(away, width, side, slid) < std::tie(o.away, o.width, o.side, o.slid);
+        }
+        [[nodiscard]] bool hidesLess(const Place& o) const {
+            return covered != o.covered ? covered < o.covered : nearer(o);
         }
     };
     constexpr int kStep = 4;
-    Place best;
-    auto consider = [&](const QRect& at, int wi, int side, int slid) {
-        if (at.intersects(box)) return;
+    const auto placeAt = [&](const QRect& at, int wi) {
         Place p;
         p.at = at;
-        p.covered = coveredArea(at, controls);
         p.away = distance(at, box);
         p.width = wi;
-        p.side = side;
-        p.slid = slid;
-        if (best.covered < 0 || p.before(best)) best = p;
+        p.side = at.top() > box.bottom() ? 0 : at.left() > box.right() ? 1 : at.bottom() < box.top() ? 2 : 3;
+        p.slid =
+            p.side == 0 || p.side == 2 ? std::abs(at.left() - box.left()) : std::abs(at.top() - box.top());
+        return p;
     };
+    // The places tried: every few pixels over the room, and those just beside the box, in line
+    // with its edges.
+    const auto along = [&](int from, int to, std::initializer_list<int> beside) {
+        QList<int> at;
+        for (int v = from; v <= to; v += kStep)
+            at << v;
+        for (const int v : beside)
+            if (v >= from && v <= to) at << v;
+        return at;
+    };
+    // Where no place is free, how near the box a note hiding something must stand: beside it.
+    constexpr int kNear = kGap + 10 * kStep;
+    std::optional<Place> free;
+    Place least, leastNear;
     for (int wi = 0; wi < widths.size(); ++wi) {
         const QSize size = sizes[wi];
         const int lastX = room.right() + 1 - size.width(), lastY = room.bottom() + 1 - size.height();
-        const QList<int> xs = alongSide(box.left(), room.left(), lastX, kStep);
-        const QList<int> ys = alongSide(box.top(), room.top(), lastY, kStep);
-        for (int out : {kGap, kGap + 2 * kStep, kGap + 4 * kStep, kGap + 8 * kStep}) {
-            const int below = box.bottom() + 1 + out, above = box.top() - out - size.height();
-            const int right = box.right() + 1 + out, left = box.left() - out - size.width();
-            const std::pair<bool, int> sides[] = {
-                {true, below}, {false, right}, {true, above}, {false, left}};
-            for (int side = 0; side < 4; ++side) {
-                const auto [across, fixed] = sides[side];
-                if (across ? (fixed < room.top() || fixed > lastY) : (fixed < room.left() || fixed > lastX))
-                    continue;
-                for (const int v : across ? xs : ys)
-                    consider(QRect(across ? QPoint(v, fixed) : QPoint(fixed, v), size), wi, side,
-                             std::abs(v - (across ? box.left() : box.top())));
+        const QList<int> xs = along(room.left(), lastX,
+                                    {box.left(), box.right() + 1 - size.width(), box.right() + 1 + kGap,
+                                     box.left() - kGap - size.width()});
+        const QList<int> ys = along(room.top(), lastY,
+                                    {box.top(), box.bottom() + 1 - size.height(), box.bottom() + 1 + kGap,
+                                     box.top() - kGap - size.height()});
+        for (const int y : ys)
+            for (const int x : xs) {
+                const QRect at(QPoint(x, y), size);
+                if (at.intersects(box)) continue;
+                Place p = placeAt(at, wi);
+                // A free place no nearer than one found needs no counting.
+                if (free && !p.nearer(*free)) continue;
+                p.covered = coveredArea(at, controls);
+                if (p.covered == 0) {
+                    free = p;
+                } else if (!free) {
+                    if (least.covered < 0 || p.hidesLess(least)) least = p;
+                    if (p.away <= kNear && (leastNear.covered < 0 || p.hidesLess(leastNear))) leastNear = p;
+                }
             }
-        }
     }
-    if (best.covered != 0) {
-        for (int wi = 0; wi < widths.size(); ++wi) {
-            const QSize size = sizes[wi];
-            for (int y = room.top(); y <= room.bottom() + 1 - size.height(); y += 2 * kStep)
-                for (int x = room.left(); x <= room.right() + 1 - size.width(); x += 2 * kStep)
-                    consider(QRect(QPoint(x, y), size), wi, 4, 0);
-        }
-    }
-    if (best.covered != 0) {
+    Place best = free ? *free : leastNear.covered >= 0 ? leastNear : least;
+    if (!free) {
         // A window with no free place as large as the note: the note stands beside the window, level
-        // with the box, where it hides nothing of it.
+        // with the box and near it, where it hides nothing of it, nor of the frame the window manager
+        // draws around it (its title bar and buttons); else beside the box, hiding the least.
         const QSize size = sizes.front();
-        const QRect whole(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect whole = window->frameGeometry();
         const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
         const QPoint outside[] = {{whole.right() + 1 + kGap, box.top()},
                                   {whole.left() - kGap - size.width(), box.top()},
@@ -333,7 +359,7 @@ void BesideNote::place() {
             at.setX(std::clamp(at.x(), screen.left(),
                                std::max(screen.left(), screen.right() + 1 - size.width())));
             const QRect r(at, size);
-            if (screen.contains(r) && !r.intersects(whole)) {
+            if (screen.contains(r) && !r.intersects(whole) && distance(r, box) <= kNear) {
                 best.at = r;
                 best.covered = 0;
                 best.width = 0;

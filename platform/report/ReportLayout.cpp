@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -173,6 +174,30 @@ ReportControl* ReportSection::control(const QString& controlName) {
 
 const ReportControl* ReportSection::control(const QString& controlName) const {
     return const_cast<ReportSection*>(this)->control(controlName);
+}
+
+void ReportLayout::addClosingLine(const QString& text) {
+    if (text.isEmpty()) return;
+    ReportSection* footer = nullptr;
+    for (ReportSection& s : sections)
+        if (s.kind == SectionKind::ReportFooter) footer = &s;
+    if (!footer) {
+        ReportSection made;
+        made.name = QStringLiteral("ReportFooter");
+        made.kind = SectionKind::ReportFooter;
+        sections.push_back(std::move(made));
+        footer = &sections.back();
+    }
+    // A blank line's height above it, one line of the report's font for a start.
+    constexpr int kLine = 300;
+    ReportControl line;
+    line.name = QStringLiteral("ClosingLine");
+    line.kind = ControlKind::Label;
+    line.caption = text;
+    line.canGrow = true;
+    line.place = QRect(0, footer->height + kLine / 2, std::max(kLine, width), kLine);
+    footer->controls.push_back(std::move(line));
+    footer->height = footer->controls.back().place.bottom() + 1;
 }
 
 ReportSection* ReportLayout::section(const QString& sectionName) {

@@ -78,6 +78,11 @@ public:
     [[nodiscard]] ReportControl* control(const QString& sectionName, const QString& controlName);
     [[nodiscard]] const ReportControl* control(const QString& sectionName, const QString& controlName) const;
 
+    // A line printed once after the last row, across the paper's width, growing to as many lines
+    // as its text takes (the rows a list leaves out, and why): the last control of the report
+    // footer, a footer made for it where the layout has none. An empty text adds nothing.
+    void addClosingLine(const QString& text);
+
     // The distinct fields that text boxes and functions read, in the order they appear.
     [[nodiscard]] QStringList boundFields() const;
 

@@ -165,6 +165,10 @@ void ReportPreview::fitOnScreen() {
     move(corner);
 }
 
+QString previewTitle() {
+    return QStringLiteral("Vista previa de impresión");
+}
+
 void ReportPreview::closeEvent(QCloseEvent* event) {
     m_layoutTimer->stop();
     m_document.reset();
@@ -176,7 +180,7 @@ void ReportPreview::closeEvent(QCloseEvent* event) {
 void ReportPreview::setDocument(std::unique_ptr<ReportDocument> document) {
     m_document = std::move(document);
     m_page = 0;
-    setWindowTitle(m_document ? m_document->layout().caption : QString());
+    setWindowTitle(previewTitle());
     if (m_document) m_document->ensurePage(0);
     refresh();
     if (m_document && !m_document->isComplete())

@@ -1,7 +1,8 @@
 #pragma once
-// The preview window of a report: modeless, titled with the layout's caption, with page
-// navigation, zoom, printing through the system's print dialog and export to PDF. Pages are
-// laid out lazily: the first page shows at once and the rest are counted in idle time.
+// The preview window of a report: modeless, titled as every print preview of the program is
+// (previewTitle(); the listing's own name is on its paper), with page navigation, zoom, printing through the
+// system's print dialog and export to PDF. Pages are laid out lazily: the first page shows at once and the
+// rest are counted in idle time.
 
 #include "report/ReportDocument.h"
 
@@ -18,6 +19,9 @@ class QTimer;
 class QToolButton;
 
 namespace report {
+
+// The title of every print preview the program shows, the listings' and the editor's alike.
+[[nodiscard]] QString previewTitle();
 
 class ReportPreview : public QWidget {
     Q_OBJECT

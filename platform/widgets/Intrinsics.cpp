@@ -2,10 +2,12 @@
 
 #include "KeyAscii.h"
 
+#include "host/Gdi.h"
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/Twips.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -197,10 +199,46 @@ void PictureBox::paintEvent(QPaintEvent*) {
         p.setPen(QColor(128, 128, 128));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (hasFocus()) {
+        // The classic dotted focus rectangle, inside the picture's edge: every other pixel, in the
+        // button text's colour.
+        host::gdiBegin(p);
+        const QColor c = toQColor(0x80000012u);
+        const QRect r = rect().adjusted(2, 2, -2, -2);
+        for (int x = r.left(); x <= r.right(); x += 2) {
+            host::gdiSetPixel(p, x, r.top(), c);
+            host::gdiSetPixel(p, x, r.bottom(), c);
+        }
+        for (int y = r.top(); y <= r.bottom(); y += 2) {
+            host::gdiSetPixel(p, r.left(), y, c);
+            host::gdiSetPixel(p, r.right(), y, c);
+        }
+    }
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+    const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!press || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    // Held down, the key clicks once.
+    if (!e->isAutoRepeat()) emit Click();
+}
+
+void PictureBox::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 // ---------------------------------------------------------------- TimerControl

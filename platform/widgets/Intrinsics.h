@@ -81,7 +81,10 @@ private:
 };
 
 // Picture box: shows a picture (stretched for VB.Image when Stretch is set) over a back colour;
-// may hold other controls. The firm-logo boxes of the windows are hidden picture boxes.
+// may hold other controls. The firm-logo boxes of the windows are hidden picture boxes. A picture
+// the window makes a button of (the main window's nine, given a focus policy that takes Tab) is
+// walked to with the keys, shows the focus with the dotted focus rectangle and is clicked with
+// Space or Enter.
 class PictureBox : public QWidget, public host::HostedControl {
     Q_OBJECT
 public:
@@ -97,6 +100,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     QImage picture_;

@@ -1,7 +1,13 @@
 #include "TabWalk.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace widgets {
 
@@ -44,47 +50,80 @@ bool isStop(const QWidget* w, const QWidget* window, const TabWalkFrame& frame) 
 struct Item {
     QRect at;
     QList<QWidget*> stops;
+    bool holdsOthers = false; // a panel: its controls' stops, not (only) its own
 };
 
-QList<Item> readingOrder(QList<Item> items);
+// A line between two runs of items that none of them spans, along y (between rows) or x (between
+// columns): the items starting at `at` or beyond it come after it, `gap` pixels of blank between.
+struct Cut {
+    int at = 0;
+    int gap = 0;
+};
 
-// Splits the items where none of them spans the line between two runs, along y (rows) or x
-// (columns), and orders each run; false when they make one run that way.
-bool splitAlong(QList<Item>& items, bool rows) {
+// The widest such line along that direction; the first of equally wide ones.
+std::optional<Cut> widestCut(QList<Item> items, bool rows) {
     const auto start = [rows](const Item& i) { return rows ? i.at.top() : i.at.left(); };
     const auto end = [rows](const Item& i) {
         return rows ? i.at.top() + i.at.height() : i.at.left() + i.at.width();
     };
-    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        return start(a) != start(b) ? start(a) < start(b)
-                                    : (rows ? a.at.left() < b.at.left() : a.at.top() < b.at.top());
-    });
-    QList<QList<Item>> runs;
-    int reach = 0;
-    for (const Item& item : items) {
-        if (runs.isEmpty() || start(item) >= reach) {
-            runs.append(QList<Item>());
-            reach = end(item);
-        }
-        runs.last().append(item);
-        reach = std::max(reach, end(item));
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const Item& a, const Item& b) { return start(a) < start(b); });
+    std::optional<Cut> widest;
+    int reach = end(items.first());
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        if (start(items[i]) >= reach && (!widest || start(items[i]) - reach > widest->gap))
+            widest = Cut{start(items[i]), start(items[i]) - reach};
+        reach = std::max(reach, end(items[i]));
     }
-    if (runs.size() < 2) return false;
-    items.clear();
-    for (const QList<Item>& run : runs)
-        items += readingOrder(run);
-    return true;
+    return widest;
 }
 
-// Rows from the top, and within a row the columns from the left, each read the same way: a tall
-// panel beside several rows is read after the column of rows at its left.
+// A control pressed rather than typed into (a button, a picture that opens a module).
+bool pressedOnly(const Item& item) {
+    return !item.holdsOthers && item.stops.size() == 1 && !takesTyping(item.stops.first());
+}
+
+// Whether buttons of one size stand level with each other on both sides of the line at `at`: a
+// row of tiles or of like buttons, read along the row.
+bool likeButtonsLevelAcross(const QList<Item>& items, int at) {
+    for (const Item& right : items) {
+        if (right.at.left() < at || !pressedOnly(right)) continue;
+        for (const Item& left : items)
+            if (left.at.left() < at && pressedOnly(left) && left.at.top() == right.at.top() &&
+                left.at.size() == right.at.size())
+                return true;
+    }
+    return false;
+}
+
+// As the eye groups them: cut where the blank between the items is widest, and read each part the
+// same way. Rows are read from the top, as text is; columns from the left, each down to its foot
+// before the next, where the blank between them is clearly wider than the blank between rows: the
+// two columns of a card are read one after the other, not zig-zag along its rows, while a grid of
+// buttons set closer side by side than one above the other, or of buttons of one size (the main
+// window's pictures), is read row by row. A tall panel beside several rows is read after the
+// column of rows at its left.
 QList<Item> readingOrder(QList<Item> items) {
-    if (items.size() < 2 || splitAlong(items, true) || splitAlong(items, false)) return items;
-    // Controls lying over each other both ways: by their top, then their left.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.at.top() != b.at.top() ? a.at.top() < b.at.top() : a.at.left() < b.at.left();
-    });
-    return items;
+    if (items.size() < 2) return items;
+    const std::optional<Cut> betweenRows = widestCut(items, true);
+    const std::optional<Cut> betweenColumns = widestCut(items, false);
+    const bool byColumns = betweenColumns &&
+                           (!betweenRows || 2 * betweenColumns->gap > 3 * betweenRows->gap) &&
+                           !likeButtonsLevelAcross(items, betweenColumns->at);
+    if (!byColumns && !betweenRows) {
+        // Controls lying over each other both ways, or a row of like ones: by their middle from the
+        // top (a panel reaching a little into the row above is read after it), then from the left.
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            const int am = a.at.top() + a.at.height() / 2, bm = b.at.top() + b.at.height() / 2;
+            return am != bm ? am < bm : a.at.left() < b.at.left();
+        });
+        return items;
+    }
+    const Cut cut = byColumns ? *betweenColumns : *betweenRows;
+    QList<Item> before, after;
+    for (const Item& item : items)
+        ((byColumns ? item.at.left() : item.at.top()) < cut.at ? before : after) << item;
+    return readingOrder(before) + readingOrder(after);
 }
 
 QList<QWidget*> stopsWithin(const QWidget* parent, const QWidget* window, const TabWalkFrame& frame,
@@ -94,7 +133,9 @@ QList<QWidget*> stopsWithin(const QWidget* parent, const QWidget* window, const 
         if (!child->isVisibleTo(window) && child != also) continue;
         Item item{child->geometry(), {}};
         if (child == also || isStop(child, window, frame)) item.stops << child;
-        item.stops += stopsWithin(child, window, frame, also);
+        const QList<QWidget*> inside = stopsWithin(child, window, frame, also);
+        item.stops += inside;
+        item.holdsOthers = !inside.isEmpty();
         if (!item.stops.isEmpty()) items << item;
     }
     QList<QWidget*> stops;
@@ -108,6 +149,20 @@ QList<QWidget*> stopsWithin(const QWidget* parent, const QWidget* window, const 
 QList<QWidget*> tabStops(const QWidget* window, const TabWalkFrame& frame, const QWidget* also) {
     if (also && (also == window || also->window() != window)) also = nullptr;
     return stopsWithin(window, window, frame, also);
+}
+
+bool takesTyping(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* lines = qobject_cast<const QPlainTextEdit*>(w)) return !lines->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+QWidget* firstBox(const QWidget* window, const TabWalkFrame& frame) {
+    const QList<QWidget*> stops = tabStops(window, frame);
+    for (QWidget* stop : stops)
+        if (takesTyping(stop)) return stop;
+    return stops.isEmpty() ? nullptr : stops.first();
 }
 
 bool stepFocus(QWidget* window, const TabWalkFrame& frame, bool next) {

@@ -23,6 +23,15 @@ const QString kBackColor = QStringLiteral("backcolor");
 const QString kForeColor = QStringLiteral("forecolor");
 const QString kBorderColor = QStringLiteral("bordercolor");
 const QString kFont = QStringLiteral("font");
+
+// A caption written at the left of its line, vertically centred: where its text stands.
+QRect captionTextOn(const QWidget& w, const host::OleFont& font, const QString& caption, const QRect& line) {
+    if (caption.isEmpty()) return {};
+    const QFontMetrics fm(host::toQFont(font));
+    return QStyle::alignedRect(w.layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
+                               QSize(fm.horizontalAdvance(caption), fm.height()), line) &
+           line;
+}
 } // namespace
 
 // ---------------------------------------------------------------- XpFrame
@@ -77,11 +86,7 @@ QRect XpFrame::captionLine() const {
 
 // Where paintEvent writes the caption: its text's own width on its line.
 QRect XpFrame::captionText() const {
-    if (caption_.isEmpty()) return {};
-    const QFontMetrics fm(host::toQFont(font_));
-    const QRect line = captionLine();
-    return QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
-                               QSize(fm.horizontalAdvance(caption_), fm.height()), line) & line;
+    return captionTextOn(*this, font_, caption_, captionLine());
 }
 
 void XpFrame::paintEvent(QPaintEvent*) {
@@ -341,6 +346,16 @@ void XpBarElement::writeProperties(host::PropertyBag& bag) const {
     bag.write(kFont, QVariant::fromValue(font_));
 }
 
+// The line of the caption bar the caption is written on.
+QRect XpBarElement::captionLine() const {
+    return QRect(0, 0, width(), kBarHeight).adjusted(10, 0, -10, 0);
+}
+
+// Where paintEvent writes the caption: its text's own width on its line.
+QRect XpBarElement::captionText() const {
+    return captionTextOn(*this, font_, caption_, captionLine());
+}
+
 void XpBarElement::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QColor border = toQColor(border_);
@@ -352,7 +367,7 @@ void XpBarElement::paintEvent(QPaintEvent*) {
     p.fillRect(bar, g);
     p.setFont(host::toQFont(font_));
     p.setPen(border);
-    p.drawText(bar.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    p.drawText(captionLine(), Qt::AlignVCenter | Qt::AlignLeft, caption_);
     p.setPen(Qt::white);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -144,11 +144,14 @@ public:
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
     void writeProperties(host::PropertyBag& bag) const override;
     static constexpr int kBarHeight = 24;
+    QRect captionText() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    [[nodiscard]] QRect captionLine() const;
+
     QString caption_;
     host::OleColor border_ = 0x00C56A31u;
     host::OleColor mask_ = 0x00FF00FFu;

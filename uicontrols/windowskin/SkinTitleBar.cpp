@@ -1,5 +1,7 @@
 #include "SkinTitleBar.h"
 
+#include "host/SeenPart.h"
+
 #include "SkinHostSurface.h"
 
 #include "host/Twips.h"
@@ -24,6 +26,8 @@ int px(double twips) {
 } // namespace
 
 SkinTitleBar::SkinTitleBar(QWidget* parent) : QWidget(parent) {
+    // The window's own title bar: a note beside a box never stands over it.
+    host::markTitleBar(this);
     resizeMarginX_ = 5 * host::kTwipsPerPixel;
     resizeMarginY_ = 5 * host::kTwipsPerPixel;
     setMouseTracking(true);

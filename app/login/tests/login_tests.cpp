@@ -158,6 +158,14 @@ TEST(LoginWindow, DesignEnterKeyGoodLoginAndCancel) {
     EXPECT_TRUE(login.windowFlags().testFlag(Qt::FramelessWindowHint));
     login.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    // The focus in "Usuario", its first box, the name offered selected: a name typed first
+    // replaces it and nothing goes into the password.
+    EXPECT_EQ(QApplication::focusWidget(), user->editor());
+    EXPECT_EQ(user->editor()->selectedText(), host::osUserName());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ana"));
+    EXPECT_EQ(user->text(), QStringLiteral("ana"));
+    EXPECT_TRUE(password->text().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), password->editor());
 
     // Enter with a wrong password: the message, and nothing typed into the box.

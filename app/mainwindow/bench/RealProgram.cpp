@@ -223,6 +223,8 @@ std::optional<QRect> RealProgram::mainWindowArea() {
 }
 
 std::optional<FinishedPaint> RealProgram::logIn(const QString& password) {
+    // The login opens in "Usuario", the system user's name offered: Tab to the password.
+    hand_.key("Tab");
     hand_.typeText(password);
     settle(150);
     PaintRule r = rule(PaintRule::Start::NewWindow);

@@ -228,6 +228,8 @@ void BM_EnterToMainWindowPainted(benchmark::State& state) {
         auto login = std::make_unique<app::LoginWindow>();
         login->show();
         windowbench::settle(watch(), 300);
+        // The login opens in "Usuario", the system user's name offered: Tab to the password.
+        hand().key("Tab");
         hand().typeText(kPassword);
         windowbench::settle(watch(), 150);
         std::unique_ptr<app::MainWindow> main;

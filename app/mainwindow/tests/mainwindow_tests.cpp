@@ -8,6 +8,8 @@
 #include "mail/MailSender.h"
 #include "mainwindow/DueDateAlerts.h"
 #include "mainwindow/MainWindow.h"
+#include "report/ReportDocument.h"
+#include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "report/RowSource.h"
 #include "widgets/DataControls.h"
@@ -687,6 +689,57 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     }
     EXPECT_EQ(caption(*w, "Label11"), "3");
     EXPECT_EQ(caption(*w, "Label16"), "2");
+    report::Reports::reset();
+}
+
+// Two cédulas whose return date another program wrote as no date: the alert panel counts them apart,
+// "(+2)", and says what that is where the user points at it; "Imprimir Cedula a vencer" lists the
+// readable ones, and its paper ends with a line naming the two it left out, and why.
+TEST(MainWindow, APrintNamesAtTheFootOfItsPaperTheRowsItLeftOutForTheirDate) {
+    AlertFirm firm;
+    firm.exec(
+        "insert into cedula (cedulaid, fechadevolucion, jusgado) values (901, '31/02/2027', 'Juzgado 1')");
+    firm.exec("insert into cedula (cedulaid, fechadevolucion, jusgado) values (902, 'ayer', 'Juzgado 1')");
+    auto w = openMainWindow();
+    w->show();
+    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                testtime::kServerTime));
+    auto* count = w->findChild<widgets::Label*>("Label11");
+    EXPECT_EQ(count->text(), QStringLiteral("3 (+2)"));
+    EXPECT_TRUE(count->toolTip().contains(QStringLiteral("fecha ilegible"))) << qPrintable(count->toolTip());
+    // The pointer over the count is over the count itself, which tells its tip.
+    EXPECT_EQ(w->childAt(count->mapTo(w.get(), count->rect().center())), count);
+
+    clickWidget(w->findChild<qkxp::XPButton*>("XPButton1"));
+    report::ReportPreview* preview = report::Reports::openPreview("Cedula");
+    ASSERT_NE(preview, nullptr);
+    report::ReportDocument* paper = preview->document();
+    ASSERT_TRUE(paper);
+    EXPECT_EQ(paper->rows().rowCount(), 3);
+    paper->layoutAll();
+    // The last band of the last page is the closing line, after every row.
+    const report::ReportPage* last = paper->page(paper->pageCount() - 1);
+    ASSERT_TRUE(last && !last->bands.empty());
+    const report::PageBand& end =
+        last->bands.back().section == paper->layout().indexOfKind(report::SectionKind::PageFooter)
+            ? last->bands[last->bands.size() - 2]
+            : last->bands.back();
+    ASSERT_EQ(end.section, paper->layout().indexOfKind(report::SectionKind::ReportFooter));
+    const report::ReportSection& footer = paper->layout().sections[size_t(end.section)];
+    ASSERT_FALSE(footer.controls.empty());
+    const QString line = paper->controlText(footer.controls.back(), end.row, last->number);
+    EXPECT_TRUE(line.contains(QStringLiteral("no se lee como fecha"))) << qPrintable(line);
+    EXPECT_TRUE(line.contains(QStringLiteral("cédula n.º 901: \"31/02/2027\""))) << qPrintable(line);
+    EXPECT_TRUE(line.contains(QStringLiteral("cédula n.º 902: \"ayer\""))) << qPrintable(line);
+    // The paper's line is printed: drawn below the last row.
+    EXPECT_GT(end.y, last->bands.front().y);
+    // The same listing printed again with nothing left out ends with no such line.
+    firm.exec("delete from cedula where cedulaid in (901, 902)");
+    clickWidget(w->findChild<qkxp::XPButton*>("XPButton1"));
+    paper = report::Reports::openPreview("Cedula")->document();
+    paper->layoutAll();
+    EXPECT_LT(paper->layout().indexOfKind(report::SectionKind::ReportFooter), 0);
     report::Reports::reset();
 }
 

@@ -205,7 +205,7 @@ TEST_F(SeededFirm, ShowListingStampsReopensWithoutFilterAndPreviews) {
     EXPECT_TRUE(mandamientos.filter().isEmpty());
     EXPECT_EQ(rowValues(preview->document()->rows(), "mandamientosid"),
               (QStringList{"2001", "2002", "2003"}));
-    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Mandamientos"));
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vista previa de impresión"));
     EXPECT_EQ(preview->document()
                   ->layout()
                   .control(QStringLiteral("PageHeader"), QStringLiteral("Etiqueta2"))

@@ -442,7 +442,7 @@ TEST(ReportPreviewWindow, ShowsTheFirstPageAtOnceAndCountsTheRestLater) {
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(preview->isModal());
-    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Cedula"));
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vista previa de impresión"));
     EXPECT_FALSE(preview->shownImage().isNull());
     EXPECT_LT(preview->document()->pagesLaidOut(), 10); // not the whole listing yet
     EXPECT_TRUE(preview->pageText().endsWith(QLatin1Char('+')));
@@ -466,6 +466,25 @@ TEST(ReportPreviewWindow, ShowsTheFirstPageAtOnceAndCountsTheRestLater) {
     EXPECT_EQ(Reports::openPreview(QStringLiteral("Cedula")), nullptr);
     EXPECT_EQ(Reports::show(QStringLiteral("Cedula")), preview);
     EXPECT_EQ(preview->document()->rows().rowCount(), 3000);
+    Reports::reset();
+}
+
+// Every listing's preview has the one title of the program's previews, the editor's "Vista previa
+// de impresión", whatever the listing is called (its name is on its paper): a table over every
+// layout the program has.
+TEST(ReportPreviewWindow, EveryListingsPreviewIsTitledAsTheProgramsPreviewsAre) {
+    EXPECT_EQ(previewTitle(), QStringLiteral("Vista previa de impresión"));
+    const QStringList names = storedLayoutNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        Reports::reset();
+        Reports::setRowProvider(
+            [](const ReportLayout&) { return std::make_shared<MemoryRowSource>(QStringList{"id"}); });
+        ReportPreview* preview = Reports::show(name);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vista previa de impresión"));
+    }
     Reports::reset();
 }
 

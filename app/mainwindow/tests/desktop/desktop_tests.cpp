@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -390,6 +392,198 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
         QTest::qWaitFor([&] { return title->text() == QLatin1String("renomb"); }, desktop::kServerTime))
         << "the title box holds \"" << qPrintable(title->text()) << "\"";
     EXPECT_GE(typedUnderTheWindow, 1) << "the work was over before a key could be typed under its window";
+}
+
+namespace {
+
+// Counts the key presses the program receives (and where): a key sent through the X server is
+// pressed once the program has it.
+struct KeyWatch : QObject {
+    int seen = 0;
+    KeyWatch() { qApp->installEventFilter(this); }
+    ~KeyWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+            !static_cast<QKeyEvent*>(e)->isAutoRepeat() &&
+            static_cast<QKeyEvent*>(e)->key() != Qt::Key_unknown)
+            ++seen;
+        return false;
+    }
+};
+
+// One key of the real keyboard, to whatever holds the keys, once the program has received it.
+::testing::AssertionResult press(const char* key, bool shift = false) {
+    KeyWatch keys;
+    realinput::key(key, false, shift);
+    if (!QTest::qWaitFor([&] { return keys.seen > 0; }, desktop::kServerTime))
+        return ::testing::AssertionFailure() << "the program never received " << key;
+    QCoreApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
+
+// Tab pressed until the widget has the focus.
+::testing::AssertionResult tabTo(QWidget* target) {
+    for (int presses = 0; presses < 40; ++presses) {
+        if (QApplication::focusWidget() == target) return ::testing::AssertionSuccess();
+        if (auto r = press("Tab"); !r) return r;
+    }
+    return ::testing::AssertionFailure()
+           << "Tab never reached " << qPrintable(target->objectName()) << "; the focus on "
+           << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                           : "nothing");
+}
+
+} // namespace
+
+// The main window walked with the keys alone: every module it opens (its nine pictures and the
+// eleven buttons of its toolbar) is reached with Tab, and the arrows along the toolbar, and opened
+// with Enter or Space; each picture and button the keys stand on is drawn so, and the window takes
+// the keys again when the module closes.
+TEST_F(Desktop, EveryModuleOfTheMainWindowIsOpenedWithTheKeys) {
+    host::Launcher::setRecording(true);
+    host::Launcher::clearRecord();
+    auto* toolbar = main->findChild<qktoolbar::GradToolBar*>("GradToolBar1");
+    ASSERT_TRUE(toolbar);
+    const auto shown = [](const char* name) {
+        return [name] {
+            QWidget* w = desktop::shownTopLevel(QString::fromLatin1(name));
+            return w && !w->isMinimized();
+        };
+    };
+    // Something of the mail program: started, handed a link, or the user told why not.
+    const auto mailed = [] {
+        const qsizetype before = host::Launcher::started().size() + host::Launcher::openedUrls().size() +
+                                 TestFirm::shownTexts().size();
+        return [before] {
+            return host::Launcher::started().size() + host::Launcher::openedUrls().size() +
+                       TestFirm::shownTexts().size() >
+                   before;
+        };
+    };
+    const auto popUp = [] { return QApplication::activePopupWidget() != nullptr; };
+    struct Module {
+        const char* what;
+        const char* picture; // or the toolbar's button
+        int button;
+        std::function<std::function<bool()>()> opened;
+        const char* window = nullptr; // the window it opens, closed afterwards
+    };
+    const std::vector<Module> modules = {
+        {"Clientes", "Image2", 0, [&] { return shown("Form2"); }, "Form2"},
+        {"Cuenta Corriente", "Image3", 0, [&] { return shown("Form3"); }, "Form3"},
+        {"Compras", "Image4", 0, [&] { return shown("Form4"); }, "Form4"},
+        {"Mails", "Image5", 0, mailed},
+        {"Oficios-Cedulas-Mandamientos", "Image7", 0, [&] { return shown("Form5"); }, "Form5"},
+        {"Liquidacion de Demanda", "Image6", 0, [&] { return shown("proboga"); }, "proboga"},
+        {"Panel de Control", "Image8", 0, [&] { return shown("Form6"); }, "Form6"},
+        {"Contacto", "Image9", 0, mailed},
+        {"Editor de Escritos", "Image13", 0, [&] { return shown("frmMDIParent"); }, "frmMDIParent"},
+        {"toolbar Clientes", nullptr, 1, [&] { return shown("Form2"); }, "Form2"},
+        {"toolbar Compras", nullptr, 2, [&] { return shown("Form4"); }, "Form4"},
+        {"toolbar Cuenta Corr.", nullptr, 3, [&] { return shown("Form3"); }, "Form3"},
+        {"toolbar Mails", nullptr, 4, [&] { return popUp; }},
+        {"toolbar Correo", nullptr, 5, mailed},
+        {"toolbar P.Control", nullptr, 6, [&] { return shown("Form6"); }, "Form6"},
+        {"toolbar Deudores", nullptr, 7, [&] { return shown("Form10"); }, "Form10"},
+        {"toolbar C.C Deudor", nullptr, 8, [&] { return shown("Form11"); }, "Form11"},
+        {"toolbar Tareas", nullptr, 10, [&] { return shown("Form99"); }, "Form99"},
+        {"toolbar Busqueda", nullptr, 11,
+         [&] { return [this] { return main->findChild<QWidget*>("xpBarElement2")->isVisible(); }; }},
+        // Last, as it ends the program once the backup program started.
+        {"toolbar Backup", nullptr, 9,
+         [] {
+             return [] {
+                 const auto& started = host::Launcher::started();
+                 return !started.isEmpty() && started.last().program.endsWith(QLatin1String("zelmrig"));
+             };
+         }},
+    };
+    for (const Module& m : modules) {
+        SCOPED_TRACE(m.what);
+        // The main window in front with the keys.
+        if (auto* search = main->findChild<QWidget*>("xpBarElement2")) search->hide();
+        ASSERT_TRUE(desktop::shownWhereQtHasIt(main.get()));
+        ASSERT_TRUE(desktop::holdsTheKeys(main.get()));
+        const std::function<bool()> done = m.opened();
+        if (m.picture) {
+            QWidget* picture = main->findChild<QWidget*>(m.picture);
+            ASSERT_TRUE(picture);
+            ASSERT_TRUE(tabTo(picture));
+            // Drawn otherwise while the keys stand on it.
+            const QImage focused = picture->grab().toImage();
+            picture->clearFocus();
+            EXPECT_NE(picture->grab().toImage(), focused) << "the picture shows no focus";
+            picture->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(press("Return"));
+        } else {
+            ASSERT_TRUE(tabTo(toolbar->mainSurface()));
+            ASSERT_TRUE(press("Home"));
+            for (int step = 1; step < m.button; ++step) {
+                const QImage before = toolbar->mainSurface()->grab().toImage();
+                ASSERT_TRUE(press("Right"));
+                EXPECT_NE(toolbar->mainSurface()->grab().toImage(), before)
+                    << "the keys' button is not drawn";
+            }
+            ASSERT_EQ(toolbar->keyButton(), m.button);
+            ASSERT_TRUE(press("space"));
+        }
+        EXPECT_TRUE(QTest::qWaitFor(done, desktop::kServerTime)) << m.what << " never opened";
+        // Closed as the user closes it with the keys: a menu with Escape, a window with Alt+F4.
+        if (QApplication::activePopupWidget()) {
+            ASSERT_TRUE(press("Escape"));
+        } else if (m.window) {
+            QPointer<QWidget> opened = desktop::shownTopLevel(QString::fromLatin1(m.window));
+            ASSERT_TRUE(opened);
+            ASSERT_TRUE(desktop::holdsTheKeys(opened));
+            realinput::key("F4", false, false, true);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !opened || !opened->isVisible(); }, desktop::kServerTime))
+                << m.what << " did not close";
+        }
+        if (m.button == 9) break; // the backup ends the program
+        // A window that goes as it closes brings its opener back once it is gone.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return main->isVisible();
+            },
+            desktop::kServerTime));
+    }
+    desktop::hideAllBut(main.get());
+}
+
+// Two cédulas whose date another program wrote as no date: the alert panel's count says "(+2)", and
+// the real pointer over it brings up what that is.
+TEST_F(Desktop, TheCountOfRowsLeftOutForTheirDateSaysWhatItIs) {
+    firm.exec(
+        "insert into cedula (cedulaid, fechadevolucion, jusgado) values (901, '31/02/2027', 'Juzgado 1')");
+    firm.exec("insert into cedula (cedulaid, fechadevolucion, jusgado) values (902, 'ayer', 'Juzgado 1')");
+    // Counted again as the window comes back to the user, from the clients' window.
+    click(main->findChild<QWidget*>("Image2"));
+    QWidget* clients = desktop::waitForWindow("Form2");
+    ASSERT_TRUE(clients);
+    ASSERT_TRUE(desktop::holdsTheKeys(clients));
+    realinput::key("F4", false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->isVisible(); }, desktop::kServerTime));
+    auto* count = main->findChild<QWidget*>("Label11");
+    ASSERT_TRUE(count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count->property("text").toString().endsWith("(+2)"); },
+                                desktop::kServerTime))
+        << qPrintable(count->property("text").toString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelIn(); }, desktop::kServerTime));
+    ASSERT_TRUE(desktop::holdsTheKeys(main.get()));
+    pointTo(count, QPoint(count->width() - 8, count->height() / 2));
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->inherits("QTipLabel")) tip = top;
+            return tip != nullptr;
+        },
+        desktop::kServerTime))
+        << "no tip came up over the count";
+    EXPECT_TRUE(tip->property("text").toString().contains(QStringLiteral("fecha ilegible")))
+        << qPrintable(tip->property("text").toString());
 }
 
 int main(int argc, char** argv) {

@@ -261,11 +261,12 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // The password typed into the login (its user is the system user's, as it offers), then Enter:
-    // the main window up.
+    // Tab past "Usuario" (its user is the system user's, as it offers), the password typed, then
+    // Enter: the main window up.
     ::testing::AssertionResult logIn() {
         if (!realinput::holdsFocus(login_))
             return ::testing::AssertionFailure() << "the login lost the keyboard";
+        realinput::key("Tab");
         realinput::type(kPassword.toLatin1().constData());
         realinput::key("Return");
         realinput::sync();
