@@ -17,10 +17,6 @@ struct TabWalkFrame;
 }
 class QScrollBar;
 
-namespace widgets {
-struct TabWalkFrame;
-}
-
 namespace app {
 
 class TypingWatch;
@@ -107,7 +103,6 @@ private:
     void updateScrolling();
     void scrollTo(QPoint offset);
     void showFocused(QWidget* focused);
-    [[nodiscard]] widgets::TabWalkFrame tabWalkFrame() const;
     // Once a save stored a record panel, the keys go where the next entry starts: the panel's
     // "Nuevo" button, or its first box with what it holds selected, to be typed over.
     void startNextEntry(int panel);
