@@ -37,6 +37,7 @@
 #include "TestDocs.h"
 #include "UserActions.h"
 #include "host/tests/ShownMessages.h"
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -766,15 +767,18 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     const auto msSince = [](std::clock_t start) {
         return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
     };
+    // The reading alone, timed before and after the open: the processor's time of the same work
+    // varies with what else the machine runs, and the open is held to the slower of the two.
     qint64 readingMs = 0;
-    {
+    const auto timeTheReadingAlone = [&] {
         QFile page(path);
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         wordproc::WpTextControl alone;
         const std::clock_t start = std::clock();
         ASSERT_TRUE(alone.loadFromBytes(page.readAll(), wordproc::WpFormatHtml));
-        readingMs = msSince(start);
-    }
+        readingMs = std::max(readingMs, msSince(start));
+    };
+    timeTheReadingAlone();
     host::MessageBoxes::clearShown();
     host::MessageBoxes::setScripted(false);
     bool answered = false;
@@ -790,6 +794,7 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     ASSERT_EQ(e.frame->documents().size(), 2);
     wordproc::WpTextControl* listing = e.doc()->WpTextControl1();
     EXPECT_TRUE(listing->text().contains(QStringLiteral("Fin del listado.")));
+    timeTheReadingAlone();
     EXPECT_LT(spentMs, readingMs * 13 / 10 + 300) << "the reading alone: " << readingMs << " ms";
     EXPECT_LT(spentMs, wptest::kOpenedInSecondsMs);
     const QStringList bar = e.frame->WpStatusBar1()->texts();

@@ -549,7 +549,13 @@ TEST(EditorFiles, ADamagedFileGivesOneMessage) {
         host::MessageBoxes::clearShown();
         EXPECT_FALSE(e.frame->FileOpen(bad));
         ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << name;
-        EXPECT_TRUE(shownmessages::at(0).text.startsWith(QStringLiteral("No se pudo abrir"))) << name;
+        // Told by the reader ("No se pudo abrir …") or refused at the door as no document of its
+        // kind ("… no se abre en el editor."): either way the file is named and said not opened.
+        const QString text = shownmessages::at(0).text;
+        EXPECT_TRUE(text.contains(QString::fromLatin1(name))) << qPrintable(text);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("No se pudo abrir")) ||
+                    text.contains(QStringLiteral("no se abre en el editor")))
+            << qPrintable(text);
     }
 }
 
