@@ -142,16 +142,17 @@ function(torvane_add_missing_test name missing)
   set_tests_properties(${name} PROPERTIES LABELS "${M_LABELS}")
 endfunction()
 
-# torvane_add_x_test(<target> [NAME test] [TRAY] [SIZE WxH] [TIMEOUT s] [LABELS ...])
+# torvane_add_x_test(<target> [NAME test] [TRAY] [SIZE WxH] [TIMEOUT s] [LABELS ...] [ARGS ...])
 # Registers the test executable <target> to run on a virtual X display of its own with a real
 # window manager (scripts/x-session), on Qt's xcb platform: for what only a desktop shows (window
 # frames and close boxes, focus, the tray, real pointer and key events through XTest). A run whose
 # tests skipped (no X server or test extension reached) is reported by ctest as skipped, not
 # passed; where xvfb-run, openbox or the tray is missing, a test of that name fails and says so.
 # The test is named after its target unless NAME gives another name (one program run on two
-# desktops, with a tray and without).
+# desktops, with a tray and without, or its tests parted into runs of their own by ARGS, the
+# program's arguments: a GoogleTest filter).
 function(torvane_add_x_test target)
-  cmake_parse_arguments(X "TRAY" "NAME;SIZE;TIMEOUT" "LABELS" ${ARGN})
+  cmake_parse_arguments(X "TRAY" "NAME;SIZE;TIMEOUT" "LABELS;ARGS" ${ARGN})
   if(NOT X_NAME)
     set(X_NAME ${target})
   endif()
@@ -187,7 +188,7 @@ function(torvane_add_x_test target)
   if(X_TRAY)
     list(APPEND session --tray)
   endif()
-  add_test(NAME ${X_NAME} COMMAND ${session} -- $<TARGET_FILE:${target}>)
+  add_test(NAME ${X_NAME} COMMAND ${session} -- $<TARGET_FILE:${target}> ${X_ARGS})
   set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
   if(TORVANE_SANITIZE)
     # The X and D-Bus client libraries keep allocations for the process's life.

@@ -17,6 +17,7 @@
 #include "widgets/DataControls.h"
 #include "widgets/XpPanels.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpDocumentFiles.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
@@ -585,6 +586,12 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     }
     path = unquotedPath(path);
     const int format = formatOfPath(path);
+    // Whatever door the path came by (the dialog, a drop, the command line, the recent list): the
+    // firm's database and what is no document are refused at once, before a window is made.
+    if (const QString refused = wordproc::documentFileRefusal(path, format); !refused.isEmpty()) {
+        host::MessageBoxes::show(refused, host::vbOKOnly | host::vbExclamation, QString(), this);
+        return nullptr;
+    }
     // An open that comes to nothing leaves in front the letter that was there.
     DocumentWindow* const front = ActiveForm();
     const auto giveUp = [&](DocumentWindow* child) {
@@ -594,21 +601,20 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     };
     DocumentWindow* child = addDocument();
     child->WpTextControl1()->setExportSetting(37, true);
-    QFile file(path);
-    bool ok = file.open(QIODevice::ReadOnly);
-    QString error = ok ? QString() : file.errorString();
-    if (ok) {
-        child->QuietControlErrors = true;
-        if (format == wordproc::WpFormatDocx) {
-            // Read from the file in place: a scanned court file is held once, as its pictures.
-            file.close();
-            ok = child->WpTextControl1()->load(path, 0, format);
-        } else {
-            ok = child->WpTextControl1()->loadFromBytes(documentBody(file.readAll(), format), format);
-        }
-        child->QuietControlErrors = false;
+    child->QuietControlErrors = true;
+    bool ok = false;
+    QString error;
+    if (format == wordproc::WpFormatDocx) {
+        // Read from the file in place: a scanned court file is held once, as its pictures.
+        ok = child->WpTextControl1()->load(path, 0, format);
+        if (!ok) error = child->WpTextControl1()->lastError();
+    } else if (const host::OutsideRead file = wordproc::readDocumentFile(path, format); !file.ok()) {
+        error = file.refusal;
+    } else {
+        ok = child->WpTextControl1()->loadFromBytes(documentBody(file.bytes, format), format);
         if (!ok) error = child->WpTextControl1()->lastError();
     }
+    child->QuietControlErrors = false;
     if (!ok && child->WpTextControl1()->lastOpenCancelled()) {
         // The user's own "Cancelar" on the open's progress: nothing to say.
         giveUp(child);
@@ -721,17 +727,20 @@ void EditorWindow::InsertTextFile() {
     const QString path = host::FileDialogs::openFile(QStringLiteral("Insertar texto"), dialogFolder(child),
                                                      kInsertFilter, this);
     if (path.isEmpty()) return;
-    const int format =
-        formatOfPath(path) == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
-    QFile file(path);
-    QString error;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        child->QuietControlErrors = true;
-        if (!child->WpTextControl1()->loadFromBytes(file.readAll(), format, true))
-            error = child->WpTextControl1()->lastError();
-        child->QuietControlErrors = false;
+    const int named = formatOfPath(path);
+    const int format = named == wordproc::WpFormatRtf ? wordproc::WpFormatRtf : wordproc::WpFormatText;
+    // A file is inserted as text, but what its name says it is must hold first: a "Word document"
+    // that is none is told as such, not poured into the letter as text.
+    QString error = named != format ? wordproc::documentFileRefusal(path, named) : QString();
+    if (error.isEmpty()) {
+        if (const host::OutsideRead file = wordproc::readDocumentFile(path, format); !file.ok()) {
+            error = file.refusal;
+        } else {
+            child->QuietControlErrors = true;
+            if (!child->WpTextControl1()->loadFromBytes(file.bytes, format, true))
+                error = child->WpTextControl1()->lastError();
+            child->QuietControlErrors = false;
+        }
     }
     if (!error.isEmpty())
         host::MessageBoxes::show(QStringLiteral("No se pudo insertar %1: %2").arg(path, error),

@@ -1,7 +1,9 @@
 #include "Picture.h"
 
 #include "SystemProbe.h"
+#include "host/OutsideFiles.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
@@ -83,7 +85,13 @@ Picture Picture::iconFromBitmaps(const QImage& color, const QImage& mask) {
 }
 
 Picture Picture::load(const QString& path) {
-    QImageReader reader(path);
+    // Through the door of the user's files: never the firm's database, a pipe or a whole disk.
+    constexpr qint64 kMaxPictureFileBytes = qint64(64) << 20;
+    host::OutsideRead file = host::OutsideFiles::read(path, kMaxPictureFileBytes);
+    if (!file.ok()) return {};
+    QBuffer buffer(&file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     const QImage img = reader.read();
     if (img.isNull()) return {};
     const QString suffix = QFileInfo(path).suffix().toLower();

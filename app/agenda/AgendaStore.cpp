@@ -246,7 +246,7 @@ StoreResult AgendaStore::open() {
 // reads; one that takes none (read-only, a full disk) is told for what it is, and the lock is tried
 // again before each write.
 void AgendaStore::takeLock() {
-    if (lock_->tryLock(0)) {
+    if (data::privatefiles::tryLock(*lock_)) {
         writeProblem_.clear();
         return;
     }
@@ -408,7 +408,7 @@ StoreResult AgendaStore::refuseWhenReadOnly() {
 
 bool AgendaStore::takeOverWhenFree() {
     // The copy that held the agenda may have ended since: this one takes it over then.
-    if (readOnly_ && lock_ && lock_->tryLock(0)) readOnly_ = false;
+    if (readOnly_ && lock_ && data::privatefiles::tryLock(*lock_)) readOnly_ = false;
     return !readOnly_;
 }
 

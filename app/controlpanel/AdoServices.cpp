@@ -2,19 +2,21 @@
 
 #include "data/Recordset.h"
 #include "data/RecordsetModels.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace app {
 
 data::DbResult PutImageInField(data::Recordset& recordset, const QString& field, const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return data::DbResult::failure(QStringLiteral("No se pudo leer el archivo %1.").arg(fileName));
-    const QByteArray bytes = file.readAll();
-    return recordset.setValue(field, bytes);
+    // Through the door of the user's files: never the firm's database, a pipe or a whole disk.
+    const host::OutsideRead file = host::OutsideFiles::read(fileName, kMaxFieldFileBytes);
+    if (!file.ok())
+        return data::DbResult::failure(
+            file.refused ? file.refusal
+                         : QStringLiteral("No se pudo leer el archivo %1: %2.").arg(fileName, file.refusal));
+    return recordset.setValue(field, file.bytes);
 }
 
 data::DbResult PutLargeImageInField(data::Recordset& recordset, const QString& field,

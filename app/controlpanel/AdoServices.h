@@ -14,8 +14,12 @@ class Recordset;
 
 namespace app {
 
+// A file larger than this is no picture or file a field keeps.
+inline constexpr qint64 kMaxFieldFileBytes = qint64(64) << 20;
+
 // The whole file becomes the field's value (the caller updates the row). A file that cannot be
-// read leaves the field as it was.
+// read, or that no reader may have (the firm's database, one over kMaxFieldFileBytes:
+// host::OutsideFiles), leaves the field as it was.
 [[nodiscard]] data::DbResult PutImageInField(data::Recordset& recordset, const QString& field,
                                              const QString& fileName);
 // The same, for large files: the field ends with the same bytes.

@@ -14,6 +14,7 @@
 #include "forms/GridSelection.h"
 #include "forms/Modules.h"
 #include "host/Locale.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 #include "host/TypedValueGuard.h"
 #include "uicontrols/windowskin/SkinTitleBar.h"
@@ -410,9 +411,14 @@ void ControlPanelWindow::loadLogo() {
         QString(), QString(), QStringLiteral("Imágenes Bmp,Gif,Jpg) (*.bmp *.gif *.jpg)"), this);
     QImage picture;
     if (!fileName.isEmpty()) {
-        // A file that is no picture is refused before anything is written.
-        QFile file(fileName);
-        picture = file.open(QIODevice::ReadOnly) ? data::imageFromBytes(file.readAll()) : QImage();
+        // A file that is no picture is refused before anything is written; one that no reader may
+        // have (the firm's database) is told as such.
+        const host::OutsideRead file = host::OutsideFiles::read(fileName, kMaxFieldFileBytes);
+        if (file.refused) {
+            host::MessageBoxes::show(file.refusal, host::vbOKOnly | host::vbExclamation, QString(), this);
+            return;
+        }
+        picture = data::imageFromBytes(file.bytes);
         if (picture.isNull()) {
             host::MessageBoxes::show(QStringLiteral("La imagen no es valida"), host::vbOKOnly, QString(),
                                      this);

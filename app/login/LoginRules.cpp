@@ -1,5 +1,8 @@
 #include "LoginRules.h"
 
+#include "EntryStamp.h"
+#include "data/DataEnvironment.h"
+
 #include "data/Passwords.h"
 #include "data/Recordset.h"
 #include "host/Services.h"
@@ -19,16 +22,21 @@ QString LoginRules::trimBlanks(const QString& text) {
 namespace {
 
 // The date and time of entry go into the user's row, and a password still kept the old way (in
-// clear) is replaced by its hash now that it is known to be right.
-void stampEntry(data::Recordset& usuarios, const QString& typedPassword) {
+// clear) is replaced by its hash now that it is known to be right; when another program holds the
+// file, as soon as it lets go of it (EntryStamp.h): the login goes on meanwhile.
+void stampEntry(const data::Recordset& usuarios, const QString& typedPassword) {
+    if (!data::DataEnvironment::hasCurrent()) return;
+    const std::optional<std::int64_t> key = usuarios.currentKey();
+    if (!key) return;
     const QDateTime now = host::Clock::now();
-    (void)usuarios.setValue(QStringLiteral("fechaentrada"), now.date());
-    (void)usuarios.setValue(QStringLiteral("horaentrada"), now.time());
-    if (data::passwords::needsRehash(usuarios.value(QStringLiteral("pasword")))) {
-        const QString hash = data::passwords::hashForStorage(typedPassword);
-        if (!hash.isEmpty()) (void)usuarios.setValue(QStringLiteral("pasword"), hash);
-    }
-    if (!usuarios.update().ok()) usuarios.cancelUpdate();
+    EntryToStamp entry;
+    entry.userKey = *key;
+    entry.userName = usuarios.value(QStringLiteral("nombre")).toString();
+    entry.date = now.date();
+    entry.time = now.time();
+    if (data::passwords::needsRehash(usuarios.value(QStringLiteral("pasword"))))
+        entry.passwordHash = data::passwords::hashForStorage(typedPassword);
+    EntryStamp::store(data::DataEnvironment::current(), entry);
 }
 
 } // namespace

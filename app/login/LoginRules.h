@@ -15,7 +15,7 @@ class LoginRules {
 public:
     enum class Outcome {
         NoUsers,       // the user list is empty: a message, not a failed attempt
-        LoggedIn,      // the user's row is current and stamped with the date and time of entry
+        LoggedIn,      // the user's row is current; its entry is stored now, or once the file is free
         WrongPassword, // the name matched, the password did not
         UnknownUser,   // no row has that name
     };

@@ -78,6 +78,11 @@ void StartProgress::report(const QString& what, int done, int total) {
             std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         window_->setObjectName(QStringLiteral("frmPreparando"));
         window_->setWindowTitle(QStringLiteral("Torvane"));
+        // It never takes the keyboard: what the user types while it stands (the rest of a title
+        // searched, whose first letter began the work) stays with the window typed in, and reaches
+        // its box once the work is done, instead of going to this window and being lost.
+        window_->setAttribute(Qt::WA_ShowWithoutActivating);
+        window_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         auto* layout = new QVBoxLayout(window_.get());
         what_ = new QLabel(window_.get());
         what_->setObjectName(QStringLiteral("lblQueHace"));

@@ -2,6 +2,7 @@
 
 #include "data/Passwords.h"
 #include "data/Settings.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 
 #include <QDir>
@@ -154,6 +155,9 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
                            "del enlace.")
                 .arg(QDir::toNativeSeparators(folder.databasePath())),
             folder.path());
+    // No reader of the program opens the database's files, whatever path a user gives it
+    // (host/OutsideFiles.h): closing them would drop the locks SQLite holds on them.
+    host::OutsideFiles::protectDatabase(folder.databasePath());
     if (auto r = env.open(folder.databasePath()); !r.ok())
         return failure(StartBadDatabase, r.message(), folder.path());
 

@@ -127,6 +127,9 @@ void type(const char* text) {
         case '-':
             key("minus");
             break;
+        case '_':
+            key("underscore");
+            break;
         case ':':
             key("colon");
             break;
@@ -296,6 +299,13 @@ void bringToFront(unsigned long window) {
     e.xclient.data.l[0] = 2; // asked by the user, through a pager or a task bar
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+void minimise(unsigned long window) {
+    Display* d = display();
+    if (!d) return;
+    XIconifyWindow(d, window, DefaultScreen(d));
     XFlush(d);
 }
 

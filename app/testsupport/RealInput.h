@@ -58,6 +58,8 @@ struct Place {
 // Asks the window manager to bring the window in front and give it the keyboard, as a click on its
 // button in a task bar does.
 void bringToFront(unsigned long window);
+// Asks the window manager to minimise the window, as its title bar's button does.
+void minimise(unsigned long window);
 // The work area the window manager leaves free of panels and trays (_NET_WORKAREA); false
 // where none is announced.
 [[nodiscard]] bool workArea(Place& area);

@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ class TestFirm {
 public:
     TestFirm() {
         env = std::make_unique<data::DataEnvironment>();
+        // As the program's start does: no reader opens the firm's database files.
+        host::OutsideFiles::protectDatabase(dir.filePath(QStringLiteral("quarnel.db")));
         const auto r = env->open(dir.filePath(QStringLiteral("quarnel.db")));
         EXPECT_TRUE(r.ok()) << qPrintable(r.message());
         data::DataEnvironment::setCurrent(env.get());

@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,8 +30,13 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
+#include "host/tests/FolderOpens.h"
 #include "host/tests/ShownMessages.h"
 
 using app::testing::TestFirm;
@@ -135,6 +142,109 @@ TEST(EditorFiles, ABadFileIsToldAndLeavesNoWindow) {
     EXPECT_FALSE(e.frame->FileOpen(QStringLiteral("\"/a/uno.rtf\" \"/a/dos.rtf\"")));
     EXPECT_FALSE(host::MessageBoxes::shown().isEmpty());
     EXPECT_EQ(int(e.frame->documents().size()), before);
+}
+
+// The CPU time of the process so far, in seconds, and the most memory it has held, in kilobytes.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+long peakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Every reader of the editor and its control, by every door a path comes through (the editor's
+// "Abrir", a drop, the command line and the recent list all reach FileOpen; "Insertar texto";
+// "Insertar imagen"; the control's own load, which a link's targets use), refuses at once the
+// firm's database files (known by device and inode: a hard link, another spelling of the path) and
+// what is no document: another program's database, bytes named as text, a text far larger than a
+// document, a folder, a pipe, a package that is no zip. Nothing of the firm's is opened; the time
+// and memory a refusal takes are those of a look at the file, not of reading it.
+TEST(EditorFiles, TheFirmsFilesAndWhatIsNoDocumentAreRefusedAtOnce) {
+    TestFirm firm;
+    Editor e;
+    firm.exec(QStringLiteral(
+        "insert into gastos (anno, detalle, monto, fecha) values (2026, 'x', 1, '2026-01-02')"));
+    const QString db = firm.env->Connection1().path();
+    const QString other = firm.dir.filePath(QStringLiteral("Otro estudio/quarnel.db"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    {
+        data::DataEnvironment another;
+        ASSERT_TRUE(another.open(other).ok());
+    }
+    QDir().mkpath(firm.dir.filePath(QStringLiteral("aparte")));
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(),
+                     QFile::encodeName(firm.dir.filePath(QStringLiteral("aparte/copia.txt"))).constData()),
+              0);
+    edtest::writeFile(firm.dir.filePath(QStringLiteral("bytes.txt")),
+                      QByteArray("MZ\x90\0\x03\0\0\0", 8).repeated(64));
+    {
+        QFile huge(firm.dir.filePath(QStringLiteral("enorme.txt")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("Señor Juez:\n");
+        ASSERT_TRUE(huge.resize(qint64(200) << 20)); // holes: nothing is written, the size is there
+    }
+    edtest::writeFile(firm.dir.filePath(QStringLiteral("falso.docx")),
+                      QByteArray("<html>no es un paquete</html>"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(firm.dir.filePath(QStringLiteral("tuberia.rtf"))).constData(), 0600),
+              0);
+    folderopens::OpenWatch watch(firm.dir.path());
+    ASSERT_TRUE(watch.watching());
+
+    struct Case {
+        QString path;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {db, "base de datos del estudio"},
+        {db + QStringLiteral("-wal"), "base de datos del estudio"},
+        {db + QStringLiteral("-shm"), "base de datos del estudio"},
+        {firm.dir.filePath(QStringLiteral("aparte/../quarnel.db")), "base de datos del estudio"},
+        {firm.dir.filePath(QStringLiteral("aparte/copia.txt")), "base de datos del estudio"},
+        {other, "es una base de datos"},
+        {firm.dir.filePath(QStringLiteral("bytes.txt")), "datos binarios"},
+        {firm.dir.filePath(QStringLiteral("enorme.txt")), "demasiado grande"},
+        {firm.dir.filePath(QStringLiteral("falso.docx")), "no es un documento de Word"},
+        {firm.dir.filePath(QStringLiteral("aparte")), "carpeta"},
+        {firm.dir.filePath(QStringLiteral("tuberia.rtf")), "no es un archivo que se pueda leer"},
+    };
+    wordproc::WpTextControl* control = e.text();
+    const int before = int(e.frame->documents().size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString said = QString::fromUtf8(c.said);
+        const double cpu = cpuSeconds();
+        const long peak = peakKilobytes();
+        // "Abrir", and every other door that hands FileOpen a path.
+        host::MessageBoxes::clearShown();
+        EXPECT_FALSE(e.frame->FileOpen(c.path));
+        EXPECT_EQ(int(e.frame->documents().size()), before);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(shownmessages::last().text.contains(said)) << qPrintable(shownmessages::last().text);
+        // "Insertar texto", its dialog answered with the file: the dialog's own refusal, or the reader's.
+        host::MessageBoxes::clearShown();
+        host::FileDialogs::scriptAnswers({c.path});
+        e.frame->InsertTextFile();
+        ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
+        EXPECT_TRUE(shownmessages::last().text.contains(said)) << qPrintable(shownmessages::last().text);
+        // The control's readers of a path, whoever hands it one.
+        EXPECT_FALSE(control->load(c.path, 0, editor::formatOfPath(c.path)));
+        EXPECT_TRUE(control->lastError().contains(said)) << qPrintable(control->lastError());
+        const bool picture = control->imageInsert(c.path, -1, 1, 0, 0, 100, 100, 3, 100, 100, 100, 100);
+        EXPECT_FALSE(picture);
+        // At once: a look at the file, not a read of it.
+        EXPECT_LT(cpuSeconds() - cpu, 0.5) << "seconds of CPU";
+        EXPECT_LT(peakKilobytes() - peak, 32 * 1024) << "kilobytes grown";
+    }
+    // The firm's files were never opened; the other firm's and the user's files may be looked at.
+    for (const QString& opened : watch.opened())
+        EXPECT_FALSE(opened.startsWith(QStringLiteral("quarnel.db"))) << qPrintable(opened);
+    // The firm's file is as it was: every row there.
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos where detalle = 'x'")).toInt(), 1);
 }
 
 TEST(ExportOptions, PdfDialogChecksAndWritesThePermissions) {

@@ -4,7 +4,9 @@
 
 #include "menus/CtxMirthane.h"
 #include "menus/MenuIconsPage.h"
+#include "menus/Picture.h"
 
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 
 #include <QCheckBox>
@@ -164,6 +166,22 @@ TEST_F(PageTest, OpeningAPictureTakesItsBottomLeftPixelAsMask) {
     ASSERT_EQ(control->getBitmaps().size(), 1);
     EXPECT_EQ(control->getBitmaps()[0].maskColor, 0xFF0000u);
     EXPECT_FALSE(control->getBitmaps()[0].picture.isNull());
+}
+
+// A database file of the firm named as a picture (a link to it, say) is never read as one: the
+// picture's reader refuses it by its device and inode, and the page keeps the picture it showed.
+TEST_F(PageTest, APictureIsNeverReadFromTheFirmsDatabase) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("quarnel.db"));
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    ASSERT_TRUE(img.save(db, "BMP")); // a picture's bytes, so that only the refusal keeps it out
+    ASSERT_TRUE(QFile::link(db, dir.filePath(QStringLiteral("logo.bmp"))));
+    host::OutsideFiles::protectDatabase(db);
+    EXPECT_TRUE(qkmenu::Picture::load(dir.filePath(QStringLiteral("logo.bmp"))).isNull());
+    const QString other = dir.filePath(QStringLiteral("otro.bmp"));
+    ASSERT_TRUE(img.save(other, "BMP"));
+    EXPECT_FALSE(qkmenu::Picture::load(other).isNull());
 }
 
 TEST_F(PageTest, DraggedLargePictureAlwaysCoversTheBox) {

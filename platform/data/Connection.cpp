@@ -127,7 +127,10 @@ private:
 // short writes), a statement tries again every millisecond, up to the busy timeout: the engine's own
 // wait tries ever more seldom, up to every 100 ms, and so keeps missing the moments a writer that
 // writes often leaves free, which a save then waits seconds for.
+thread_local int t_withoutWaiting = 0; // Connection::WithoutWaiting standing on this thread
+
 int waitForTheFile(void*, int tries) {
+    if (t_withoutWaiting > 0) return 0;
     static thread_local QElapsedTimer waited;
     if (tries == 0) waited.start();
     if (waited.elapsed() >= g_busyTimeoutMs) return 0;
@@ -395,6 +398,14 @@ QString exhaustedNumbering(sqlite3* db) {
 }
 
 } // namespace
+
+Connection::WithoutWaiting::WithoutWaiting() {
+    ++t_withoutWaiting;
+}
+
+Connection::WithoutWaiting::~WithoutWaiting() {
+    --t_withoutWaiting;
+}
 
 void Connection::setBusyTimeoutMs(int ms) {
     g_busyTimeoutMs = ms;

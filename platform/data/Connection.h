@@ -56,6 +56,16 @@ public:
 
     // How long a statement waits for another program's lock before failing (default 5 s).
     static void setBusyTimeoutMs(int ms);
+    // While one stands, a statement of this thread that finds the file taken by another copy or
+    // program fails at once, as busy, instead of waiting: for a write that may as well be made a
+    // moment later (the date and time of a login) and must not hold the window up meanwhile.
+    class WithoutWaiting {
+    public:
+        WithoutWaiting();
+        ~WithoutWaiting();
+        WithoutWaiting(const WithoutWaiting&) = delete;
+        WithoutWaiting& operator=(const WithoutWaiting&) = delete;
+    };
     // Who hears of the long steps of an open (a file of an earlier version converted, key tables
     // made again): what is being done, in Spanish, and parts done of all; called often enough
     // during a long step (about every 40 ms) for a progress window to stay drawn. Never called

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +79,13 @@ bool createExclusive(const QString& path, const QByteArray& contents) {
     ::close(fd);
     if (!written) ::unlink(name.constData());
     return written;
+}
+
+bool tryLock(QLockFile& lock) {
+    const mode_t before = ::umask(077);
+    const bool taken = lock.tryLock(0);
+    ::umask(before);
+    return taken;
 }
 
 } // namespace data::privatefiles

@@ -1,6 +1,8 @@
 #include "Services.h"
 #include "BesideNote.h"
 #include "BoxPlacement.h"
+#include "FileLists.h"
+#include "OutsideFiles.h"
 #include "RunProgram.h"
 #include "WorkArea.h"
 
@@ -317,10 +319,63 @@ void InputBoxes::scriptAnswers(const QList<std::optional<QString>>& answers) {
     inputs().answers = answers;
 }
 
+namespace {
+
+// A file picked in a dialog that no reader may have: the firm's database files, and what is no
+// file to read, are told and the dialog comes back for another pick.
+QString refusedPick(const QString& path) {
+    return path.isEmpty() ? QString() : OutsideFiles::refusal(path);
+}
+
+// A file a save may not write over: the firm's database files.
+QString refusedTarget(const QString& path) {
+    if (path.isEmpty() || !OutsideFiles::isFirmFile(path)) return {};
+    return QStringLiteral("%1 es un archivo de la base de datos del estudio: no se guarda nada sobre él. "
+                          "Elija otro nombre u otra carpeta.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// The next scripted answer that passes `refused`; each refused one is told as the real dialog
+// tells it.
+QString scriptedFile(const std::function<QString(const QString&)>& refused, QWidget* parent) {
+    while (!fileAnswers().isEmpty()) {
+        const QString path = fileAnswers().takeFirst();
+        const QString why = refused(path);
+        if (why.isEmpty()) return path;
+        MessageBoxes::show(why, vbExclamation, QString(), parent);
+    }
+    return {};
+}
+
+// Qt's own dialog, never the platform's (GTK's reads each file it lists to tell its type), listing
+// by name only (FileLists.h).
+void ownDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(NameOnlyIconProvider::shared());
+}
+
+// The dialog until the user picks what `refused` lets through, or cancels.
+QString pickFrom(QFileDialog& dialog, const std::function<QString(const QString&)>& refused) {
+    while (dialog.exec() == QDialog::Accepted) {
+        const QString path = dialog.selectedFiles().value(0);
+        const QString why = refused(path);
+        if (why.isEmpty()) return path;
+        MessageBoxes::show(why, vbExclamation, QString(), &dialog);
+    }
+    return {};
+}
+
+} // namespace
+
 QString FileDialogs::openFile(const QString& caption, const QString& dir, const QString& filter,
                               QWidget* parent) {
-    if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    if (messages().scripted) return scriptedFile(refusedPick, parent);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ownDialog(dialog);
+    return pickFrom(dialog, refusedPick);
 }
 
 namespace {
@@ -346,18 +401,19 @@ void keepTypedName(QFileDialog& dialog) {
 
 QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter,
                               QWidget* parent, QString* selectedFilter) {
-    if (messages().scripted) return fileAnswers().isEmpty() ? QString() : fileAnswers().takeFirst();
+    if (messages().scripted) return scriptedFile(refusedTarget, parent);
     // Qt's own dialog on every desktop, so that a name is kept the same way everywhere.
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setObjectName(QStringLiteral("saveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ownDialog(dialog);
     if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
     keepTypedName(dialog);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    const QString path = pickFrom(dialog, refusedTarget);
+    if (path.isEmpty()) return {};
     if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().value(0);
+    return path;
 }
 
 void FileDialogs::scriptAnswers(const QStringList& answers) {

@@ -89,6 +89,10 @@ public:
     static void scriptAnswers(const QList<std::optional<QString>>& answers);
 };
 
+// Every file dialog of the program. Qt's own dialog, never the platform's, listing by the files'
+// names only (host/FileLists.h): nothing it lists is opened. A file the user picks that no reader
+// may have (the firm's database files, a folder or device: OutsideFiles::refusal()) is told, and
+// the dialog comes back; a save never writes over the firm's database files either.
 class TORVANE_HOST_EXPORT FileDialogs {
 public:
     // Empty string when cancelled.
@@ -98,7 +102,8 @@ public:
     static QString saveFile(const QString& caption, const QString& dir, const QString& filter,
                             QWidget* parent = nullptr, QString* selectedFilter = nullptr);
     // Tests: answers are taken from this queue instead of showing a dialog (an empty queue answers
-    // as cancelled); scripting is then on for every dialog and box, whatever the environment.
+    // as cancelled); scripting is then on for every dialog and box, whatever the environment. An
+    // answer the dialog would refuse is told as it would be, and the next answer is taken.
     static void scriptAnswers(const QStringList& answers);
 };
 

@@ -116,6 +116,9 @@ ReportPreview* Reports::show(ReportLayout& layout) {
     QPointer<ReportPreview>& preview = registry().previews[layout.name.toLower()];
     if (!preview) preview = new ReportPreview;
     preview->setDocument(std::move(document));
+    // A preview the user minimised comes up again as it was before (maximised or not): shown as
+    // it stands it would stay an icon, and the print would seem to do nothing.
+    if (preview->isMinimized()) preview->setWindowState(preview->windowState() & ~Qt::WindowMinimized);
     preview->show();
     preview->raise();
     preview->activateWindow();

@@ -1,6 +1,7 @@
 // Pictures and section breaks in the control: inserting a picture file, the object the user picks,
 // selecting a picture by a click, the selected object's size and placement, and section breaks.
 
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpTextControl.h"
@@ -22,6 +23,9 @@
 namespace wordproc {
 
 namespace {
+
+// A picture file larger than this is no picture a letter carries.
+constexpr qint64 kMaxInsertedPictureBytes = qint64(64) << 20;
 
 const QString kNotAPicture = QStringLiteral("el archivo no es una imagen que se pueda leer");
 
@@ -67,13 +71,14 @@ bool WpTextControl::imageInsert(const QString& file, int position, int /*alignme
                                 int scaleX, int scaleY, int wrap, int /*distL*/, int /*distT*/, int /*distR*/,
                                 int /*distB*/) {
     lastError_.clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        lastError_ = f.errorString();
+    // Through the door of the user's files: never the firm's database, a pipe or a whole disk.
+    const host::OutsideRead read = host::OutsideFiles::read(file, kMaxInsertedPictureBytes);
+    if (!read.ok()) {
+        lastError_ = read.refusal;
         return false;
     }
     // Other picture formats go into the document as PNG.
-    const WpImageData picture = keptPicture(f.read(64 << 20));
+    const WpImageData picture = keptPicture(read.bytes);
     if (picture.bytes.isEmpty()) {
         lastError_ = kNotAPicture;
         return false;

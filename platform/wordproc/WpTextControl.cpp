@@ -8,6 +8,7 @@
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpButtonBar.h"
+#include "wordproc/WpDocumentFiles.h"
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
@@ -1278,15 +1279,11 @@ QByteArray WpTextControl::saveToBytes(int format, bool selectionOnly) {
 }
 
 bool WpTextControl::load(const QString& path, qint64 offset, int format, bool insert) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(1003,
-                    QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(path, f.errorString()));
-    if (offset < 0 || offset > f.size() || !f.seek(offset))
-        return fail(1003, QStringLiteral("El archivo \"%1\" está incompleto.").arg(path));
+    // The firm's files, and what is no document of the format, are never read (WpDocumentFiles.h).
+    if (const QString refused = documentFileRefusal(path, format); !refused.isEmpty())
+        return fail(1003, refused);
     if (format == WpFormatDocx && offset == 0) {
-        const qint64 size = f.size();
-        f.close();
+        const qint64 size = QFileInfo(path).size();
         notKept_ = {};
         openCancelled_ = false;
         if (!insert && window()->isVisible())
@@ -1304,8 +1301,11 @@ bool WpTextControl::load(const QString& path, qint64 offset, int format, bool in
         if (window()->isVisible()) progress.emplace(this, QStringLiteral("Abriendo el documento..."), true);
         return loadParts(r.parts, size, insert, format, progress ? &*progress : nullptr);
     }
-    const QByteArray bytes = f.readAll();
-    return loadFromBytes(bytes, format, insert);
+    const host::OutsideRead file = readDocumentFile(path, format);
+    if (!file.ok()) return fail(1003, file.refusal);
+    if (offset < 0 || offset > file.bytes.size())
+        return fail(1003, QStringLiteral("El archivo \"%1\" está incompleto.").arg(path));
+    return loadFromBytes(file.bytes.mid(offset), format, insert);
 }
 
 QString WpTextControl::stylesheetFileName() const {

@@ -453,6 +453,8 @@ TEST_F(AgendaStoreTest, FilesAreTheUsersAloneWhateverTheUmask) {
     const auto created = QFileInfo(s.filePath()).permissions();
     const bool removed = added && s.remove(1).ok; // the file is replaced by Temporal.tmp
     const auto replaced = QFileInfo(s.filePath()).permissions();
+    // Every file of the data folder while the agenda is held, its lock file (Datos.dat.lck) too.
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     ::umask(saved);
     ASSERT_TRUE(opened && added && removed);
     const auto userOnly =
@@ -460,6 +462,13 @@ TEST_F(AgendaStoreTest, FilesAreTheUsersAloneWhateverTheUmask) {
     EXPECT_EQ(created, userOnly);
     EXPECT_EQ(replaced, userOnly);
     EXPECT_EQ(s.count(), 1);
+    QStringList names;
+    for (const QFileInfo& file : files) {
+        names << file.fileName();
+        EXPECT_EQ(file.permissions(), userOnly) << qPrintable(file.fileName());
+    }
+    EXPECT_TRUE(names.contains(QFileInfo(s.filePath()).fileName() + QStringLiteral(".lck")))
+        << qPrintable(names.join(QStringLiteral(", ")));
 }
 
 // The bound holds for the file a program writes as for the file it reads: the add that would pass

@@ -488,6 +488,45 @@ TEST(ControlPanel, LogoLoadsValidPicturesOnlyAndACancelledDialogStillStores) {
     EXPECT_EQ(firm.value("select Tel from DatosGim").toString(), "4222-1111");
 }
 
+// The firm's logo, and any file put into a field, never comes from the firm's own database files:
+// the dialog refuses them and comes back (its next answer, a cancel here); handed the path by
+// another door, the field's reader refuses it too; a file larger than a field keeps is refused by
+// its size before it is read. The firm's record is as it was.
+TEST(ControlPanel, TheLogoIsNeverReadFromTheFirmsDatabaseFiles) {
+    TestFirm firm;
+    ControlPanelWindow w;
+    w.showFirmPanel();
+    const QString db = firm.env->Connection1().path();
+    const QByteArray before = firm.value("select logogim from DatosGim").toByteArray();
+    for (const QString& path : {db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm")}) {
+        SCOPED_TRACE(path.toStdString());
+        host::MessageBoxes::clearShown();
+        host::FileDialogs::scriptAnswers({path, QString()});
+        w.loadLogo();
+        ASSERT_FALSE(host::MessageBoxes::shown().isEmpty());
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("base de datos del estudio")))
+            << qPrintable(shownmessages::at(0).text);
+        data::Recordset& record = firm.env->rsdatosgim();
+        ASSERT_TRUE(record.ensureOpen().ok());
+        const data::DbResult put = app::PutImageInField(record, QStringLiteral("logogim"), path);
+        EXPECT_FALSE(put.ok());
+        EXPECT_TRUE(put.message().contains(QStringLiteral("base de datos del estudio")))
+            << qPrintable(put.message());
+        record.cancelUpdate();
+    }
+    QFile huge(firm.dir.filePath(QStringLiteral("logo.bmp")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(app::kMaxFieldFileBytes + 1));
+    huge.close();
+    host::MessageBoxes::clearShown();
+    host::FileDialogs::scriptAnswers({huge.fileName()});
+    w.loadLogo();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("demasiado grande")))
+        << qPrintable(shownmessages::at(0).text);
+    EXPECT_EQ(firm.value("select logogim from DatosGim").toByteArray(), before);
+}
+
 // The court box shows the court its "Guardar" renames: none when the panel opens, the picked one,
 // and none after "Elimina juzgado", which names the court and asks. A save after a delete can only
 // write what the user sees.

@@ -1,8 +1,11 @@
 #include "../../testsupport/TestFirm.h"
 
 #include "XPButton.h"
+#include "forms/DatabaseFailures.h"
 #include "host/ControlHost.h"
 #include "host/tests/ShownMessages.h"
+#include "host/tests/TestTime.h"
+#include "login/EntryStamp.h"
 #include "login/LoginRules.h"
 #include "login/LoginWindow.h"
 #include "widgets/XpPanels.h"
@@ -188,6 +191,62 @@ TEST(LoginWindow, ThirdWrongPasswordEndsTheProgram) {
         emit accept->Click();
     EXPECT_EQ(TestFirm::shownTexts(), (QStringList{kBadFirst, kBadSecond}));
     EXPECT_TRUE(host::AppExit::requested());
+}
+
+// A login while another program holds the file's write lock (an import): the user is let in at
+// once, with no message, and the date and time of the entry (with the hash of a password the file
+// kept in clear) are written as soon as the other program lets go; the user's window is never held
+// up for the file. Should it hold the file to the program's end, the last try tells the user.
+TEST(LoginWindow, ALoginWhileAnotherProgramWritesIsRecordedOnceTheFileIsFree) {
+    for (const bool letsGo : {true, false}) {
+        SCOPED_TRACE(letsGo ? "the other program lets go" : "it holds the file to the end");
+        LoginFirm firm;
+        // As the program does: a failure no window tells is told in a box of its own.
+        app::tellDatabaseFailures(*firm.env);
+        host::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(9, 41, 7)));
+        data::Connection other;
+        ASSERT_TRUE(other.open(firm.env->Connection1().path()).ok());
+        ASSERT_TRUE(other.execute(QStringLiteral("begin immediate")).ok());
+        app::LoginWindow login;
+        login.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+        QSignalSpy loggedIn(&login, &app::LoginWindow::loggedIn);
+        auto* user = login.findChild<widgets::XpTextBox*>("txtUserName");
+        auto* password = login.findChild<widgets::XpTextBox*>("txtPassword");
+        user->setText(QStringLiteral("Carla"));
+        password->setText(QStringLiteral("vieja"));
+        const quint64 boxesBefore = host::MessageBoxes::boxesShown();
+        QTest::keyClick(password->editor(), Qt::Key_Return);
+        ASSERT_EQ(loggedIn.count(), 1);
+        QApplication::processEvents();
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList()) << "the login told the file in use";
+        EXPECT_TRUE(app::EntryStamp::pending());
+        const auto stamped = [&] {
+            return firm.value("select fechaentrada || ' ' || horaentrada from usuario where nombre = 'Carla'")
+                .toString();
+        };
+        EXPECT_EQ(stamped(), QString());
+        if (letsGo) {
+            ASSERT_TRUE(other.execute(QStringLiteral("commit")).ok());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stamped() == QLatin1String("2026-03-05 09:41:07"); },
+                                        testtime::kServerTime));
+            EXPECT_FALSE(app::EntryStamp::pending());
+            EXPECT_TRUE(data::passwords::isHash(
+                firm.value("select pasword from usuario where nombre = 'Carla'").toString()));
+            EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        } else {
+            data::Connection::setBusyTimeoutMs(300);
+            app::EntryStamp::storeBeforeTheEnd();
+            data::Connection::setBusyTimeoutMs(5000);
+            EXPECT_FALSE(app::EntryStamp::pending());
+            ASSERT_EQ(host::MessageBoxes::boxesShown(), boxesBefore + 1);
+            EXPECT_TRUE(shownmessages::last().text.contains(QStringLiteral("No se pudo registrar")))
+                << qPrintable(shownmessages::last().text);
+            ASSERT_TRUE(other.execute(QStringLiteral("rollback")).ok());
+            EXPECT_EQ(stamped(), QString());
+        }
+        other.close();
+    }
 }
 
 // Every control class the program's windows are designed with is known before a window loads, and

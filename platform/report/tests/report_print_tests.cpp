@@ -1,13 +1,20 @@
 // Printing a report from its preview on a computer with no printer: one clear message, no print
 // dialog that ends in errors of its own.
 #include "host/Services.h"
+#include "host/tests/FolderOpens.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "report/RowSource.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -54,4 +61,48 @@ TEST(ReportPrinting, WithNoPrinterInstalledTheUserGetsOneMessageAndNoDialog) {
     }
     preview->close();
     Reports::reset();
+}
+
+// Qt's print dialog, as the previews and the editor show it: its "Imprimir a archivo" box completes
+// a path from a model of the file system as it is typed, and its button beside the box opens Qt's
+// save dialog; walked over a folder of files named as the firm's, neither opens one of them.
+TEST(ReportPrinting, ThePrintDialogsFileBoxAndItsDialogOpenNoFileTheyList) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString firm = dir.filePath(QStringLiteral("Datos"));
+    ASSERT_TRUE(folderopens::fillWithSentinels(firm));
+    folderopens::OpenWatch watch(firm);
+    ASSERT_TRUE(watch.watching());
+    host::MessageBoxes::setScripted(false);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("informe.pdf")));
+    bool typed = false, walked = false;
+    QString why;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        testtime::guardModal(d);
+        auto* file = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* browse = d->findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+        if (file && browse && file->isEnabled()) {
+            file->setFocus();
+            QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : firm + QStringLiteral("/q")) {
+                QTest::keyClick(file, c.toLatin1());
+                QTest::qWait(5);
+            }
+            QTest::qWait(500);
+            typed = file->completer() && file->completer()->completionCount() >= 4;
+            folderopens::walkWhenUp(firm, &walked, &why);
+            QTest::mouseClick(browse, Qt::LeftButton);
+        }
+        d->reject();
+    });
+    QPrintDialog dialog(&printer);
+    (void)dialog.exec();
+    host::MessageBoxes::setScripted(true);
+    EXPECT_TRUE(typed) << "the file box never offered the folder's files";
+    EXPECT_TRUE(walked) << qPrintable(why);
+    EXPECT_EQ(watch.opened().join(QStringLiteral(", ")).toStdString(), "");
 }

@@ -15,6 +15,8 @@
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "report/ReportPreview.h"
+#include "startup/StartProgress.h"
+#include "widgets/Intrinsics.h"
 #include "widgets/TimePicker.h"
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
@@ -23,6 +25,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -283,6 +287,109 @@ TEST_F(Desktop, TheAgendaShowsTheMomentItIsOpenedAt) {
     EXPECT_EQ(hora->property("text").toString(), "09:05");
     realinput::key("F4", false, false, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !agenda->isVisible(); }, desktop::kServerTime));
+}
+
+// Printing again while the print's preview lies minimised (the user put it away with the window
+// manager's button) brings the preview up, in front, showing the new print: left an icon, the
+// print seemed to do nothing.
+TEST_F(Desktop, APrintMadeAgainBringsItsMinimisedPreviewUp) {
+    firm.exec("insert into gastos (anno, detalle, monto, fecha) values (2026, 'Resmas', 100, '2026-03-02')");
+    click(main->findChild<QWidget*>("Image4"));
+    QWidget* purchases = desktop::waitForWindow("Form4");
+    ASSERT_TRUE(purchases);
+    click(purchases->findChild<QWidget*>("XPButton10")); // "Compras por periodo"
+    click(purchases->findChild<QWidget*>("XPButton12")); // "Buscar"
+    QWidget* preview = nullptr;
+    for (int print = 0; print < 2; ++print) {
+        SCOPED_TRACE(print);
+        ASSERT_TRUE(desktop::shownWhereQtHasIt(purchases));
+        click(purchases->findChild<QWidget*>("XPButton13")); // "Imprimir"
+        QWidget* shown = desktop::waitForWindow("ReportPreview");
+        ASSERT_TRUE(shown);
+        if (preview) {
+            EXPECT_EQ(shown, preview) << "a second preview instead of the one minimised";
+        }
+        preview = shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->isMinimized(); }, desktop::kServerTime))
+            << "the preview stayed minimised";
+        EXPECT_TRUE(desktop::shownWhereQtHasIt(preview));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->isActiveWindow(); }, desktop::kServerTime))
+            << "the preview is not in front";
+        if (print == 1) break;
+        // The window manager's minimise: the preview goes from the screen, the purchases show.
+        realinput::minimise(preview->winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isMinimized(); }, desktop::kServerTime));
+        ASSERT_TRUE(desktop::goneFromScreen(preview));
+        // The user comes back to the purchases with a click of their own, not a second click on
+        // "Imprimir" read as a double click.
+        click(purchases, QPoint(8, purchases->height() - 8));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+    }
+    click(preview->findChild<QWidget*>("closeButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, desktop::kServerTime));
+}
+
+// Keys typed into the title search while the window "Preparando las claves…" stands (the search
+// keys first what another program wrote) reach the title box once the work is done, in their
+// order: the window takes neither the keyboard nor a key. It kept the "r" of "renomb" and lost the
+// rest.
+TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "needs the stock sqlite3 shell";
+    app::showLongWorkOfTheRun();
+    // Another program's import: tens of thousands of case files the program has not keyed.
+    QProcess shell;
+    shell.start(
+        QStringLiteral("sqlite3"),
+        {QStringLiteral("-batch"), firm.env->Connection1().path(),
+         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000) "
+                        "insert into expediente (APELLNOM, descripcion, jusgado) select 'Apellido' || i, "
+                        "'Apellido' || i || ' c/ Banco s/ renombre de cobro', 'Juzgado ' || (i % 7) "
+                        "from n;")});
+    ASSERT_TRUE(shell.waitForFinished(desktop::kServerTime));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+
+    clickToolbar(*main, 11); // the case search
+    auto* title = main->findChild<widgets::MultiLineTextBox*>("Text3");
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible(); }, desktop::kServerTime));
+    click(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, desktop::kServerTime));
+    // The rest of the word is typed one key at a time once the window is on the screen, from the
+    // loop the work keeps turning to draw it.
+    const char* rest = "enomb";
+    int typed = 0;
+    int typedUnderTheWindow = 0;
+    bool sawTheWindow = false;
+    QTimer typist;
+    typist.setInterval(120);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        QWidget* window = desktop::shownTopLevel("frmPreparando");
+        if (!window || !desktop::standsWhereQtHasIt(window)) return;
+        sawTheWindow = true;
+        if (rest[typed] == 0) return;
+        const char letter[2] = {rest[typed++], 0};
+        ++typedUnderTheWindow;
+        realinput::type(letter);
+        realinput::sync();
+    });
+    typist.start();
+    realinput::type("r");
+    realinput::sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sawTheWindow && !desktop::shownTopLevel("frmPreparando"); },
+                                desktop::kServerTime * 3))
+        << "the window of the work never came and went";
+    typist.stop();
+    // Letters the work left no time for are typed after it, as the user goes on typing.
+    while (rest[typed]) {
+        const char letter[2] = {rest[typed++], 0};
+        realinput::type(letter);
+    }
+    realinput::sync();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return title->text() == QLatin1String("renomb"); }, desktop::kServerTime))
+        << "the title box holds \"" << qPrintable(title->text()) << "\"";
+    EXPECT_GE(typedUnderTheWindow, 1) << "the work was over before a key could be typed under its window";
 }
 
 int main(int argc, char** argv) {

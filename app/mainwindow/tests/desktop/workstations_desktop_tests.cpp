@@ -16,14 +16,16 @@
 #include "../../../testsupport/TestFirm.h"
 #include "GradToolBar.h"
 #include "casefolder/CaseFolderWindow.h"
+#include "host/tests/TestTime.h"
 #include "mainwindow/MainWindow.h"
 #include "purchases/PurchasesWindow.h"
-#include "host/tests/TestTime.h"
+#include "report/ReportPreview.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -56,6 +58,8 @@ struct Places {
     QPoint background;
     QSize purchases;
     QPoint detail, amount, store, leave;
+    QPoint period, search, print; // "Compras por periodo", "Buscar", "Imprimir"
+    QPoint editorPicture;
 };
 
 QPoint middleOf(QWidget* window, const char* name) {
@@ -72,6 +76,7 @@ Places readPlaces() {
         p.main = w.size();
         p.purchasesPicture = middleOf(&w, "Image4");
         p.caseFolderPicture = middleOf(&w, "Image7");
+        p.editorPicture = middleOf(&w, "Image13");
         // A corner of the backdrop: a click there does nothing but bring the window in front.
         p.background = QPoint(6, w.height() - 6);
         // The toolbar's last button (the case search): the middle of the points that hit it.
@@ -106,8 +111,43 @@ Places readPlaces() {
         p.amount = middleOf(&w, "XPText3");
         p.store = middleOf(&w, "XPButton1");
         p.leave = middleOf(&w, "XPButton9");
+        p.period = middleOf(&w, "XPButton10");
+        p.search = middleOf(&w, "XPButton12");
+        p.print = middleOf(&w, "XPButton13");
     }
     return p;
+}
+
+// Where a widget of a window of the program stands inside it, read from the same window made in
+// this process at the size the X server shows the program's.
+template <typename Window> QPoint placeInside(Window& window, QSize size, const char* name) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(size);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* w = window.template findChild<QWidget*>(QString::fromLatin1(name));
+    const QPoint at = w ? w->mapTo(&window, w->rect().center()) : QPoint();
+    window.hide();
+    return at;
+}
+
+// The program's CPU time so far, in seconds, and the most memory it has held, in kilobytes.
+double cpuSecondsOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the program's name in parentheses: utime and stime are the 12th and 13th.
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13) return -1;
+    return double(f[11].toLongLong() + f[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+qint64 peakKilobytesOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 QString databaseOf(const QString& folder) {
@@ -176,14 +216,29 @@ bool holdsLockOn(qint64 pid, const QString& file) {
     return false;
 }
 
+// How the program runs: as shipped, or with SQLite's classic locks (the stand-in that keeps its
+// locks turned off), and with a stranger in its process opening and closing the firm's files
+// (Stranger.cpp).
+struct Setup {
+    bool classicLocks = false;
+    bool stranger = false;
+};
+
 // The program, as a user at one workstation runs it: started through the launcher on the firm's
 // folder, its windows driven through the X server.
 class Workstation {
 public:
-    Workstation(const QString& folder, const Places& places) : folder_(folder), places_(places) {
+    Workstation(const QString& folder, const Places& places, Setup setup = {})
+        : folder_(folder), places_(places) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("TORVANE_TESTING"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (setup.classicLocks)
+            environment.insert(QStringLiteral("TORVANE_CLASSIC_LOCKS"), QStringLiteral("1"));
+        if (setup.stranger) {
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STRANGER_LIBRARY));
+            environment.insert(QStringLiteral("TORVANE_STRANGER_FOLDER"), folder);
+        }
         program_.setProcessEnvironment(environment);
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
         program_.start(QStringLiteral(TORVANE_BINARY), {QStringLiteral("--data-dir"), folder});
@@ -197,6 +252,7 @@ public:
     Workstation& operator=(const Workstation&) = delete;
 
     [[nodiscard]] qint64 pid() const { return program_.processId(); }
+    [[nodiscard]] bool hasPurchasesOpen() const { return purchases_ != 0; }
 
     // The login window up, holding the keyboard.
     ::testing::AssertionResult atLogin() {
@@ -310,6 +366,145 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // "Compras por periodo", "Buscar" and "Imprimir" on the purchases window: the listing's preview
+    // up.
+    ::testing::AssertionResult printPurchases() {
+        if (auto r = clickIn(purchases_, places_.period); !r) return r;
+        if (auto r = clickIn(purchases_, places_.search); !r) return r;
+        const std::vector<unsigned long> before = windows();
+        if (auto r = clickIn(purchases_, places_.print); !r) return r;
+        if (!(preview_ = newWindow(before)))
+            return ::testing::AssertionFailure() << "no preview after \"Imprimir\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    // In the preview, "Exportar a PDF...": the dialog opens in Documentos, and one click on its
+    // parent-folder arrow lists the data folder. Then "Cancelar" (Escape) and the preview closed.
+    ::testing::AssertionResult exportDialogUpToTheDataFolder() {
+        realinput::Place previewPlace;
+        if (!waitFor([&] { return realinput::placeOf(preview_, previewPlace); }))
+            return ::testing::AssertionFailure() << "the preview is not on the screen";
+        report::ReportPreview model;
+        const QPoint pdf = placeInside(model, QSize(previewPlace.width, previewPlace.height), "pdfButton");
+        const std::vector<unsigned long> before = windows();
+        if (auto r = clickIn(preview_, pdf); !r) return r << " (\"Exportar a PDF...\")";
+        const unsigned long dialog = newWindow(before);
+        if (!dialog) return ::testing::AssertionFailure() << "no dialog after \"Exportar a PDF...\"";
+        realinput::Place dialogPlace;
+        if (!waitFor([&] { return realinput::placeOf(dialog, dialogPlace); }))
+            return ::testing::AssertionFailure() << "the dialog is not on the screen";
+        QFileDialog same(nullptr, QStringLiteral("Exportar a PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
+        same.setOption(QFileDialog::DontUseNativeDialog);
+        same.setAcceptMode(QFileDialog::AcceptSave);
+        const QPoint up = placeInside(same, QSize(dialogPlace.width, dialogPlace.height), "toParentButton");
+        if (auto r = clickIn(dialog, up); !r) return r << " (the parent-folder arrow)";
+        // The folder listed as the user looks at it.
+        QTest::qWait(1500);
+        if (!realinput::holdsFocus(dialog))
+            return ::testing::AssertionFailure() << "the dialog lost the keyboard";
+        realinput::key("Escape");
+        realinput::sync();
+        if (!waitFor([&] { return !shown(dialog); }))
+            return ::testing::AssertionFailure() << "the dialog stayed after Escape";
+        if (auto r = closeByKeys(preview_); !r) return r << " (the preview)";
+        preview_ = 0;
+        return ::testing::AssertionSuccess();
+    }
+
+    // The editor from the main window (its picture), "Abrir" from its menu "Archivo" by the keys;
+    // the editor's dialog up.
+    ::testing::AssertionResult editorOpenDialog(unsigned long* dialog) {
+        if (!editor_) {
+            const std::vector<unsigned long> before = windows();
+            if (auto r = clickIn(main_, places_.editorPicture); !r) return r << " (the editor's picture)";
+            if (!(editor_ = newWindow(before))) return ::testing::AssertionFailure() << "no editor";
+        }
+        if (!waitFor([&] { return realinput::holdsFocus(editor_); }))
+            return ::testing::AssertionFailure() << "the editor never came to hold the keyboard";
+        QTest::qWait(300);
+        const std::vector<unsigned long> before = windows();
+        realinput::key("a", false, false, true); // Alt+A: "Archivo"
+        realinput::sync();
+        QTest::qWait(400);
+        realinput::key("Down");
+        realinput::key("Return"); // "Abrir", below "Nuevo"
+        realinput::sync();
+        if (!(*dialog = newWindow(before, true)))
+            return ::testing::AssertionFailure() << "no dialog after \"Abrir\"";
+        if (!waitFor([&] { return realinput::holdsFocus(*dialog); }))
+            return ::testing::AssertionFailure() << "the dialog never came to hold the keyboard";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The editor's "Abrir" with the data folder's path typed into its name box and Enter: the
+    // dialog lists the folder; then "Cancelar" (Escape).
+    ::testing::AssertionResult editorOpensTheDataFolder() {
+        unsigned long dialog = 0;
+        if (auto r = editorOpenDialog(&dialog); !r) return r;
+        realinput::type((folder_ + QLatin1Char('/')).toLatin1().constData());
+        realinput::key("Return");
+        realinput::sync();
+        QTest::qWait(1500);
+        // An Escape that only puts away the completer's list of the folder is pressed again, as a
+        // user does.
+        bool gone = false;
+        for (int tries = 0; tries < 3 && !gone; ++tries) {
+            realinput::key("Escape");
+            realinput::sync();
+            gone = QTest::qWaitFor([&] { return !shown(dialog); }, 3000);
+        }
+        if (!gone) return ::testing::AssertionFailure() << "the dialog stayed after Escape";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The editor's "Abrir" with the firm's database typed: the refusal comes up. `cpuSeconds` and
+    // `grownKilobytes` receive what the program spent from the Enter to the box.
+    ::testing::AssertionResult editorOpensTheDatabase(double* cpuSeconds, qint64* grownKilobytes) {
+        unsigned long dialog = 0;
+        if (auto r = editorOpenDialog(&dialog); !r) return r;
+        realinput::type(databaseOf(folder_).toLatin1().constData());
+        const double cpuBefore = cpuSecondsOf(pid());
+        const qint64 peakBefore = peakKilobytesOf(pid());
+        const std::vector<unsigned long> before = windows();
+        realinput::key("Return");
+        realinput::sync();
+        // A Return that only put away the completer's list is pressed again, as a user does.
+        for (int tries = 0; tries < 2 && !QTest::qWaitFor([&] { return !shown(dialog); }, 3000); ++tries) {
+            realinput::key("Return");
+            realinput::sync();
+        }
+        const unsigned long refusal = newWindow(before, true);
+        *cpuSeconds = cpuSecondsOf(pid()) - cpuBefore;
+        *grownKilobytes = peakKilobytesOf(pid()) - peakBefore;
+        if (!refusal) return ::testing::AssertionFailure() << "nothing came up after the database was picked";
+        // The box answered; the dialog comes back for another pick, and is cancelled.
+        if (!waitFor([&] { return realinput::holdsFocus(refusal); }))
+            return ::testing::AssertionFailure() << "the refusal never came to hold the keyboard";
+        realinput::key("Return");
+        realinput::sync();
+        if (!waitFor([&] { return !shown(refusal); }))
+            return ::testing::AssertionFailure() << "the box stayed";
+        if (!waitFor([&] { return shown(dialog); }))
+            return ::testing::AssertionFailure() << "the dialog did not come back after the refusal";
+        if (!QTest::qWaitFor([&] { return realinput::holdsFocus(dialog); }, 3000))
+            realinput::bringToFront(dialog);
+        if (!waitFor([&] { return realinput::holdsFocus(dialog); }))
+            return ::testing::AssertionFailure() << "the dialog came back without the keyboard";
+        realinput::key("Escape");
+        realinput::sync();
+        if (!waitFor([&] { return !shown(dialog); }))
+            return ::testing::AssertionFailure() << "the dialog stayed after Escape";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The editor closed as the desktop closes windows.
+    ::testing::AssertionResult closeEditor() {
+        if (!editor_) return ::testing::AssertionSuccess();
+        if (auto r = closeByKeys(editor_); !r) return r << " (the editor)";
+        editor_ = 0;
+        return ::testing::AssertionSuccess();
+    }
+
     // Still holds its shared lock on the file and writes into the log files that are on disk.
     [[nodiscard]] ::testing::AssertionResult holdsTheFile() const {
         const QString db = databaseOf(folder_);
@@ -330,6 +525,25 @@ public:
 private:
     template <typename Condition> static bool waitFor(Condition condition) {
         return QTest::qWaitFor(condition, kServerTime);
+    }
+
+    [[nodiscard]] std::vector<unsigned long> windows() const {
+        return realinput::shownWindowsOf(long(pid()));
+    }
+
+    // A window of the program that came up since `before` was read; with `focused`, once it holds
+    // the keyboard (a dialog over a window that stays).
+    [[nodiscard]] unsigned long newWindow(const std::vector<unsigned long>& before,
+                                          bool focused = false) const {
+        unsigned long found = 0;
+        (void)waitFor([&] {
+            for (const unsigned long w : windows())
+                if (std::find(before.begin(), before.end(), w) == before.end() &&
+                    (!focused || realinput::holdsFocus(w)))
+                    found = w;
+            return found != 0;
+        });
+        return found;
     }
 
     [[nodiscard]] unsigned long shownWindowSized(QSize size) const {
@@ -381,7 +595,8 @@ private:
             QElapsedTimer waited;
             waited.start();
             bool holds = false;
-            while (!(holds = QTest::qWaitFor([&] { return realinput::holdsFocus(window) || !shown(window); }, 1000)) &&
+            while (!(holds = QTest::qWaitFor([&] { return realinput::holdsFocus(window) || !shown(window); },
+                                             1000)) &&
                    waited.elapsed() < kServerTime)
                 realinput::bringToFront(window);
             if (!holds) return ::testing::AssertionFailure() << "the window never came to hold the keyboard";
@@ -411,7 +626,7 @@ private:
     QString folder_;
     const Places& places_;
     QProcess program_;
-    unsigned long login_ = 0, main_ = 0, purchases_ = 0;
+    unsigned long login_ = 0, main_ = 0, purchases_ = 0, preview_ = 0, editor_ = 0;
 };
 
 // A command of the program's or its tools', started as a user starts it.
@@ -624,6 +839,207 @@ TEST(TwoWorkstations, EveryProcessKeepsItsLogAndEverySaveIsInTheFile) {
     EXPECT_EQ(shell(folder, QStringLiteral("select count(*) from gastos where anno = 2025;")).toStdString(),
               "3000");
     EXPECT_EQ(shell(folder, QStringLiteral("pragma integrity_check;")).toStdString(), "ok");
+}
+
+// A purchase a copy stored, seen by the stock shell within `ms`.
+bool seenByTheShell(const QString& folder, const QString& detail, int ms = kServerTime) {
+    return QTest::qWaitFor([&] { return purchasesNamed(folder, detail) == 1; }, ms);
+}
+
+// After a step of the first workstation that listed or named the firm's files: a second copy logs
+// in, stores a purchase and closes (its close deletes the log when it finds no other copy's lock);
+// the first stores a purchase (written into a deleted log, had it lost its locks); the check; the
+// stock shell writes; a backup. Every purchase is seen by the others at once.
+void othersAfter(Workstation& first, const QString& folder, const Places& places, const QString& step,
+                 QStringList& stored) {
+    {
+        Workstation second(folder, places);
+        ASSERT_TRUE(second.atLogin());
+        ASSERT_TRUE(second.logIn());
+        ASSERT_TRUE(second.openPurchases());
+        const QString theirs = QStringLiteral("Segundo tras %1").arg(step);
+        ASSERT_TRUE(second.storePurchase(theirs, "70"));
+        EXPECT_TRUE(seenByTheShell(folder, theirs)) << "the second copy's purchase never reached the file";
+        stored << theirs;
+        ASSERT_TRUE(second.close());
+    }
+    ASSERT_TRUE(first.holdsTheFile()) << "after the second copy closed, " << qPrintable(step);
+    if (!first.hasPurchasesOpen()) {
+        ASSERT_TRUE(first.openPurchases());
+    }
+    const QString mine = QStringLiteral("Primero tras %1").arg(step);
+    ASSERT_TRUE(first.storePurchase(mine, "15"));
+    EXPECT_TRUE(seenByTheShell(folder, mine))
+        << "the shell never saw the purchase after " << qPrintable(step);
+    stored << mine;
+    QString said;
+    EXPECT_EQ(run(QStringLiteral(TORVANE_BINARY),
+                  {QStringLiteral("--check"), QStringLiteral("--data-dir"), folder}, &said),
+              0)
+        << qPrintable(said);
+    ASSERT_TRUE(first.holdsTheFile()) << "after torvane --check, " << qPrintable(step);
+    const QString shells = QStringLiteral("Shell tras %1").arg(step);
+    int code = 0;
+    const QString written =
+        shell(folder,
+              QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (2026, "
+                             "'%1', 5, '2026-01-04'); select changes();")
+                  .arg(shells),
+              &code);
+    ASSERT_EQ(code, 0) << qPrintable(written);
+    stored << shells;
+    EXPECT_EQ(run(QStringLiteral(ZELMRIG_BINARY),
+                  {QStringLiteral("--quiet"), QStringLiteral("--data-dir"), folder}, &said),
+              0)
+        << qPrintable(said);
+    ASSERT_TRUE(first.holdsTheFile()) << "after the backup, " << qPrintable(step);
+}
+
+// Every row any of them was told was stored, once, and the file sound.
+void everyPurchaseIsInTheFile(const QString& folder, const QStringList& stored) {
+    for (const QString& detail : stored)
+        EXPECT_EQ(purchasesNamed(folder, detail), 1) << qPrintable(detail);
+    EXPECT_EQ(shell(folder, QStringLiteral("pragma integrity_check;")).toStdString(), "ok");
+    QString said;
+    EXPECT_EQ(run(QStringLiteral(TORVANE_BINARY),
+                  {QStringLiteral("--check"), QStringLiteral("--data-dir"), folder}, &said),
+              0)
+        << qPrintable(said);
+}
+
+// The file dialogs of the program list the firm's folder, and the editor is handed the folder's
+// path and the database itself: the program opens none of the firm's files, so no lock of its is
+// dropped, and no save of any copy is lost. The export dialog of a listing's preview opens in
+// Documentos and is taken up to the data folder by its parent-folder arrow; the editor's "Abrir"
+// is given the data folder's path typed; each is followed by a second copy's close, the check, the
+// stock shell and a backup. The editor's "Abrir" of quarnel.db is refused at once (the program's
+// CPU time and memory from the Enter to the refusal), and the dialog comes back.
+TEST(TwoWorkstations, TheFileDialogsAndTheEditorLoseNoSave) {
+    if (!realinput::available()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "needs the stock sqlite3 shell";
+    const Places places = readPlaces();
+    ASSERT_FALSE(places.editorPicture.isNull());
+    ASSERT_FALSE(places.print.isNull());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("datos"));
+    makeFirm(folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    QStringList stored;
+
+    Workstation first(folder, places);
+    ASSERT_TRUE(first.atLogin());
+    ASSERT_TRUE(first.logIn());
+    ASSERT_TRUE(first.editorOpensTheDataFolder());
+    ASSERT_TRUE(first.holdsTheFile()) << "after the editor's dialog listed the data folder";
+    double cpu = 0;
+    qint64 grown = 0;
+    ASSERT_TRUE(first.editorOpensTheDatabase(&cpu, &grown));
+    EXPECT_LT(cpu, 1.0) << "seconds of the program's CPU before the database was refused";
+    EXPECT_LT(grown, 64 * 1024) << "kilobytes the program grew by before the database was refused";
+    ASSERT_TRUE(first.closeEditor());
+    ASSERT_TRUE(first.holdsTheFile()) << "after the editor was handed the database";
+    othersAfter(first, folder, places, QStringLiteral("el editor"), stored);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    ASSERT_TRUE(first.printPurchases());
+    ASSERT_TRUE(first.exportDialogUpToTheDataFolder());
+    ASSERT_TRUE(first.holdsTheFile()) << "after the export dialog listed the data folder";
+    othersAfter(first, folder, places, QStringLiteral("exportar"), stored);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(first.close());
+    everyPurchaseIsInTheFile(folder, stored);
+}
+
+// What became of the purchases of the steps (below).
+struct Losses {
+    QStringList stored, missing;
+    QString integrity;
+    bool lostItsHold = false;
+    int checkCode = 0;
+    [[nodiscard]] bool any() const {
+        return !missing.isEmpty() || integrity != QLatin1String("ok") || lostItsHold || checkCode != 0;
+    }
+    [[nodiscard]] std::string told() const {
+        return QStringLiteral(
+                   "missing: %1; integrity: %2; the first lost its hold on the file: %3; check: %4")
+            .arg(missing.join(QStringLiteral(", ")), integrity,
+                 lostItsHold ? QStringLiteral("yes") : QStringLiteral("no"))
+            .arg(checkCode)
+            .toStdString();
+    }
+};
+
+// The steps that lost saves when a dialog listed the firm's folder, with a stranger in the first
+// workstation's process opening and closing the database's files all along (Stranger.cpp) in
+// place of the dialog, which no longer opens them: the first lists the folder in the export
+// dialog; a second copy stores a purchase and closes; the first stores one; the second starts
+// again and stores one; the first stores again and ends. Nothing is asserted on the way: what
+// became of each purchase is read from the file at the end.
+Losses stepsWithAStranger(bool classicLocks) {
+    Losses losses;
+    const Places places = readPlaces();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("datos"));
+    makeFirm(folder);
+    if (::testing::Test::HasFatalFailure()) return losses;
+    {
+        Workstation first(folder, places, {classicLocks, true});
+        EXPECT_TRUE(first.atLogin());
+        EXPECT_TRUE(first.logIn());
+        EXPECT_TRUE(first.openPurchases());
+        EXPECT_TRUE(first.printPurchases());
+        EXPECT_TRUE(first.exportDialogUpToTheDataFolder());
+        for (int round = 1; round <= 2; ++round) {
+            {
+                Workstation second(folder, places, {classicLocks, false});
+                EXPECT_TRUE(second.atLogin());
+                EXPECT_TRUE(second.logIn());
+                EXPECT_TRUE(second.openPurchases());
+                const QString theirs = QStringLiteral("Segundo %1").arg(round);
+                EXPECT_TRUE(second.storePurchase(theirs, "70"));
+                (void)seenByTheShell(folder, theirs, 10000);
+                losses.stored << theirs;
+                EXPECT_TRUE(second.close());
+            }
+            losses.lostItsHold = losses.lostItsHold || !first.holdsTheFile();
+            const QString mine = QStringLiteral("Primero %1").arg(round);
+            EXPECT_TRUE(first.storePurchase(mine, "15"));
+            (void)seenByTheShell(folder, mine, 5000);
+            losses.stored << mine;
+        }
+        EXPECT_TRUE(first.close());
+    }
+    for (const QString& detail : losses.stored)
+        if (purchasesNamed(folder, detail) != 1) losses.missing << detail;
+    losses.integrity = shell(folder, QStringLiteral("pragma integrity_check;"));
+    losses.checkCode = run(QStringLiteral(TORVANE_BINARY),
+                           {QStringLiteral("--check"), QStringLiteral("--data-dir"), folder});
+    return losses;
+}
+
+// The program's locks survive a stranger in its process that opens and closes the database's files
+// over and over (what a dialog or a reader did): no save of either copy is lost.
+TEST(TwoWorkstations, AStrangerInTheProcessLosesNoSave) {
+    if (!realinput::available()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "needs the stock sqlite3 shell";
+    const Losses losses = stepsWithAStranger(false);
+    EXPECT_FALSE(losses.any()) << losses.told();
+}
+
+// The same steps with SQLite's classic locks (the stand-in turned off): the stranger's closes drop
+// them, and a save is lost. So the test above proves the locks, not the dialogs alone.
+TEST(TwoWorkstations, WithClassicLocksAStrangerInTheProcessLosesASave) {
+    if (!realinput::available()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "needs the stock sqlite3 shell";
+    const Losses losses = stepsWithAStranger(true);
+    EXPECT_TRUE(losses.any())
+        << "nothing was lost with the classic locks: the steps no longer reach what the "
+           "test above proves ("
+        << losses.told() << ")";
 }
 
 } // namespace
