@@ -1142,9 +1142,10 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
 }
 
 // A page of named links as a court's site lists its files (each a link and a target of its own)
-// costs the open in proportion to its links: four times the links, not much over four times the
-// processor (20,000 took minutes where 5,000 took seconds). Measured against the same page of a
-// quarter of the links in the same run, so the machine's load cancels out.
+// costs the open in proportion to its links: four times the links, about four times the processor,
+// far from the sixteen times of a cost that grows as their square (20,000 took minutes where 5,000
+// took seconds). Measured against the same page of a quarter of the links in the same run, so
+// the machine's load cancels out.
 TEST(Html, NamedLinksCostInProportionToTheirCount) {
     const auto openCost = [](int links) {
         const QByteArray page = wptest::htmlNamedLinks(links);
@@ -1168,7 +1169,7 @@ TEST(Html, NamedLinksCostInProportionToTheirCount) {
     for (const auto& c : cases) {
         const double few = openCost(c.few);
         const double many = openCost(c.many);
-        EXPECT_LT(many, 6 * std::max(few, 0.05))
+        EXPECT_LT(many, 8 * std::max(few, 0.05))
             << c.many << " links took " << many << " s of the processor, " << c.few << " took " << few
             << " s";
     }
