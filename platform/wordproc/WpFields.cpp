@@ -1,6 +1,7 @@
 #include "wordproc/WpFields.h"
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -132,6 +133,7 @@ void normalizeFields(QTextDocument* doc, int firstId) {
         const QStringList names = it->format.anchorNames();
         QTextCharFormat rest = it->format;
         rest.clearProperty(QTextFormat::AnchorName);
+        if (isPlaceApartTitle(rest.toolTip())) rest.clearProperty(QTextFormat::TextToolTip);
         if (rest.anchorHref().isEmpty()) rest.clearProperty(QTextFormat::IsAnchor);
         QTextCharFormat marker = rest;
         marker.clearProperty(QTextFormat::AnchorHref);
@@ -156,6 +158,21 @@ void normalizeFields(QTextDocument* doc, int firstId) {
             applyFieldFormat(f, 0, WpFieldTarget, name);
             c.insertText(QString(QChar(kFieldMarker)), f);
         }
+    }
+
+    // A title the page was given to keep its names apart for the importer, left where the names
+    // made no place (an element whose id the importer drops), goes now.
+    std::vector<Named> titled;
+    forEachFragment(doc, [&](const QTextFragment& frag) {
+        const QTextCharFormat f = frag.charFormat();
+        if (isPlaceApartTitle(f.toolTip())) titled.push_back({frag.position(), frag.length(), f});
+    });
+    for (Named& t : titled) {
+        QTextCursor c(doc);
+        c.setPosition(t.position);
+        c.setPosition(t.position + t.length, QTextCursor::KeepAnchor);
+        t.format.clearProperty(QTextFormat::TextToolTip);
+        c.setCharFormat(t.format);
     }
 
     // Links and targets get their kind and tag, then every field run its id.

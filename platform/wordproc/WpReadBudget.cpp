@@ -821,6 +821,52 @@ HtmlTag readTag(QStringView page, qsizetype start) {
 
 } // namespace
 
+namespace {
+// A noncharacter: no page a person wrote has it, and a title starting with it is ours.
+constexpr char16_t kPlaceApart = 0xFDD0;
+} // namespace
+
+bool isPlaceApartTitle(const QString& title) {
+    return !title.isEmpty() && title.front() == QChar(kPlaceApart);
+}
+
+QString htmlWithPlacesApart(QStringView page) {
+    QString out;
+    qsizetype copied = 0;
+    qint64 places = 0;
+    const qsizetype n = page.size();
+    for (qsizetype i = 0; i < n;) {
+        if (page[i] != QLatin1Char('<')) {
+            const qsizetype next = page.indexOf(QLatin1Char('<'), i);
+            i = next < 0 ? n : next;
+            continue;
+        }
+        if (page.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = page.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? n : end + 3;
+            continue;
+        }
+        const HtmlTag read = readTag(page, i);
+        i = read.end;
+        if (read.name.isEmpty() || read.closing || !read.attribute(QLatin1StringView("title")).isNull())
+            continue;
+        const bool names =
+            (!read.attribute(QLatin1StringView("id")).isEmpty() && !isOneOf(read.name, {"table", "tr"})) ||
+            (read.name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 &&
+             !read.attribute(QLatin1StringView("name")).isEmpty());
+        if (!names) continue;
+        if (out.isEmpty()) out.reserve(page.size() + page.size() / 4);
+        const qsizetype nameEnd = read.name.data() - page.data() + read.name.size();
+        out += page.mid(copied, nameEnd - copied);
+        out +=
+            QStringLiteral(" title=\"") + QChar(kPlaceApart) + QString::number(++places) + QLatin1Char('"');
+        copied = nameEnd;
+    }
+    if (places == 0) return page.toString();
+    out += page.mid(copied);
+    return out;
+}
+
 bool WpReadBudget::html(QStringView page) {
     std::vector<HtmlTable> open;
     HtmlOpenElements elements;

@@ -19,6 +19,15 @@ class QTextDocument;
 
 namespace wordproc {
 
+// Qt's importer keeps the names of places (link targets, ids of text) in its formats in a form
+// its table of formats cannot tell apart: every new name was compared with every one met before
+// (20,000 named links took minutes, 5,000 seconds). The page is given back with a title of its
+// own on each tag that names a place and has none, which the table does tell apart; the formats
+// are then as many, found at once. isPlaceApartTitle() says which titles those are, to be taken
+// away again once the names are places of the document's own (WpFields.h).
+QString htmlWithPlacesApart(QStringView page);
+bool isPlaceApartTitle(const QString& title);
+
 class WpReadBudget {
 public:
     explicit WpReadBudget(qint64 inputBytes);

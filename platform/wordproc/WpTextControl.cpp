@@ -862,7 +862,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     // shows the progress before it starts.
     if (progress && budget.pageWork() > kOpenShowsProgressMs) progress->showNow();
     out->body = newWpDocument();
-    out->body->setHtml(withBreakableSpaces(page));
+    out->body->setHtml(withBreakableSpaces(htmlWithPlacesApart(page)));
     dropOutsidePictures(out->body.get(), out->notKept);
     out->body->setDocumentMargin(0);
     if (!budget.layout(out->body.get())) {

@@ -12,6 +12,7 @@
 #include "wordproc/RtfReader.h"
 #include "wordproc/RtfWriter.h"
 #include "wordproc/WpDocx.h"
+#include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
 #include "wordproc/WpReadBudget.h"
@@ -39,6 +40,7 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -1127,6 +1129,40 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
             EXPECT_LT(t.elapsedMs(), kQuickly) << rows << " rows, " << shapeName(shape);
             EXPECT_TRUE(WpReadBudget::isRefusal(control.lastError())) << control.lastError().toStdString();
         }
+    }
+}
+
+// A page of named links as a court's site lists its files (each a link and a target of its own)
+// costs the open in proportion to its links: four times the links, about four times the processor,
+// far from the sixteen times of a cost that grows as their square (20,000 took minutes where 5,000
+// took seconds). Measured against the same page of a quarter of the links in the same run, so
+// the machine's load cancels out.
+TEST(Html, NamedLinksCostInProportionToTheirCount) {
+    const auto openCost = [](int links) {
+        const QByteArray page = wptest::htmlNamedLinks(links);
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        const std::clock_t start = std::clock();
+        const bool opened = control.loadFromBytes(page, WpFormatHtml);
+        const double spent = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_TRUE(opened) << links << " links: " << control.lastError().toStdString();
+        EXPECT_TRUE(control.text().contains(QStringLiteral("Causa %1").arg(links))) << links << " links";
+        // Every link and every target is a field of its own, and nothing the open added to tell
+        // them apart is left in what the document saves.
+        EXPECT_EQ(fieldsOf(control.document()).size(), 2 * links) << links << " links";
+        const QString saved = QString::fromUtf8(control.saveToBytes(WpFormatHtml));
+        EXPECT_TRUE(saved.contains(QStringLiteral("\"m%1\"").arg(links))) << links << " links";
+        EXPECT_FALSE(saved.contains(QChar(0xFDD0))) << links << " links";
+        EXPECT_FALSE(saved.contains(QStringLiteral("title="))) << links << " links";
+        return spent;
+    };
+    const struct { int few, many; } cases[] = {{2500, 10000}, {5000, 20000}};
+    for (const auto& c : cases) {
+        const double few = openCost(c.few);
+        const double many = openCost(c.many);
+        EXPECT_LT(many, 8 * std::max(few, 0.05))
+            << c.many << " links took " << many << " s of the processor, " << c.few << " took " << few
+            << " s";
     }
 }
 
