@@ -125,7 +125,7 @@ WpOpenOutcome openOffThread(WpOpenWorkFunction work, WpExportProgress& progress,
         for (QTextDocument* d : documentsOf(*parts))
             QObject::connect(d, &QObject::destroyed, [job] {
                 {
-                    std::unique_lock lock(job->mutex);
+                    std::unique_lock held(job->mutex);
                     job->released = --job->documentsAlive <= 0;
                 }
                 job->changed.notify_all();

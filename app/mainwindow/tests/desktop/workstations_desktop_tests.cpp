@@ -481,12 +481,17 @@ public:
         // The box answered; the dialog comes back for another pick, and is cancelled.
         if (!waitFor([&] { return realinput::holdsFocus(refusal); }))
             return ::testing::AssertionFailure() << "the refusal never came to hold the keyboard";
+        const std::vector<unsigned long> withTheRefusal = windows();
         realinput::key("Return");
         realinput::sync();
         if (!waitFor([&] { return !shown(refusal); }))
             return ::testing::AssertionFailure() << "the box stayed";
-        if (!waitFor([&] { return shown(dialog); }))
-            return ::testing::AssertionFailure() << "the dialog did not come back after the refusal";
+        // The dialog comes back as it was, or as a window of its own that the server gave a new
+        // name.
+        if (!waitFor([&] { return shown(dialog); })) {
+            if (!(dialog = newWindow(withTheRefusal)))
+                return ::testing::AssertionFailure() << "the dialog did not come back after the refusal";
+        }
         if (!QTest::qWaitFor([&] { return realinput::holdsFocus(dialog); }, 3000))
             realinput::bringToFront(dialog);
         if (!waitFor([&] { return realinput::holdsFocus(dialog); }))
