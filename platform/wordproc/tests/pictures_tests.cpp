@@ -270,6 +270,21 @@ TEST(PdfExport, CancelarStopsTheExportAndLeavesNothingBehind) {
 
 namespace {
 
+// The address checks keep freed memory back in a quarantine of their own and pad every block: in
+// those builds what the process holds says nothing of what the program holds, so they check what
+// a document shows and writes, not its megabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMegabytesTell = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMegabytesTell = false;
+#else
+constexpr bool kMegabytesTell = true;
+#endif
+#else
+constexpr bool kMegabytesTell = true;
+#endif
+
 // The most memory the process has held since the last reset, in megabytes.
 double peakMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -552,7 +567,9 @@ TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClo
     ASSERT_EQ(control->pageCount(), 40);
     const double opening = peakMegabytes() - before;
     std::printf("a file of %.0f MB: %.0f MB more at most while it opens\n", fileMegabytes, opening);
-    EXPECT_LT(opening, fileMegabytes / 4);
+    if (kMegabytesTell) {
+        EXPECT_LT(opening, fileMegabytes / 4);
+    }
 
     // Every page shows its scan.
     for (int page = 1; page <= 40; ++page)
@@ -565,7 +582,9 @@ TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClo
     ASSERT_TRUE(control->save(pdf, 0, WpFormatPdf)) << control->lastError().toStdString();
     const double exporting = peakMegabytes() - beforeExport;
     std::printf("exported with %.0f MB more at most\n", exporting);
-    EXPECT_LT(exporting, fileMegabytes / 2);
+    if (kMegabytesTell) {
+        EXPECT_LT(exporting, fileMegabytes / 2);
+    }
 
     // Saved again whole, each page as it came.
     const QString again = dir.filePath(QStringLiteral("de nuevo.docx"));
@@ -574,7 +593,9 @@ TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClo
     control.reset();
     const double closed = heldMegabytes() - before;
     std::printf("%.0f MB more held once it is closed\n", closed);
-    EXPECT_LT(closed, 24);
+    if (kMegabytesTell) {
+        EXPECT_LT(closed, 24);
+    }
     EXPECT_EQ(openCount(path), 0) << "the file is still open";
 
     QFile written(pdf);
