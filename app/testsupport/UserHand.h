@@ -100,6 +100,14 @@ inline void clickRow(widgets::DataGrid* grid, int row) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
+// A left click on a row of a window's grid, named by its object name.
+inline void clickRow(QWidget& window, const char* grid, int row) {
+    auto* g = window.findChild<widgets::DataGrid*>(QString::fromLatin1(grid));
+    ASSERT_TRUE(g && g->model()) << grid;
+    ASSERT_GT(g->model()->rowCount(), row) << grid;
+    clickRow(g, row);
+}
+
 // Picks the entry written exactly so from the list of an editable list box, as the user does: the
 // list opened, a click on its row.
 inline void pickFromList(QComboBox* box, const QString& text) {

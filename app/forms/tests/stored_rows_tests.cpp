@@ -85,12 +85,7 @@ void clickRowShowing(QWidget& w, const char* grid, const QString& text) {
     FAIL() << grid << " lists no " << text.toStdString();
 }
 
-void clickRow(QWidget& w, const char* grid, int row) {
-    auto* g = w.findChild<widgets::DataGrid*>(QString::fromLatin1(grid));
-    ASSERT_TRUE(g && g->model()) << grid;
-    ASSERT_GT(g->model()->rowCount(), row) << grid;
-    app::testing::clickRow(g, row);
-}
+using app::testing::clickRow;
 
 using app::testing::press;
 

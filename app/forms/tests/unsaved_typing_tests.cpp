@@ -43,12 +43,7 @@ struct Firm : ProgramFirm {
 
 using app::testing::typeInto;
 
-void clickRow(QWidget& window, const char* grid, int row) {
-    auto* g = window.findChild<widgets::DataGrid*>(QString::fromLatin1(grid));
-    ASSERT_TRUE(g && g->model()) << grid;
-    ASSERT_GT(g->model()->rowCount(), row) << grid;
-    app::testing::clickRow(g, row);
-}
+using app::testing::clickRow;
 
 // The agenda's icon menu, as its right click opens it, and a click on its "Salir": the exit every
 // other exit of the program asks as.
