@@ -3,8 +3,10 @@
 // into vectors that double as they grow copied everything it held each time its rows passed a power
 // of two, inside one slice of its reading between the user's events (a list of 200,000 clients
 // stood the events still for most of a second at 131,072 rows), and held up to twice what its rows
-// need. Here growing never moves what is held, and holds at most one block more than the rows need.
+// need. Here growing never moves what is held, and holds at most one block more than the rows need;
+// an emptied list keeps only its first blocks (a quarter of a megabyte of each kind) for its next rows.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,8 @@ template <class T> class BlockVector {
 public:
     static constexpr std::size_t kFirst = 64;
     static constexpr std::size_t kMost = 8192;
+    // What an emptied list keeps for its next rows.
+    static constexpr std::size_t kKeptBytes = 256 * 1024;
 
     BlockVector() = default;
     BlockVector(BlockVector&& other) noexcept
@@ -44,10 +48,14 @@ public:
     }
     // Adds n elements at the end, each as T() makes it.
     void grow(std::size_t n) {
-        const std::size_t end = size_ + n, held = capacity();
-        // Those of a block already held may hold what an earlier shrink left; new blocks' are new.
-        for (std::size_t i = size_; i < end && i < held; ++i)
-            (*this)[i] = T();
+        const std::size_t end = size_ + n, held = std::min(end, capacity());
+        // Those of a block already held may hold what earlier rows left; new blocks' are new.
+        for (std::size_t i = size_; i < held;) {
+            const auto [block, at] = place(i);
+            const std::size_t run = std::min(held - i, blockSize(block) - at);
+            std::fill_n(blocks_[block].get() + at, run, T());
+            i += run;
+        }
         while (capacity() < end)
             blocks_.emplace_back(new T[blockSize(blocks_.size())]());
         size_ = end;
@@ -64,9 +72,15 @@ public:
         blocks_.resize(keep);
     }
     void pop_back() { shrink(size_ - 1); }
+    // Empties the list. Its first blocks, up to kKeptBytes, stay for the next rows; the others go
+    // back. A list opened again and again (a listing's first page, a count, a print) so takes no
+    // memory and gives none back each time: the blocks given back at each open, the heap's top
+    // handed back to the system and asked for again, were much of such an open's time.
     void clear() {
-        blocks_.clear();
-        blocks_.shrink_to_fit();
+        std::size_t kept = 0;
+        while (kept < blocks_.size() && capacityBefore(kept + 1) * sizeof(T) <= kKeptBytes)
+            ++kept;
+        blocks_.resize(kept);
         size_ = 0;
     }
     // The bytes the blocks take.
@@ -105,6 +119,7 @@ class ByteBlocks {
 public:
     static constexpr std::size_t kFirst = 1024;
     static constexpr std::size_t kMost = 256 * 1024;
+    static constexpr std::size_t kKeptBytes = 256 * 1024;
 
     [[nodiscard]] std::int64_t add(const void* bytes, std::size_t n) {
         if (n == 0) return kNowhere;
@@ -114,6 +129,12 @@ public:
             return placeOf(blocks_.size() - 1, 0);
         }
         if (current_ >= blocks_.size() || blocks_[current_].size - blocks_[current_].used < n) {
+            // A block kept by clear() is filled before a new one is made.
+            if (current_ + 1 < blocks_.size() && blocks_[current_ + 1].used == 0 &&
+                blocks_[current_ + 1].size >= n) {
+                ++current_;
+                return addTo(current_, bytes, n);
+            }
             std::size_t size = std::min(kMost, kFirst << std::min<std::size_t>(filling_, 8));
             while (size < n)
                 size *= 2;
@@ -121,11 +142,7 @@ public:
             current_ = blocks_.size() - 1;
             ++filling_;
         }
-        Block& block = blocks_[current_];
-        const std::size_t at = block.used;
-        if (n > 0) std::memcpy(block.bytes.get() + at, bytes, n);
-        block.used += n;
-        return placeOf(current_, at);
+        return addTo(current_, bytes, n);
     }
     [[nodiscard]] const char* at(std::int64_t place) const {
         const auto block = std::size_t(std::uint64_t(place) >> 32);
@@ -133,11 +150,18 @@ public:
                    ? blocks_[block].bytes.get() + (std::uint64_t(place) & 0xffffffffu)
                    : "";
     }
+    // Empties the blocks. The first of those of short texts, up to kKeptBytes together, stay for the
+    // next texts (as BlockVector::clear() keeps its first blocks); the others go back.
     void clear() {
-        blocks_.clear();
-        blocks_.shrink_to_fit();
+        std::size_t kept = 0, bytes = 0;
+        while (kept < blocks_.size() && blocks_[kept].size <= kMost &&
+               bytes + blocks_[kept].size <= kKeptBytes) {
+            bytes += blocks_[kept].size;
+            blocks_[kept++].used = 0;
+        }
+        blocks_.resize(kept);
         current_ = 0;
-        filling_ = 0;
+        filling_ = kept;
     }
     // Empties the blocks but the first, which is kept for the next texts (a pass that reads one row
     // at a time).
@@ -164,6 +188,13 @@ private:
     };
     // Where an empty text is: no block at all.
     static constexpr std::int64_t kNowhere = -1;
+    std::int64_t addTo(std::size_t block, const void* bytes, std::size_t n) {
+        Block& b = blocks_[block];
+        const std::size_t at = b.used;
+        std::memcpy(b.bytes.get() + at, bytes, n);
+        b.used += n;
+        return placeOf(block, at);
+    }
     static std::int64_t placeOf(std::size_t block, std::size_t at) {
         return std::int64_t((std::uint64_t(block) << 32) | std::uint64_t(at));
     }

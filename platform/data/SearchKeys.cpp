@@ -721,6 +721,9 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                    keyAliasColumn(QStringLiteral("id")) + before.mid(trimmed);
         copied = end;
     };
+    const bool compound = std::any_of(t.begin(), t.end(), [](const Token& x) {
+        return x.is("union") || x.is("intersect") || x.is("except");
+    });
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& tok = t[i];
         tiesById(i);
@@ -804,10 +807,16 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                 continue;
             }
             if (startsTerm && endsTerm && textColumns.contains(tok.text)) {
-                // A court's name sorts as the firm's lists compare names, as its sort key does.
+                // A court's name sorts as the firm's lists compare names, by its sort key: made once a
+                // row, where the collation read both names again at each of a sort's comparisons (a
+                // fifth of a due list's reading). A compound's order may only name its columns.
                 const bool name = nameKeys && columnNamed(nameKeys->orderColumns, tok.text);
-                out.sql += sql.mid(copied, tok.end - copied) +
-                           (name ? QStringLiteral(" COLLATE ES_NOMBRE") : QStringLiteral(" COLLATE ES"));
+                if (name && !compound)
+                    out.sql += sql.mid(copied, t[first].start - copied) + QStringLiteral("es_orden(") +
+                               sql.mid(t[first].start, tok.end - t[first].start) + QLatin1Char(')');
+                else
+                    out.sql += sql.mid(copied, tok.end - copied) +
+                               (name ? QStringLiteral(" COLLATE ES_NOMBRE") : QStringLiteral(" COLLATE ES"));
                 copied = tok.end;
                 changed = true;
             }

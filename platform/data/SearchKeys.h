@@ -4,7 +4,7 @@
 //
 // Before a statement runs, the data layer rewrites it:
 //   - "order by <text column>" sorts in Spanish order (COLLATE ES, registered on every connection),
-//     a court's name as the firm's lists compare names (COLLATE ES_NOMBRE);
+//     a court's name as the firm's lists compare names (its sort key, es_orden());
 //   - on a column with a search key (Schema.h, searchKeyTables()), "column like ?" and
 //     "column = ?" with a bound text are answered from the key table's index ("=" on a court's name
 //     from its sort key, which reads names as one as the firm's lists do): a prefix becomes a

@@ -151,6 +151,11 @@ int printPlans(const QString& file, const std::string& name, const QDate& today)
         for (const ListingQuery& q : app::listings::courtRound(
                  name.rfind("due_", 0) == 0 ? Round::Due : Round::Overdue, scopeOf(name), today))
             add(q);
+    } else if (name == "due_counts" || name == "print_cedulas_due") {
+        for (const app::DueList list : {app::DueList::Mandamientos, app::DueList::Cedulas, app::DueList::Oficios,
+                                        app::DueList::Expedientes})
+            if (name == "due_counts" || list == app::DueList::Cedulas)
+                statements.emplace_back(app::dueStatement(list), app::duePeriod(today, bench::kNoticeDays));
     } else if (const auto q = app::listings::oneReportListing(QString::fromStdString(name), today)) {
         add(*q);
     }

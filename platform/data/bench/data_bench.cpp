@@ -318,9 +318,26 @@ int listLeftReadsItsRest(const QString& path) {
 // side's median.
 void BM_ClientListLeftReadsTheRest(benchmark::State& state) {
     eventLoop();
-    const QString path = firm().path;
     const QString self = QCoreApplication::applicationFilePath();
     const QString before = qEnvironmentVariable("TORVANE_BENCH_BEFORE");
+    // Each side on a file of its own format: the peer's build makes the firm as it writes it, and this
+    // build's copy is that file as this build's upgrade leaves it (a build of a later format refuses
+    // the other's file).
+    QTemporaryDir sides;
+    QString path = sides.filePath(QStringLiteral("nuestro.db"));
+    const QString beforePath = sides.filePath(QStringLiteral("antes.db"));
+    if (before.isEmpty()) {
+        path = firm().path;
+    } else {
+        QProcess make;
+        make.setProcessChannelMode(QProcess::ForwardedChannels);
+        make.start(before, {QStringLiteral("--make-firm"), beforePath});
+        if (!make.waitForFinished(-1) || make.exitCode() != 0) std::abort();
+        copyFirmFile(beforePath, path);
+        data::Connection c;
+        if (!c.open(path, data::OpenMode::ExistingOnly).ok()) std::abort();
+        c.waitForBackgroundWork();
+    }
     struct Side {
         std::vector<double> pause, mb, need, wall;
         double rows = 0;
@@ -328,7 +345,7 @@ void BM_ClientListLeftReadsTheRest(benchmark::State& state) {
     const auto run = [&](const QString& program, Side& side) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(program, {QStringLiteral("--list-left"), path});
+        p.start(program, {QStringLiteral("--list-left"), &side == &ours ? path : beforePath});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) std::abort();
         const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
         if (f.size() != 5) std::abort();
@@ -740,6 +757,11 @@ BENCHMARK(BM_TitleSearchAfterTheUpgrade_vs_FullStatistics)
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--list-left") == 0)
         return listLeftReadsItsRest(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--make-firm") == 0) {
+        eventLoop();
+        copyFirmFile(firm().path, QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

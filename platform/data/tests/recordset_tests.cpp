@@ -615,7 +615,11 @@ TEST_F(Recordsets, AListReadInTheBackgroundHoldsWhatItsRowsNeed) {
                   QStringLiteral("Notificada en el domicilio %1").arg(kRows));
         EXPECT_EQ(rs->valueAt(kRows - 1, "fechadevolucion").toDate(), QDate(2027, 1, 1).addDays(kRows % 400));
         rs->close();
-        EXPECT_LT(double(heapInUse()) - double(before), need / 10) << "the closed list kept its rows' room";
+        // Closed, it keeps no more than the first blocks of its cells, keys and texts, for its next
+        // rows.
+        const double kept = 3.0 * data::ByteBlocks::kKeptBytes;
+        EXPECT_LT(double(heapInUse()) - double(before), need / 10 + kept)
+            << "the closed list kept its rows' room";
     }
 }
 
