@@ -148,6 +148,9 @@ XPText::XPText(QWidget* parent) : QWidget(parent) {
 }
 
 XPText::~XPText() {
+    // The edit outlives this object by a moment (QWidget's destructor deletes it): a focus change
+    // then finishes its editing, and nothing of this object may answer.
+    QObject::disconnect(edit_, nullptr, this, nullptr);
     interceptor_.detach();
 }
 

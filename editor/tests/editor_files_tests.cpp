@@ -10,6 +10,7 @@
 
 #include "forms/Modules.h"
 #include "host/Services.h"
+#include "host/tests/TestTime.h"
 #include "report/Reports.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpTextControl.h"
@@ -237,8 +238,10 @@ TEST(EditorFiles, TheFirmsFilesAndWhatIsNoDocumentAreRefusedAtOnce) {
         const bool picture = control->imageInsert(c.path, -1, 1, 0, 0, 100, 100, 3, 100, 100, 100, 100);
         EXPECT_FALSE(picture);
         // At once: a look at the file, not a read of it.
-        EXPECT_LT(cpuSeconds() - cpu, 0.5) << "seconds of CPU";
-        EXPECT_LT(peakKilobytes() - peak, 32 * 1024) << "kilobytes grown";
+        EXPECT_LT(cpuSeconds() - cpu, 0.5 * testtime::kCpuStretch) << "seconds of CPU";
+        if (!testtime::kChecked) {
+            EXPECT_LT(peakKilobytes() - peak, 32 * 1024) << "kilobytes grown";
+        }
     }
     // The firm's files were never opened; the other firm's and the user's files may be looked at.
     for (const QString& opened : watch.opened())

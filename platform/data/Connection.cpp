@@ -423,6 +423,10 @@ void Connection::setWorkProgress(std::function<void(const QString&, int, int)> p
     g_workProgress = std::move(progress);
 }
 
+std::function<void(const QString&, int, int)> Connection::workProgress() {
+    return g_workProgress;
+}
+
 Connection::~Connection() {
     close();
 }

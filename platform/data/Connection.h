@@ -78,6 +78,7 @@ public:
     // listing reads them), as the open's; told only of work that lasts over half a second, and at
     // its end with an empty `what` and `done` equal to `total`.
     static void setWorkProgress(std::function<void(const QString& what, int done, int total)> progress);
+    [[nodiscard]] static std::function<void(const QString& what, int done, int total)> workProgress();
 
     // One statement without rows, parameters bound ('?'). When rowsAffected is given it receives
     // how many rows the statement inserted, changed or deleted (0 for any other statement).

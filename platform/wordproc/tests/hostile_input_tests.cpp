@@ -1110,14 +1110,24 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
         EXPECT_TRUE(control.text().contains(QStringLiteral("Fin del listado."))) << rows << " rows";
     }
     {
-        // What a firm receives: 5,000 rows with an id each, in a few seconds of the processor (the
-        // time on the clock stretches with whatever else the machine runs).
-        const QByteArray page = wptest::courtListing(5000, CourtRows::Ids);
-        WpTextControl control;
-        const std::clock_t start = std::clock();
-        EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml)) << control.lastError().toStdString();
-        EXPECT_LT(qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC, wptest::kFewSecondsMs);
-        EXPECT_GT(control.pageCount(), 100);
+        // What a firm receives: 5,000 rows with an id each, in proportion to 1,000 of them read in
+        // the same run (a busy machine stretches even the processor's time of both alike), and
+        // within a few seconds of the processor by a wide margin.
+        const auto cpuOfOpen = [](int rows, int* pages = nullptr) {
+            const QByteArray page = wptest::courtListing(rows, CourtRows::Ids);
+            WpTextControl control;
+            testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
+            EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml)) << control.lastError().toStdString();
+            const auto ms = qint64(t.elapsedMs());
+            if (pages) *pages = control.pageCount();
+            return std::max<qint64>(ms, 1);
+        };
+        const qint64 reference = std::min(cpuOfOpen(1000), cpuOfOpen(1000));
+        int pages = 0;
+        const qint64 whole = cpuOfOpen(5000, &pages);
+        EXPECT_LT(whole, 10 * reference + 500) << "5,000 rows against 1,000 in " << reference << " ms";
+        EXPECT_LT(whole, 3 * wptest::kFewSecondsMs);
+        EXPECT_GT(pages, 100);
     }
     for (const int rows : {20000, 30000}) {
         for (const CourtRows shape : {CourtRows::Plain, CourtRows::NameInTitle}) {

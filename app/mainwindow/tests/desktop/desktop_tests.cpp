@@ -12,6 +12,7 @@
 #include "agenda/AgendaWindow.h"
 #include "agenda/DesktopNote.h"
 #include "agenda/SysTray.h"
+#include "data/Connection.h"
 #include "forms/Modules.h"
 #include "mainwindow/MainWindow.h"
 #include "report/ReportPreview.h"
@@ -24,12 +25,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -375,6 +378,25 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
         realinput::type(letter);
         realinput::sync();
     });
+    // The work is held at its reports until a key was typed under its window: on a fast machine it
+    // could be over before the window manager had the window on the screen, and nothing be typed
+    // under it. Its window and the keyboard are the program's own all along.
+    const auto program = data::Connection::workProgress();
+    ASSERT_TRUE(program);
+    data::Connection::setWorkProgress([&](const QString& what, int done, int total) {
+        program(what, done, total);
+        if (what.isEmpty() && done >= total) return;
+        QElapsedTimer held;
+        held.start();
+        while (typedUnderTheWindow == 0 && held.elapsed() < desktop::kServerTime) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+    });
+    struct Restore {
+        std::function<void(const QString&, int, int)> program;
+        ~Restore() { data::Connection::setWorkProgress(program); }
+    } restore{program};
     typist.start();
     realinput::type("r");
     realinput::sync();

@@ -237,6 +237,12 @@ public:
             environment.insert(QStringLiteral("TORVANE_CLASSIC_LOCKS"), QStringLiteral("1"));
         if (setup.stranger) {
             environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STRANGER_LIBRARY));
+            // In the builds with the address checks their runtime refuses to start behind a
+            // library loaded before it, though it serves that library as well as the program.
+            const QString checks = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               (checks.isEmpty() ? QString() : checks + QLatin1Char(':')) +
+                                   QStringLiteral("verify_asan_link_order=0"));
             environment.insert(QStringLiteral("TORVANE_STRANGER_FOLDER"), folder);
         }
         program_.setProcessEnvironment(environment);
