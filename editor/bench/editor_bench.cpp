@@ -1,6 +1,7 @@
 // The editor's figures: opening the frame with a new document, loading a stored 100-page writing
 // one keystroke (edit, layout, repaint) in a 100-page document, a spell check of 100 pages, the
-// print preview's first page of 100, and court's listings of 1,000 to 5,000 rows opened as web pages.
+// print preview's first page of 100, court's listings of 1,000 to 5,000 rows opened as web pages, and
+// drawings of many text boxes opened and exported.
 //
 //   build/editor/editor_bench --benchmark_min_time=1x   (QT_QPA_PLATFORM=offscreen)
 
@@ -16,11 +17,14 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace {
 
@@ -136,24 +140,27 @@ void BM_PreviewFirstPageOfHundredPages(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewFirstPageOfHundredPages)->Unit(benchmark::kMillisecond);
 
-// A court's listing saved as a web page (1,000 to 5,000 rows with ids, cells styled inline, a link a
-// row), opened through the editor's "Abrir" to its document window with its status bar read.
-void BM_OpenCourtListingPage(benchmark::State& state) {
+// Opens `bytes`, written to a file named `name`, through the editor's "Abrir" to its document
+// window, once an iteration, does `then` on it (false: it failed) and closes it unsaved.
+void openEachTime(
+    benchmark::State& state, const QString& name, const QByteArray& bytes,
+    const std::function<bool(editor::EditorWindow&, editor::DocumentWindow*, const QDir&)>& then) {
     Firm firm;
-    const QString path = firm.dir.filePath(QStringLiteral("Listado.htm"));
+    const QString path = firm.dir.filePath(name);
     {
-        QFile page(path);
-        if (!page.open(QIODevice::WriteOnly)) return state.SkipWithError("no temporary folder");
-        page.write(wptest::courtListing(int(state.range(0)), wptest::CourtRows::Ids));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return state.SkipWithError("no temporary folder");
+        file.write(bytes);
     }
     editor::EditorWindow frame;
     frame.show();
     QApplication::processEvents();
     for (auto _ : state) {
         editor::DocumentWindow* opened = frame.FileOpen(path);
-        if (!opened) return state.SkipWithError("the listing did not open");
+        if (!opened) return state.SkipWithError("the document did not open");
         QApplication::processEvents();
-        benchmark::DoNotOptimize(frame.WpStatusBar1()->texts());
+        if (!then(frame, opened, QDir(firm.dir.path())))
+            return state.SkipWithError("the step after the open failed");
         state.PauseTiming();
         state.counters["pages"] = opened->WpTextControl1()->pageCount();
         opened->DirtyFlag = false;
@@ -162,12 +169,46 @@ void BM_OpenCourtListingPage(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+// A court's listing saved as a web page (1,000 to 5,000 rows with ids, cells styled inline, a link a
+// row), opened through the editor's "Abrir" to its document window with its status bar read.
+void BM_OpenCourtListingPage(benchmark::State& state) {
+    openEachTime(state, QStringLiteral("Listado.htm"),
+                 wptest::courtListing(int(state.range(0)), wptest::CourtRows::Ids),
+                 [](editor::EditorWindow& frame, editor::DocumentWindow*, const QDir&) {
+                     benchmark::DoNotOptimize(frame.WpStatusBar1()->texts());
+                     return true;
+                 });
+}
 BENCHMARK(BM_OpenCourtListingPage)
     ->Arg(1000)
     ->Arg(3000)
     ->Arg(5000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Drawings of many text boxes as a firm receives them, through the editor as the user goes: "Abrir"
+// to the document window, "Exportar" as PDF and "Guardar como" RTF. A group of 25,000 and 100,000
+// boxes in one drawing (argument: the boxes), and boxes four to a box 7 and 8 deep (argument: the
+// depth).
+void BM_OpenAndExportTextBoxes(benchmark::State& state) {
+    const int n = int(state.range(0));
+    openEachTime(state, QStringLiteral("Cuadros.docx"),
+                 n > 16 ? wptest::docxTextBoxesInOneDrawing(n) : wptest::docxNestedTextBoxes(4, n),
+                 [](editor::EditorWindow& frame, editor::DocumentWindow* opened, const QDir& folder) {
+                     return frame.ExportDocument(folder.filePath(QStringLiteral("Cuadros.pdf"))) &&
+                            frame.SaveDocument(opened, folder.filePath(QStringLiteral("Cuadros.rtf")));
+                 });
+}
+BENCHMARK(BM_OpenAndExportTextBoxes)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(7)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -37,7 +37,6 @@
 #include "TestDocs.h"
 #include "UserActions.h"
 #include "host/tests/ShownMessages.h"
-#include <algorithm>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -81,6 +80,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -746,6 +746,104 @@ TEST(EditorUser, CancelarOnALongDocxOpenActsAtOnceWhateverTheStep) {
     e.menu({"mnuFile", "mnuFile_Close"});
     QTRY_COMPARE(e.frame->documents().size(), 1);
     QTRY_COMPARE(wordproc::openThreadsAlive(), 0);
+}
+
+// Drawings of many text boxes, as a firm receives them (a group of boxes, and boxes four to a box
+// eight deep), open through "Abrir", export as PDF through "Exportar" and are saved as RTF through
+// "Guardar como" in time proportional to their boxes: eight times the boxes (sixteen nested), some
+// eight times the processor (sixteen). Each page drawn went over every paragraph of all the boxes,
+// the square of the boxes: 100,000 boxes took minutes to export.
+TEST(EditorUser, TextBoxesOpenAndExportInProportionToTheirCount) {
+    TestFirm firm;
+    Editor e;
+#if defined(TORVANE_TESTS_SANITIZED)
+    // The checked builds run the same steps on fewer boxes, with no bound on their time.
+    const int flat[] = {500, 4000};
+    const int deep[] = {3, 5};
+#else
+    const int flat[] = {12500, 100000};
+    const int deep[] = {6, 8};
+#endif
+    const struct {
+        const char* name;
+        QByteArray few, many;
+        double times; // as many boxes in the many as in the few
+    } shapes[] = {
+        {"Cuadros", wptest::docxTextBoxesInOneDrawing(flat[0]), wptest::docxTextBoxesInOneDrawing(flat[1]),
+         double(flat[1]) / flat[0]},
+        {"Anidados", wptest::docxNestedTextBoxes(4, deep[0]), wptest::docxNestedTextBoxes(4, deep[1]),
+         double(1 << (2 * (deep[1] - deep[0])))},
+    };
+    const auto cpuSince = [](std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; };
+    for (const auto& shape : shapes) {
+        // The processor's seconds of each step, for the few boxes and the many.
+        double open[2] = {0, 0}, pdf[2] = {0, 0}, rtf[2] = {0, 0};
+        for (const int many : {0, 1}) {
+            const QString name = QStringLiteral("%1%2").arg(QLatin1String(shape.name)).arg(many);
+            {
+                QFile file(firm.dir.filePath(name + QStringLiteral(".docx")));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(many ? shape.many : shape.few);
+            }
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::setScripted(false);
+            bool answered = false;
+            answerFileDialog(QStringLiteral("Microsoft Word (*.docx)"), firm.dir.path(),
+                             name + QStringLiteral(".docx"), &answered);
+            std::clock_t start = std::clock();
+            e.menu({"mnuFile", "mnuFile_Open"});
+            QTRY_COMPARE(e.frame->documents().size(), 2);
+            open[many] = cpuSince(start);
+            host::MessageBoxes::setScripted(true);
+            ASSERT_TRUE(answered);
+            ASSERT_TRUE(host::MessageBoxes::shown().isEmpty())
+                << shape.name << ": " << host::MessageBoxes::shown().value(0).text.toStdString();
+            wordproc::WpTextControl* boxes = e.doc()->WpTextControl1();
+            ASSERT_TRUE(boxes->document()->toPlainText().contains(QStringLiteral("Texto que sigue")));
+            const int pages = boxes->pageCount();
+
+            host::MessageBoxes::setScripted(false);
+            answerFileDialog(QStringLiteral("Portable Document Format (*.pdf)"), firm.dir.path(), name,
+                             &answered);
+            start = std::clock();
+            e.menu({"mnuFile", "mnuFile_Export"});
+            pdf[many] = cpuSince(start);
+            host::MessageBoxes::setScripted(true);
+            ASSERT_TRUE(answered);
+            EXPECT_EQ(wptest::pdfPages(firm.dir.filePath(name + QStringLiteral(".pdf"))).size(),
+                      size_t(pages))
+                << shape.name;
+
+            host::MessageBoxes::setScripted(false);
+            answerFileDialog(QStringLiteral("Rich Text Format (*.rtf)"), firm.dir.path(), name, &answered);
+            start = std::clock();
+            e.menu({"mnuFile", "mnuFile_SaveAs"});
+            rtf[many] = cpuSince(start);
+            host::MessageBoxes::setScripted(true);
+            ASSERT_TRUE(answered);
+            QFile saved(firm.dir.filePath(name + QStringLiteral(".rtf")));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll().contains("Texto que sigue")) << shape.name;
+
+            e.doc()->DirtyFlag = false;
+            e.menu({"mnuFile", "mnuFile_Close"});
+            QTRY_COMPARE(e.frame->documents().size(), 1);
+        }
+        std::printf("%s: open %.2f / %.2f s, PDF %.2f / %.2f s, RTF %.2f / %.2f s of the processor\n",
+                    shape.name, open[0], open[1], pdf[0], pdf[1], rtf[0], rtf[1]);
+#if !defined(TORVANE_TESTS_SANITIZED)
+        // In proportion, with room for a busy machine; the square is `times` times that again.
+        const auto within = [&](double few, double many) {
+            return many < 3 * shape.times * std::max(few, 0.1);
+        };
+        EXPECT_TRUE(within(open[0], open[1]))
+            << shape.name << ": opened in " << open[0] << " s and " << open[1] << " s of the processor";
+        EXPECT_TRUE(within(pdf[0], pdf[1]))
+            << shape.name << ": exported in " << pdf[0] << " s and " << pdf[1] << " s of the processor";
+        EXPECT_TRUE(within(rtf[0], rtf[1]))
+            << shape.name << ": saved as RTF in " << rtf[0] << " s and " << rtf[1] << " s of the processor";
+#endif
+    }
 }
 
 // A court's listing of 5,000 rows (a table with its cells styled inline, an id a row), as a firm

@@ -289,6 +289,7 @@ struct Target {
     std::map<std::pair<int, int>, QTextList*> lists;
     QTextFrame* textFrame = nullptr; // the text frame the frame paragraphs go into
     std::array<int, 5> textFrameKey{};
+    int textFrameParagraphs = 0; // put in it so far
 };
 
 // One control word as read: its name, whether a number followed, the number, and the number as a
@@ -1066,19 +1067,25 @@ void Reader::emitPara(Target& t, QTextCursor& cursor, bool& fresh, const Para& p
 
 void Reader::enterOrLeaveTextFrame(Target& t, const ParaState& para) {
     const std::array<int, 5> key{para.absw, para.absh, para.dxfrtext, para.posxRight, para.nowrap};
-    if (t.textFrame && (para.absw <= 0 || key != t.textFrameKey)) {
+    const int placement = para.nowrap ? WpPlaceInline : para.posxRight ? WpPlaceRight : WpPlaceLeft;
+    const bool full = t.textFrameParagraphs >= kParagraphsPerTextFrame &&
+                      textFrameGoesOnBelow(std::abs(para.absh), placement);
+    if (t.textFrame && (para.absw <= 0 || key != t.textFrameKey || full)) {
         t.cursor = t.textFrame->lastCursorPosition();
         t.cursor.movePosition(QTextCursor::NextBlock);
         t.fresh = true;
         t.textFrame = nullptr;
     }
-    if (para.absw <= 0 || t.textFrame) return;
-    if (!within(budget_.frame())) return;
-    const int placement = para.nowrap ? WpPlaceInline : para.posxRight ? WpPlaceRight : WpPlaceLeft;
-    t.textFrame =
-        t.cursor.insertFrame(textFrameFormat(para.absw, std::abs(para.absh), placement, para.dxfrtext));
-    t.textFrameKey = key;
-    t.fresh = true;
+    if (para.absw <= 0) return;
+    if (!t.textFrame) {
+        if (!within(budget_.frame())) return;
+        t.textFrame =
+            t.cursor.insertFrame(textFrameFormat(para.absw, std::abs(para.absh), placement, para.dxfrtext));
+        t.textFrameKey = key;
+        t.textFrameParagraphs = 0;
+        t.fresh = true;
+    }
+    ++t.textFrameParagraphs;
 }
 
 void Reader::flushTable(Target& t) {

@@ -2604,13 +2604,15 @@ void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
     // Consecutive frame paragraphs of one size and place make one text frame.
     QTextFrame* textFrame = nullptr;
     std::array<int, 4> frameKey{};
+    int inFrame = 0; // paragraphs and tables put in the text frame
     for (RPara& p : items) {
         if (!openGoesOn()) {
             fail(kCancelled);
             return;
         }
         const bool framed = p.frame[0] > 0;
-        if (textFrame && (!framed || p.frame != frameKey)) {
+        const bool full = inFrame >= kParagraphsPerTextFrame && textFrameGoesOnBelow(p.frame[1], p.frame[2]);
+        if (textFrame && (!framed || p.frame != frameKey || full)) {
             cursor = textFrame->lastCursorPosition();
             cursor.movePosition(QTextCursor::NextBlock);
             fresh = true;
@@ -2624,7 +2626,9 @@ void PackageReader::emitItems(QTextCursor& cursor, std::vector<RPara>& items,
             textFrame = cursor.insertFrame(textFrameFormat(p.frame[0], p.frame[1], p.frame[2], p.frame[3]));
             frameKey = p.frame;
             fresh = true;
+            inFrame = 0;
         }
+        if (textFrame) ++inFrame;
         if (p.table) {
             QTextTable* table = emitTable(cursor, *p.table, lists);
             cursor = table->lastCursorPosition();

@@ -50,6 +50,9 @@ constexpr qint64 kLinePagesPerUnit = 64;
 constexpr qint64 kCellDrawingUnits = 8;
 constexpr qint64 kBorderedCellDrawingUnits = 14;
 constexpr qint64 kCellPieceUnits = 8;
+// Every paragraph and frame directly in a frame other than the body's own, for every page the frame
+// reaches: Qt goes over them all to find those on the page (the body's it finds at once).
+constexpr qint64 kFrameItemPagesPerUnit = 64;
 
 // Drawing a cell of a table of this format.
 qint64 cellDrawingUnits(const QTextTableFormat& tf) {
@@ -359,6 +362,21 @@ qint64 drawingWork(const QTextDocument* doc, double pageHeight) {
                     work = saturatingAdd(work, saturatingMul(saturatingMul(pages, pages), kCellPieceUnits));
                 }
         });
+    for (std::vector<const QTextFrame*> pending{doc->rootFrame()}; !pending.empty();) {
+        const QTextFrame* frame = pending.back();
+        pending.pop_back();
+        for (const QTextFrame* child : frame->childFrames()) {
+            pending.push_back(child);
+            // A table's rows on a page are found at once; its cells are counted above.
+            if (qobject_cast<const QTextTable*>(child)) continue;
+            qint64 items = 0;
+            for (auto it = child->begin(); !it.atEnd(); ++it)
+                ++items;
+            const qint64 pages =
+                pagesReached(layout->frameBoundingRect(const_cast<QTextFrame*>(child)), pageHeight);
+            work = saturatingAdd(work, saturatingMul(items, pages) / kFrameItemPagesPerUnit);
+        }
+    }
     return work;
 }
 

@@ -50,4 +50,18 @@ struct WpObjectSettings {
 // A text frame's format: size and distance in twips, placement as WpObjectPlacement.
 [[nodiscard]] QTextFrameFormat textFrameFormat(int width, int height, int placement, int distance);
 
+// Qt draws a page by going over every paragraph of each frame that reaches the page, from the
+// frame's first paragraph to its last: one frame of a hundred thousand paragraphs (a drawing of as
+// many text boxes, read as one box) made every page cost all of them, and its export the square of
+// its boxes. A text frame that a reader fills with consecutive paragraphs, that grows with its text
+// and stands in the flow, is made of frames of at most this many paragraphs, one below the other:
+// a page then goes over the paragraphs of the few frames that reach it.
+inline constexpr int kParagraphsPerTextFrame = 256;
+// Whether a text frame of this size and placement, filled with kParagraphsPerTextFrame paragraphs,
+// goes on in a frame of its own below it (a frame of a fixed height, or one floating at an edge,
+// would not look the same made of several).
+[[nodiscard]] inline bool textFrameGoesOnBelow(int height, int placement) {
+    return height <= 0 && placement == WpPlaceInline;
+}
+
 } // namespace wordproc

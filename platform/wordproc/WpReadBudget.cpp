@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -303,10 +304,12 @@ bool WpReadBudget::layOut(QTextDocument* doc, const WpPageSetup& page) {
     // run out (past them it never finishes).
     const double stop = twipsToLayout(page.height) * double(limits_.pages);
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    // A frame is measured by its last paragraph: asked for the frame itself, Qt lays the whole
+    // document out at once, and "Cancelar" waits for it.
     for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (!openGoesOn()) return refuse(QStringLiteral("Se canceló la apertura del documento."));
-        const QRectF r = it.currentFrame() ? layout->frameBoundingRect(it.currentFrame())
-                                           : layout->blockBoundingRect(it.currentBlock());
+        const QRectF r = layout->blockBoundingRect(
+            it.currentFrame() ? it.currentFrame()->lastCursorPosition().block() : it.currentBlock());
         if (r.bottom() > stop) return refuse(pagesMessage());
     }
     return doc->pageCount() <= limits_.pages || refuse(pagesMessage());

@@ -431,15 +431,16 @@ QByteArray docxOfDrawings(const QByteArray& body) {
 
 } // namespace
 
-QByteArray docxTextBoxesInOneDrawing(int count) {
+QByteArray docxTextBoxesInOneDrawing(int count, bool floating) {
     QByteArray group = "<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr/>";
     group.reserve(count * 420 + 200);
     for (int i = 1; i <= count; ++i)
         group += boxShape("<w:p>" + runOf("Cuadro " + QByteArray::number(i)) + "</w:p>");
     group += "</wpg:wgp>";
-    return docxOfDrawings(
-        "<w:p>" + drawingOf(group, "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup") +
-        "</w:p><w:p>" + runOf("Texto que sigue") + "</w:p>");
+    QByteArray drawing =
+        drawingOf(group, "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup");
+    if (floating) drawing.replace("wp:inline>", "wp:anchor>");
+    return docxOfDrawings("<w:p>" + drawing + "</w:p><w:p>" + runOf("Texto que sigue") + "</w:p>");
 }
 
 QByteArray docxNestedTextBoxes(int perBox, int depth) {

@@ -69,8 +69,9 @@ QByteArray courtListing(int rows, CourtRows shape);
 // link and a target of its own.
 QByteArray htmlNamedLinks(int count);
 // A DOCX of one drawing holding `count` text boxes side by side in one group, as Word writes them
-// (a group shape of box shapes, each with its paragraph).
-QByteArray docxTextBoxesInOneDrawing(int count);
+// (a group shape of box shapes, each with its paragraph); `floating`: the drawing anchored, the
+// text flowing round it, rather than in the line.
+QByteArray docxTextBoxesInOneDrawing(int count, bool floating = false);
 // A DOCX of a text box holding `perBox` text boxes, each holding as many, `depth` deep: perBox^depth
 // boxes of a line each at the bottom.
 QByteArray docxNestedTextBoxes(int perBox, int depth);

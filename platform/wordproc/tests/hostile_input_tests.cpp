@@ -1176,6 +1176,57 @@ TEST(Html, NamedLinksCostInProportionToTheirCount) {
     }
 }
 
+// A drawing of many text boxes side by side, read as one box in the flow, is drawn page by page in
+// time proportional to its boxes, read from Word's file or from the RTF saved of it: a page went
+// over every paragraph of the box (the square of the boxes, minutes for 100,000). The same boxes
+// floating beside the text stay one box, and what drawing its pages would take is refused at the
+// open.
+TEST(TextBoxes, ManyInOneDrawingAreDrawnInProportionOrRefused) {
+#if defined(TORVANE_TESTS_SANITIZED)
+    const int few = 500, many = 4000;
+#else
+    const int few = 6250, many = 100000;
+#endif
+    // The processor's seconds of exporting the pages of `bytes` as PDF; the RTF of it.
+    const auto openAndExport = [](const QByteArray& bytes, int format, int boxes, QByteArray* rtf) {
+        WpTextControl control;
+        host::MessageBoxes::clearShown();
+        EXPECT_TRUE(control.loadFromBytes(bytes, format))
+            << boxes << ": " << control.lastError().toStdString();
+        const std::clock_t start = std::clock();
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        const double spent = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_TRUE(pdf.startsWith("%PDF")) << boxes << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(control.text().contains(QStringLiteral("Cuadro %1").arg(boxes))) << boxes;
+        EXPECT_TRUE(control.text().contains(QStringLiteral("Texto que sigue"))) << boxes;
+        if (rtf) *rtf = control.saveToBytes(WpFormatRtf);
+        return spent;
+    };
+    QByteArray rtf[2];
+    const double docx[2] = {
+        openAndExport(wptest::docxTextBoxesInOneDrawing(few), WpFormatDocx, few, &rtf[0]),
+        openAndExport(wptest::docxTextBoxesInOneDrawing(many), WpFormatDocx, many, &rtf[1])};
+    const double fromRtf[2] = {openAndExport(rtf[0], WpFormatRtf, few, nullptr),
+                               openAndExport(rtf[1], WpFormatRtf, many, nullptr)};
+    std::printf("PDF of the DOCX %.2f / %.2f s, of the RTF %.2f / %.2f s of the processor\n", docx[0],
+                docx[1], fromRtf[0], fromRtf[1]);
+#if !defined(TORVANE_TESTS_SANITIZED)
+    // In proportion, with room for a busy machine; the square is eight times that again.
+    const double times = double(many) / few;
+    EXPECT_LT(docx[1], 3 * times * std::max(docx[0], 0.1)) << "DOCX: " << few << " boxes " << docx[0] << " s";
+    EXPECT_LT(fromRtf[1], 3 * times * std::max(fromRtf[0], 0.1))
+        << "RTF: " << few << " boxes " << fromRtf[0] << " s";
+#endif
+
+    WpTextControl floating;
+    host::MessageBoxes::clearShown();
+    floating.loadFromBytes(QByteArrayLiteral("{\\rtf1 Carta}"), WpFormatRtf);
+    EXPECT_FALSE(floating.loadFromBytes(wptest::docxTextBoxesInOneDrawing(50000, true), WpFormatDocx));
+    EXPECT_EQ(floating.lastError(),
+              QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre."));
+    EXPECT_EQ(floating.text(), QStringLiteral("Carta"));
+}
+
 TEST(Nesting, DroppedPagesAreMeasuredAsPastesAre) {
     // A page dragged from a browser onto the writing went through Qt's own importer, past every
     // limit of the readers.
