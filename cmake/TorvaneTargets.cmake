@@ -120,6 +120,10 @@ function(torvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  if(TORVANE_SANITIZE)
+    # The checked builds run many times slower; the limit is there to end a hang, not to time work.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   set(environment
     "QT_QPA_PLATFORM=offscreen:configfile=${TORVANE_CMAKE_DIR}/offscreen-screen.json;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
   if(TORVANE_SANITIZE AND NOT "imaging" IN_LIST T_LABELS)

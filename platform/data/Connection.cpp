@@ -552,8 +552,9 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
             db_ = db;
             keepStatisticsSound(true);
             copyTheLogBeside();
-            if (const keys::Bookkeeping seen = keys::look(db);
-                !seen.titleIndexesToBuild.isEmpty() || seen.newTablesLeft)
+            if (const keys::Bookkeeping seen = keys::look(db); !seen.titleIndexesToBuild.isEmpty() ||
+                                                               !seen.listingIndexesToBuild.isEmpty() ||
+                                                               seen.newTablesLeft)
                 startTitleBuilder();
             // The first list of the session finds a reading connection that has read the schema
             // already, rather than the user's first search opening one.
@@ -757,8 +758,12 @@ DbResult Connection::keyWaitingRowsBeside() {
         keepStatisticsSound(true);
         copyTheLogBeside();
     }
-    // Many titles written elsewhere leave the title index to be built, beside the program.
-    if (keyed.ok() && !keys::look(db_).titleIndexesToBuild.isEmpty()) startTitleBuilder();
+    // Many titles written elsewhere leave the title index to be built, beside the program (and a key
+    // table made again whole, its listing indexes).
+    if (keyed.ok()) {
+        const keys::Bookkeeping seen = keys::look(db_);
+        if (!seen.titleIndexesToBuild.isEmpty() || !seen.listingIndexesToBuild.isEmpty()) startTitleBuilder();
+    }
     return keyed;
 }
 

@@ -268,29 +268,51 @@ QString createKeyTable(const SearchKeyTable& k) {
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(k.keyTable), columns.join(QStringLiteral(", ")));
 }
 
-// The indexes of a key table: each search key; each sort key followed by the row id and the search
-// keys (a search read in that order tests every row on the index alone); and each listing's order,
-// the row id breaking ties as a sort of the rows read in row order does, then the other copied
-// columns (and search keys), so that every condition of a court round is tested on the index.
-QStringList keyIndexes(const SearchKeyTable& k) {
+QString keyIndexName(const SearchKeyTable& k, const QString& suffix) {
+    return quoted(QStringLiteral("ix_%1_%2").arg(QLatin1String(k.keyTable), suffix));
+}
+
+QStringList searchedColumns(const SearchKeyTable& k) {
+    QStringList out;
+    for (const char* c : k.columns)
+        out << quoted(c);
+    return out;
+}
+
+// The indexes of a key table that its searches read: each search key; each sort key followed by the
+// row id and the search keys (a search read in that order tests every row on the index alone); and
+// the few rows whose date the rule leaves unread, for the lists that count them apart.
+QStringList searchIndexes(const SearchKeyTable& k) {
     const QString keys = QLatin1String(k.keyTable);
-    const auto indexName = [&](const QString& suffix) {
-        return quoted(QStringLiteral("ix_%1_%2").arg(keys, suffix));
-    };
-    QStringList out, searched;
-    for (const char* c : k.columns) {
-        searched << quoted(c);
+    const QStringList searched = searchedColumns(k);
+    QStringList out;
+    for (const char* c : k.columns)
         out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                   .arg(indexName(QString::fromLatin1(c).toLower()), quoted(keys), quoted(c));
-    }
+                   .arg(keyIndexName(k, QString::fromLatin1(c).toLower()), quoted(keys), quoted(c));
     if (!k.columns.empty())
         for (const char* c : k.orderColumns) {
             const QString sortCol = schema::sortKeyColumn(QLatin1String(c));
             out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                       .arg(indexName(sortCol.toLower()), quoted(keys),
+                       .arg(keyIndexName(k, sortCol.toLower()), quoted(keys),
                             (QStringList{quoted(sortCol), QStringLiteral("id")} + searched)
                                 .join(QStringLiteral(", ")));
         }
+    for (const char* c : k.copiedColumns)
+        if (isDate(k, c)) {
+            const QString flag = schema::unreadableDateColumn(QLatin1String(c));
+            out << QStringLiteral("CREATE INDEX %1 ON %2(id) WHERE %3 = 1")
+                       .arg(keyIndexName(k, flag.toLower()), quoted(keys), quoted(flag));
+        }
+    return out;
+}
+
+// The indexes of each listing's order, the row id breaking ties as a sort of the rows read in row
+// order does, then the other copied columns (and search keys), so that every condition of a court
+// round is tested on the index. They are most of a key table's making: a large table's are left to
+// the builder (listingIndexesLater()).
+QStringList listingIndexes(const SearchKeyTable& k) {
+    const QStringList searched = searchedColumns(k);
+    QStringList out;
     for (const schema::ListingOrder& order : k.listingOrders) {
         QStringList indexed;
         for (const char* c : order.columns)
@@ -301,17 +323,28 @@ QStringList keyIndexes(const SearchKeyTable& k) {
             if (!among(order.columns, c)) indexed << quoted(c);
         if (order.withSearchKeys) indexed << searched;
         out << QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                   .arg(quoted(schema::listingOrderIndex(k, order)), quoted(keys),
+                   .arg(quoted(schema::listingOrderIndex(k, order)), quoted(QLatin1String(k.keyTable)),
                         indexed.join(QStringLiteral(", ")));
     }
-    // The few rows whose date the rule leaves unread, for the lists that count them apart.
-    for (const char* c : k.copiedColumns)
-        if (isDate(k, c)) {
-            const QString flag = schema::unreadableDateColumn(QLatin1String(c));
-            out << QStringLiteral("CREATE INDEX %1 ON %2(id) WHERE %3 = 1")
-                       .arg(indexName(flag.toLower()), quoted(keys), quoted(flag));
-        }
     return out;
+}
+
+// Every index of a key table.
+QStringList keyIndexes(const SearchKeyTable& k) {
+    return searchIndexes(k) + listingIndexes(k);
+}
+
+std::atomic<qint64> g_listingIndexesAtOnce{50000};
+
+// Whether the listing indexes of a key table of `rows` rows are left to the builder: the start
+// makes the rest, and the court rounds read their rows without them (sorted) until they stand.
+bool listingIndexesLater(qint64 rows) {
+    return rows < 0 || rows > g_listingIndexesAtOnce.load();
+}
+
+// The indexes a key table of `rows` rows is made with by the start.
+QStringList indexesMadeAtOnce(const SearchKeyTable& k, qint64 rows) {
+    return listingIndexesLater(rows) ? searchIndexes(k) : keyIndexes(k);
 }
 
 // The number of rows of each trigram, kept by triggers of the file (plain SQL, safe for any tool).
@@ -694,11 +727,11 @@ Sums sumsOf(sqlite3* db, const QString& sql) {
 // each index as this version makes it.
 // The indexes of `k`'s key table that the file lacks or holds otherwise than this version makes them
 // (their statements); none when the statements cannot be read.
-std::optional<QStringList> indexesNotInPlace(sqlite3* db, const SearchKeyTable& k) {
+std::optional<QStringList> indexesNotInPlace(sqlite3* db, const QStringList& indexes) {
     Query stored(db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?"));
     if (!stored.st) return std::nullopt;
     QStringList out;
-    for (const QString& index : keyIndexes(k)) {
+    for (const QString& index : indexes) {
         const QByteArray name = index.section(QLatin1Char('"'), 1, 1).toUtf8();
         sqlite3_reset(stored.st);
         sqlite3_bind_text(stored.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -709,6 +742,28 @@ std::optional<QStringList> indexesNotInPlace(sqlite3* db, const SearchKeyTable& 
     return out;
 }
 
+// The names of the listing indexes of `k` not in place that the builder makes (look()): those of a
+// large table whose names no other table holds. None when one of them is the start's to make (a
+// small table's, or one whose name another tool's table holds: the start makes the key table again,
+// and tells of what stands in the way).
+std::optional<QStringList> listingIndexesForTheBuilder(sqlite3* db, const SearchKeyTable& k) {
+    const std::optional<QStringList> missing = indexesNotInPlace(db, listingIndexes(k));
+    if (!missing) return std::nullopt;
+    QStringList out;
+    if (missing->isEmpty()) return out;
+    if (!listingIndexesLater(
+            countOf(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable)))))
+        return std::nullopt;
+    for (const QString& sql : *missing) {
+        const QString name = sql.section(QLatin1Char('"'), 1, 1);
+        if (fileobjects::typeOf(db, name) == QLatin1String("table")) return std::nullopt;
+        out << name;
+    }
+    return out;
+}
+
+// A key table whose large listing indexes alone are missing (or stand otherwise) is in shape: the
+// builder makes them, as it makes a title index.
 bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
     if (!hasObject(db, "table", QLatin1String(k.keyTable))) return false;
     const QStringList found = columnsOf(db, QLatin1String(k.keyTable));
@@ -716,8 +771,8 @@ bool hasCurrentShape(sqlite3* db, const SearchKeyTable& k) {
         c.remove(QLatin1Char('"'));
         if (!found.contains(c)) return false;
     }
-    const std::optional<QStringList> toMake = indexesNotInPlace(db, k);
-    return toMake && toMake->isEmpty();
+    const std::optional<QStringList> toMake = indexesNotInPlace(db, searchIndexes(k));
+    return toMake && toMake->isEmpty() && listingIndexesForTheBuilder(db, k);
 }
 
 // Whether the key table holds exactly what the table's rows call for: the same rows, each with every
@@ -892,8 +947,9 @@ struct Parts {
 constexpr qint64 kRowsPerSlice = 25000;
 
 qint64 partsOfMaking(const SearchKeyTable& k, qint64 rows) {
+    const qint64 made = qint64(indexesMadeAtOnce(k, rows).size());
     rows = std::max<qint64>(0, rows);
-    return rows + rows * qint64(keyIndexes(k).size()) / 4 + 1;
+    return rows + rows * made / 4 + 1;
 }
 
 QString makingKeysOf(const SearchKeyTable& k) {
@@ -927,7 +983,7 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
         }
     }
     qCDebug(lcDatabase, "%lld ms: the key rows of %s written", took.elapsed(), k.table);
-    for (const QString& sql : keyIndexes(k)) {
+    for (const QString& sql : indexesMadeAtOnce(k, rows)) {
         took.start();
         // An index's name may be held by a view that another tool left there.
         if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
@@ -936,6 +992,12 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
         if (parts) parts->add(rows / 4);
         qCDebug(lcDatabase, "%lld ms: %s", took.elapsed(), qUtf8Printable(sql.left(120)));
     }
+    // The names of the indexes left to the builder are cleared now: one that another tool's table
+    // holds is told by the start.
+    if (listingIndexesLater(rows))
+        for (const QString& sql : listingIndexes(k))
+            if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
+                return rc;
     const int rc = k.trigramColumn ? makeTitleIndex(db, k, rows) : SQLITE_OK;
     if (parts) parts->add(1);
     return rc;
@@ -1265,7 +1327,7 @@ int indexesInPlace(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts& par
     for (const QString& name : unexpected)
         if (int rc = exec(db, QStringLiteral("DROP INDEX main.%1").arg(quoted(name))); rc != SQLITE_OK)
             return rc;
-    const std::optional<QStringList> toMake = indexesNotInPlace(db, k);
+    const std::optional<QStringList> toMake = indexesNotInPlace(db, indexesMadeAtOnce(k, rows));
     if (!toMake) return sqlite3_errcode(db);
     for (const QString& sql : *toMake) {
         const QString name = sql.section(QLatin1Char('"'), 1, 1);
@@ -1885,7 +1947,9 @@ Bookkeeping look(sqlite3* db) {
     Bookkeeping b;
     bool sound = waitingListInPlace(db);
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        sound = sound && hasCurrentShape(db, k);
+        const bool shaped = hasCurrentShape(db, k);
+        sound = sound && shaped;
+        if (shaped) b.listingIndexesToBuild << listingIndexesForTheBuilder(db, k).value_or(QStringList());
         if (k.trigramColumn && !titleIndexBuilt(db, k)) {
             if (titleIndexToBuild(db, k))
                 b.titleIndexesToBuild << schema::trigramTable(k);
@@ -1979,7 +2043,10 @@ int changeInPlace(sqlite3* db, const Progress& progress) {
         const qint64 rows = rowsOf(db, k);
         if (rows < 0) return sqlite3_errcode(db);
         inPlace.emplace_back(&k, rows);
-        parts.total += rows + rows * qint64(indexesNotInPlace(db, k).value_or(QStringList()).size()) / 4;
+        parts.total +=
+            rows +
+            rows * qint64(indexesNotInPlace(db, indexesMadeAtOnce(k, rows)).value_or(QStringList()).size()) /
+                4;
     }
     // The writes leave no marks (the list is emptied of what they would note), and the counts of a
     // title index's grams are written once a gram.
@@ -2073,12 +2140,56 @@ void setRoomKeptOnDisk(qint64 bytes) {
     g_roomKept = bytes;
 }
 
+void setListingIndexesMadeAtOnce(qint64 rows) {
+    g_listingIndexesAtOnce = rows;
+}
+
 void setTitlesBuiltAtOnce(qint64 rows) {
     g_titlesBuiltAtOnce = rows;
 }
 
 qint64 titlesBuiltAtOnce() {
     return g_titlesBuiltAtOnce.load();
+}
+
+// The listing indexes the start left, first of the builder's work (the court rounds read by them),
+// each in a write transaction of its own: the program's save that comes meanwhile waits for one
+// index's making (a few hundred milliseconds at 100,000 rows), once after the update.
+int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (!hasObject(db, "table", QLatin1String(k.keyTable))) continue;
+        const std::optional<QStringList> toMake = indexesNotInPlace(db, listingIndexes(k));
+        if (!toMake) return sqlite3_errcode(db);
+        for (const QString& sql : *toMake) {
+            if (stop && stop()) return SQLITE_OK;
+            const QString name = sql.section(QLatin1Char('"'), 1, 1);
+            QElapsedTimer took;
+            took.start();
+            EngineAccount why;
+            Write write(db, &why);
+            int rc = write.open ? SQLITE_OK : SQLITE_BUSY;
+            // Looked at again under the write lock: another copy's start may have made it meanwhile.
+            std::optional<QStringList> still;
+            if (rc == SQLITE_OK && !(still = indexesNotInPlace(db, QStringList{sql})))
+                rc = why.note(db, sqlite3_errcode(db));
+            if (rc == SQLITE_OK && !still->isEmpty()) {
+                if (fileobjects::typeOf(db, name) == QLatin1String("index"))
+                    rc = why.note(db, exec(db, QStringLiteral("DROP INDEX main.%1").arg(quoted(name))));
+                if (rc == SQLITE_OK) rc = why.note(db, fileobjects::clearForIndex(db, name));
+                if (rc == SQLITE_OK) rc = why.note(db, exec(db, sql));
+            }
+            if (rc == SQLITE_OK) rc = write.commit();
+            if (rc != SQLITE_OK) {
+                logEngineFailure(
+                    why.code, why.text,
+                    QStringLiteral("Preparar los índices de los listados de %1").arg(QLatin1String(k.table)));
+                return rc;
+            }
+            qCDebug(lcDatabase, "%lld ms: %s (beside the program)", took.elapsed(),
+                    qUtf8Printable(sql.left(120)));
+        }
+    }
+    return SQLITE_OK;
 }
 
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
@@ -2088,8 +2199,9 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
     // One builder a file, whichever copy of the program: another that holds the claim builds it.
     WorkClaim claim;
     if (int rc = claim.take(db, kTitleWork); rc != SQLITE_OK || !claim.held()) return rc;
-    int result = SQLITE_OK;
+    int result = makeListingIndexes(db, stop);
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        if (result != SQLITE_OK) break;
         if (!k.trigramColumn) continue;
         if (stop && stop()) break;
         Built built = Built::NothingToDo;

@@ -15,7 +15,8 @@
 //     waiting rows gone or changed) compares every key table with its rows (compare) and makes again
 //     those that are not in step (rebuild); `torvane --check` always compares and names them;
 //   - a large title index is built after the start, on a connection of its own (buildTitleIndexes),
-//     while the title search reads the titles themselves.
+//     while the title search reads the titles themselves; so are the listing indexes of a large key
+//     table that the start made whole (the court rounds sort their rows meanwhile).
 
 #include <QString>
 #include <QStringList>
@@ -66,7 +67,8 @@ struct Bookkeeping {
     bool compareAsked = false; // a check found the key tables out of step: the start compares (not sound)
     bool rulesAsked = false; // a schema step changed a rule: the start changes the keys in place (not sound)
     QStringList titleIndexesToBuild;
-    bool newTablesLeft = false; // what a builder that ended without removing it wrote (a killed one)
+    QStringList listingIndexesToBuild; // of key tables otherwise in shape: the builder makes them
+    bool newTablesLeft = false;        // what a builder that ended without removing it wrote (a killed one)
 };
 [[nodiscard]] Bookkeeping look(sqlite3* db);
 
@@ -119,12 +121,18 @@ int keyWaitingRows(sqlite3* db, const Progress& progress = {});
 void setTitlesBuiltAtOnce(qint64 rows);
 [[nodiscard]] qint64 titlesBuiltAtOnce();
 
+// The listing indexes of a key table of up to this many rows are made with it (50,000 unless set);
+// a larger table's are left to buildTitleIndexes, which makes them first: the court rounds sort
+// their rows until they stand, and the start gets to the login in about half the time.
+void setListingIndexesMadeAtOnce(qint64 rows);
+
 // The room on the disk that a builder of a title index leaves to the firm's own saves (and to the
 // removal of what it wrote): it writes only while that much stays free after the rows it has to
 // write, else it leaves the index to be built at a later open (32 MB unless set).
 void setRoomKeptOnDisk(qint64 bytes);
 
-// Builds every title index not built yet, on `db`, a connection of its own to the file (with the
+// Makes the listing indexes the start left (each in a write transaction of its own), then builds
+// every title index not built yet, on `db`, a connection of its own to the file (with the
 // functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
 // runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
 // live one holds it; what a dead one left is removed. The titles are read in one read transaction,

@@ -27,12 +27,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <random>
-#include <csignal>
 #include <sys/resource.h>
 #include <thread>
 
@@ -437,6 +437,100 @@ void leaveTheTitleIndexToBeBuilt(FreshDatabase& firm) {
 }
 
 } // namespace
+
+namespace {
+
+// The plan of a court round's page read from the case files' key table, in its listing's order.
+QString courtRoundPlan(sqlite3* db) {
+    QString plan;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "EXPLAIN QUERY PLAN SELECT id FROM expediente_claves ORDER BY jusgado_orden, "
+                       "fechadevuelve, id LIMIT 50",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        plan +=
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char(';');
+    sqlite3_finalize(st);
+    return plan;
+}
+
+} // namespace
+
+// A key table made whole: up to the set number of rows its listing indexes are made with it; a
+// larger one's are left to the builder, which makes them first, and the bookkeeping stands sound
+// meanwhile (the next start makes nothing again). Either way the court round then reads its first
+// page in order from the index, and the keys compare in step.
+TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
+    fillCases(*this, 900);
+    struct Case {
+        qint64 atOnce;
+        int leftToTheBuilder;
+    };
+    const qint64 listingAtOnce = 50000, titlesAtOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] {
+        data::keys::setListingIndexesMadeAtOnce(listingAtOnce);
+        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
+    });
+    data::keys::setTitlesBuiltAtOnce(1000000);
+    // The case files' listings: by court and return date, by court and start date, by return date.
+    for (const Case& c : {Case{10, 3}, Case{listingAtOnce, 0}}) {
+        SCOPED_TRACE(c.atOnce);
+        data::keys::setListingIndexesMadeAtOnce(c.atOnce);
+        sqlite3* db = env.Connection1().handle();
+        data::keys::KeyState state;
+        state.checked = true;
+        state.staleTables << QStringLiteral("expediente_claves");
+        exec("begin immediate");
+        ASSERT_EQ(data::keys::rebuild(db, state), SQLITE_OK);
+        exec("commit");
+        const data::keys::Bookkeeping seen = data::keys::look(db);
+        EXPECT_TRUE(seen.sound);
+        EXPECT_EQ(seen.listingIndexesToBuild.size(), c.leftToTheBuilder)
+            << qPrintable(seen.listingIndexesToBuild.join(QStringLiteral(", ")));
+        if (c.leftToTheBuilder > 0) {
+            EXPECT_TRUE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
+                << qPrintable(courtRoundPlan(db));
+        }
+        BuilderConnection builder(path());
+        ASSERT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK) << sqlite3_errmsg(builder.db);
+        EXPECT_TRUE(data::keys::look(db).listingIndexesToBuild.isEmpty());
+        EXPECT_FALSE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
+            << qPrintable(courtRoundPlan(db));
+        EXPECT_TRUE(data::keys::compare(db).inStep());
+    }
+}
+
+// The start of a large firm whose key tables are made whole gets to the program without their
+// listing indexes; the builder it starts makes them, and the next start finds nothing to do.
+TEST(DatabaseFile, TheStartLeavesALargeKeyTablesListingIndexesToTheBuilder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    const auto restore = qScopeGuard([] { data::keys::setListingIndexesMadeAtOnce(50000); });
+    data::keys::setListingIndexesMadeAtOnce(100);
+    {
+        data::Connection c;
+        ASSERT_TRUE(c.open(path).ok());
+        ASSERT_EQ(
+            sqlite3_exec(c.handle(),
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                         "INSERT INTO expediente (descripcion, jusgado, fechadevuelve) SELECT 'Pérez c/ "
+                         "Gómez s/ daños ' || i, 'Civil ' || (i % 7), date('2026-01-01', '+' || i || "
+                         "' days') FROM n; DROP TABLE expediente_claves;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    data::Connection c;
+    ASSERT_TRUE(c.open(path).ok());
+    c.waitForBackgroundWork();
+    const data::keys::Bookkeeping seen = data::keys::look(c.handle());
+    EXPECT_TRUE(seen.sound);
+    EXPECT_TRUE(seen.listingIndexesToBuild.isEmpty())
+        << qPrintable(seen.listingIndexesToBuild.join(QStringLiteral(", ")));
+    EXPECT_FALSE(courtRoundPlan(c.handle()).contains(QStringLiteral("TEMP B-TREE")))
+        << qPrintable(courtRoundPlan(c.handle()));
+    EXPECT_TRUE(data::keys::compare(c.handle()).inStep());
+}
 
 // A builder that fails in the middle of its work (here: another program holds the write lock when
 // the builder writes, and the builder does not wait) removes what it wrote at once, as soon as the

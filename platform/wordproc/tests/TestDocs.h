@@ -71,8 +71,9 @@ namespace wptest {
 #if defined(TORVANE_TESTS_SANITIZED)
 inline constexpr long long kRefusedQuicklyMs = 20000;
 // A large document that opens, saves and exports: seconds in the program as shipped, which the
-// checked builds stretch some twenty times over.
-inline constexpr long long kOpenedInSecondsMs = 200000;
+// checked builds stretch some twenty times over, and more again on a machine whose cores are
+// shared; there the bound only tells a freeze from work, the builds as shipped time the work.
+inline constexpr long long kOpenedInSecondsMs = 600000;
 inline constexpr long long kFewSecondsMs = 60000;
 #else
 inline constexpr long long kRefusedQuicklyMs = 3000;
