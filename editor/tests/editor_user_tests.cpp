@@ -893,7 +893,9 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     wordproc::WpTextControl* listing = e.doc()->WpTextControl1();
     EXPECT_TRUE(listing->text().contains(QStringLiteral("Fin del listado.")));
     timeTheReadingAlone();
-    EXPECT_LT(spentMs, readingMs * 13 / 10 + 300) << "the reading alone: " << readingMs << " ms";
+    // The checked builds stretch the window's own work (its layout and paint) more than the reading.
+    const qint64 share = testtime::kChecked ? 20 : 13;
+    EXPECT_LT(spentMs, readingMs * share / 10 + 300) << "the reading alone: " << readingMs << " ms";
     EXPECT_LT(spentMs, wptest::kOpenedInSecondsMs);
     const QStringList bar = e.frame->WpStatusBar1()->texts();
     EXPECT_EQ(bar.value(0), QStringLiteral("Página 1 de %1").arg(listing->pageCount()))
