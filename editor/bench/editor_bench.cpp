@@ -187,6 +187,22 @@ BENCHMARK(BM_OpenCourtListingPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// A page of named links as a court's site writes them (`<a href="ver.php" name="mN">`, 5,000 and
+// 20,000 of them), through "Abrir" to its document window and "Exportar" as PDF.
+void BM_OpenAndExportNamedLinks(benchmark::State& state) {
+    openEachTime(state, QStringLiteral("Causas.htm"), wptest::htmlNamedLinks(int(state.range(0))),
+                 [](editor::EditorWindow& frame, editor::DocumentWindow*, const QDir& folder) {
+                     return frame.ExportDocument(folder.filePath(QStringLiteral("Causas.pdf")));
+                 });
+}
+BENCHMARK(BM_OpenAndExportNamedLinks)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+
 // Drawings of many text boxes as a firm receives them, through the editor as the user goes: "Abrir"
 // to the document window, "Exportar" as PDF and "Guardar como" RTF. A group of 25,000 and 100,000
 // boxes in one drawing (argument: the boxes), and boxes four to a box 7 and 8 deep (argument: the
