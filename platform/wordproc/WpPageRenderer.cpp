@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpFieldCodes.h"
@@ -152,6 +153,36 @@ QPageLayout pageLayoutOf(const WpPageSetup& page) {
     return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
+namespace {
+
+// Qt lets go of a paragraph's shaping once it is laid out, and shapes the whole paragraph again
+// each time any of its lines is drawn: a paragraph that runs over hundreds of pages (a court's
+// page of links split by line breaks) cost every page all of its text. While the pages are drawn
+// the shaping of such paragraphs is kept, and let go again after.
+class KeptShaping {
+public:
+    explicit KeptShaping(const QTextDocument* body) {
+        if (!body) return;
+        for (QTextBlock b = body->begin(); b.isValid(); b = b.next())
+            if (b.length() > kLongParagraph && b.layout() && !b.layout()->cacheEnabled()) {
+                b.layout()->setCacheEnabled(true);
+                kept_.push_back(b.layout());
+            }
+    }
+    ~KeptShaping() {
+        for (QTextLayout* layout : kept_)
+            layout->setCacheEnabled(false);
+    }
+    KeptShaping(const KeptShaping&) = delete;
+    KeptShaping& operator=(const KeptShaping&) = delete;
+
+private:
+    static constexpr int kLongParagraph = 8192;
+    std::vector<QTextLayout*> kept_;
+};
+
+} // namespace
+
 bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, int to, int copies,
                 QString* error, const WpProgress& progress) {
     const int count = std::max(1, pages.count());
@@ -169,6 +200,7 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
         if (error) *error = QStringLiteral("No se puede imprimir: la impresora no está disponible.");
         return false;
     }
+    const KeptShaping shaping(pages.refs().body);
     FramesOfFlows frames;
     // The pictures the question before the job counted: left out, as it said.
     const WpPicturesLeftOut leftOut(picturesLeftOutOfPrint(pages.refs()));

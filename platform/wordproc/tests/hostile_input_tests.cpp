@@ -1164,15 +1164,24 @@ TEST(Html, NamedLinksCostInProportionToTheirCount) {
         EXPECT_TRUE(saved.contains(QStringLiteral("\"m%1\"").arg(links))) << links << " links";
         EXPECT_FALSE(saved.contains(QChar(0xFDD0))) << links << " links";
         EXPECT_FALSE(saved.contains(QStringLiteral("title="))) << links << " links";
-        return spent;
+        // Its pages as PDF: the links, split by line breaks, are one paragraph over hundreds of
+        // pages, which each page shaped whole again.
+        const std::clock_t exporting = std::clock();
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        const double exported = double(std::clock() - exporting) / CLOCKS_PER_SEC;
+        EXPECT_TRUE(pdf.startsWith("%PDF")) << links << " links: " << control.lastError().toStdString();
+        return std::pair{spent, exported};
     };
     const struct { int few, many; } cases[] = {{2500, 10000}, {5000, 20000}};
     for (const auto& c : cases) {
-        const double few = openCost(c.few);
-        const double many = openCost(c.many);
-        EXPECT_LT(many, 8 * std::max(few, 0.05))
-            << c.many << " links took " << many << " s of the processor, " << c.few << " took " << few
+        const auto [openFew, exportFew] = openCost(c.few);
+        const auto [openMany, exportMany] = openCost(c.many);
+        EXPECT_LT(openMany, 8 * std::max(openFew, 0.05))
+            << c.many << " links took " << openMany << " s of the processor, " << c.few << " took " << openFew
             << " s";
+        EXPECT_LT(exportMany, 8 * std::max(exportFew, 0.05))
+            << c.many << " links exported in " << exportMany << " s of the processor, " << c.few << " in "
+            << exportFew << " s";
     }
 }
 
