@@ -11,6 +11,7 @@
 #include "ScannedCourtFile.h"
 #include "host/Services.h"
 #include "host/tests/ProcessorTime.h"
+#include "host/tests/TestTime.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportProgress.h"
 #include "wordproc/WpImages.h"
@@ -273,17 +274,7 @@ namespace {
 // The address checks keep freed memory back in a quarantine of their own and pad every block: in
 // those builds what the process holds says nothing of what the program holds, so they check what
 // a document shows and writes, not its megabytes.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMegabytesTell = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMegabytesTell = false;
-#else
-constexpr bool kMegabytesTell = true;
-#endif
-#else
-constexpr bool kMegabytesTell = true;
-#endif
+constexpr bool kMegabytesTell = !testtime::kChecked;
 
 // The most memory the process has held since the last reset, in megabytes.
 double peakMegabytes() {
