@@ -199,8 +199,8 @@ TEST(LayoutCost, DocumentsThatFrozeTheEditorOpenOrAreRefusedInSeconds) {
 }
 
 // Reading a paragraph is linear in its runs, in every format that builds paragraphs run by run:
-// twice the runs take about twice the time (it was the square: four times, and a minute for
-// twenty thousand words).
+// four times the runs take about four times the time (it was the square: sixteen times, and a
+// minute for twenty thousand words).
 TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
     const auto words = [](int count) {
         QByteArray p = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
@@ -226,10 +226,12 @@ TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
             }
             return best;
         };
-        const double once = readMs(8000);
-        const double twice = readMs(16000);
-        EXPECT_LT(twice, 3 * once + 20)
-            << "format " << format << ": " << once << " ms, then " << twice << " ms";
+        // Four times the runs: about four times the time when linear, sixteen when it is the
+        // square; eight lies far from both, whatever the rest of the machine is doing.
+        const double once = readMs(4000);
+        const double fourTimes = readMs(16000);
+        EXPECT_LT(fourTimes, 8 * once + 20)
+            << "format " << format << ": " << once << " ms, then " << fourTimes << " ms";
     }
 }
 
