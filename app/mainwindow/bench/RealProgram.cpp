@@ -223,10 +223,21 @@ std::optional<QRect> RealProgram::mainWindowArea() {
 }
 
 std::optional<FinishedPaint> RealProgram::logIn(const QString& password) {
-    // The login opens in "Usuario", the system user's name offered: Tab to the password.
-    hand_.key("Tab");
+    // The user's name is offered; the focus starts in "Usuario" or in the password, as the release
+    // has it: a click puts it in the password box.
+    std::optional<QRect> login;
+    for (const XInput::Window& w : hand_.windowsOf(pid()))
+        if (w.title == QLatin1String("Logueo")) login = w.area;
+    if (!login) return std::nullopt;
+    hand_.moveTo(login->topLeft() + places_.loginPasswordBox());
+    hand_.pressLeft();
+    hand_.releaseLeft();
+    // The window manager holds a click until it has seen it while the keys go straight on: a hand
+    // faster than a person's would type into the box the focus leaves.
+    settle(300);
     hand_.typeText(password);
     settle(150);
+    keepShot(hand_, QStringLiteral("typed"));
     PaintRule r = rule(PaintRule::Start::NewWindow);
     panel_.reset();
     r.animations = [this]() -> std::vector<QRect> {

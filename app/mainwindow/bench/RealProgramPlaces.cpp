@@ -1,6 +1,7 @@
 #include "RealProgramPlaces.h"
 
 #include "GradToolBar.h"
+#include "login/LoginWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/WndShow.h"
 
@@ -37,6 +38,10 @@ MainWindowPlaces::MainWindowPlaces() {
     if (auto* close = w.findChild<QWidget*>(QStringLiteral("XPButton14"));
         close && w.findChild<QWidget*>(QStringLiteral("xpBarElement2")))
         caseSearchClose_ = close->mapTo(&w, close->rect().center());
+    app::LoginWindow login;
+    login.setAttribute(Qt::WA_DontShowOnScreen);
+    if (auto* box = login.findChild<QWidget*>(QStringLiteral("txtPassword")))
+        loginPasswordBox_ = box->mapTo(&login, box->rect().center());
 }
 
 MainWindowPlaces::Place MainWindowPlaces::picture(const QString& what, const char* picture) const {

@@ -38,11 +38,15 @@ public:
     [[nodiscard]] Place toolbarButton(const QString& what, int button) const;
     // The case search panel's own button (its "close"), inside the main window.
     [[nodiscard]] QPoint caseSearchClose() const { return caseSearchClose_; }
+    // The login window's password box, inside the login window (of the same design in every
+    // release: what differs is where its focus starts, so the user's hand goes to the box).
+    [[nodiscard]] QPoint loginPasswordBox() const { return loginPasswordBox_; }
 
 private:
     QSize size_;
     QRect alertPanel_;
     QPoint caseSearchClose_;
+    QPoint loginPasswordBox_;
     QHash<QString, QPoint> pictures_;
     QHash<int, QPoint> buttons_;
 };
