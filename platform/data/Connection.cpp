@@ -976,8 +976,9 @@ sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
         spanish::registerOn(reading) != SQLITE_OK || keys::registerFunctions(reading) != SQLITE_OK ||
         // It only reads: a statement that would write is the program connection's.
-        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        setFileMapping(reading) != SQLITE_OK) {
         if (reading) {
             logEngineFailure(sqlite3_extended_errcode(reading), QString::fromUtf8(sqlite3_errmsg(reading)),
                              QStringLiteral("Abrir una lectura de ") + QDir::toNativeSeparators(path_));
@@ -991,9 +992,16 @@ sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
     return reading;
 }
 
-void Connection::giveBackReadingConnection(sqlite3* reading) {
+void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRead) {
     if (!reading) return;
     --readingInUse_;
+    if (rowsRead > kRowsThatLetThePagesGo) {
+        // The mapping is let go and made again, as small as the next list's read makes it; the
+        // cache's pages no statement holds go back to the heap.
+        sqlite3_exec(reading, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        setFileMapping(reading);
+        sqlite3_db_release_memory(reading);
+    }
     // A few are kept for the next lists; more than the program ever reads at once are let go.
     constexpr std::size_t kKept = 4;
     if (!db_ || idleReadingConnections_.size() >= kKept) {

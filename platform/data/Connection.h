@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -162,11 +163,18 @@ public:
     // seconds, or at once when no grid shows it any more (its window closed): a read held open
     // keeps every later commit of the file's log from being copied into the file, and the log
     // would grow without bound under another program's import.
+    //
+    // A reading connection given back after a list of many rows (rowsRead) lets go of the file's
+    // pages it mapped and cached while reading them: kept, they stayed in the program's memory
+    // beside the rows themselves (a list of 200,000 clients held 43 MB of the file's pages over the
+    // 79 MB of its rows) for as long as the connection waited idle for the next list.
     [[nodiscard]] sqlite3* takeReadingConnection();
     // The same for a list whose statement (`sql`, as the gate gave it) has just passed the gate, which
     // checked the statistics: the reading connection that keeps it prepared, when one is idle.
     [[nodiscard]] sqlite3* takeReadingConnectionAfterTheGate(const QString& sql = {});
-    void giveBackReadingConnection(sqlite3* db);
+    void giveBackReadingConnection(sqlite3* db, std::int64_t rowsRead = 0);
+    // Rows past which a list's reading connection lets go of the file's pages it holds.
+    static constexpr std::int64_t kRowsThatLetThePagesGo = 4096;
     // Reading connections taken and not given back (each holds its list's read of the file).
     [[nodiscard]] int readingConnectionsInUse() const { return readingInUse_; }
     // Whether a transaction of this connection is under way.

@@ -25,10 +25,25 @@ namespace data {
 
 // One stored field: its SQLite storage class and payload (integer, double bits, or an arena
 // offset for text and bytes). Text is kept as UTF-8 and turned into QString only when read.
+// A text or bytes no longer than the payload are kept in it: a list's codes, numbers written as
+// text, short names and abbreviations (a client's number, postcode, document and its number) so
+// take no room beside their cells.
 struct Recordset::Cell {
     std::uint8_t kind = SQLITE_NULL;
     std::uint32_t length = 0;
     std::int64_t payload = 0;
+
+    void holdBytes(const void* bytes, std::size_t n, ByteBlocks& arena) {
+        length = std::uint32_t(n);
+        if (n <= sizeof payload) {
+            if (n > 0) std::memcpy(&payload, bytes, n);
+        } else {
+            payload = arena.add(bytes, n);
+        }
+    }
+    [[nodiscard]] const char* bytes(const ByteBlocks& arena) const {
+        return length <= sizeof payload ? reinterpret_cast<const char*>(&payload) : arena.at(payload);
+    }
 };
 
 struct Recordset::Column {
@@ -46,14 +61,15 @@ struct Recordset::Reader {
     int keyColumn = -1; // the result column holding the key (without the offset)
     Connection* connection = nullptr;
     sqlite3* reading = nullptr;
-    QString failure; // the message of a step that failed, read before the statement went
+    QString failure;       // the message of a step that failed, read before the statement went
+    std::int64_t rows = 0; // the rows read
     Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader() {
         // The statement goes back (reset: its read ends) before its reading connection does.
         st.reset();
-        if (reading) connection->giveBackReadingConnection(reading);
+        if (reading) connection->giveBackReadingConnection(reading, rows);
     }
 };
 
@@ -322,10 +338,10 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
            sql.mid(m.capturedEnd());
 }
 
-// Copies one column of the current result row into a snapshot cell; text and bytes go to the arena.
-// The column is read through its value object, one call into the engine per cell instead of three:
-// such a value may be read like this only on the connection's own thread, which is the only one
-// that ever uses it (the connection is opened without mutexes).
+// Copies one column of the current result row into a snapshot cell, its text or bytes into the cell
+// or the arena. The column is read through its value object, one call into the engine per cell
+// instead of three: such a value may be read like this only on the connection's own thread, which
+// is the only one that ever uses it (the connection is opened without mutexes).
 template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, ByteBlocks& arena) {
     sqlite3_value* value = sqlite3_column_value(st, i);
     cell.kind = std::uint8_t(sqlite3_value_type(value));
@@ -342,9 +358,7 @@ template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, ByteBl
     case SQLITE_BLOB: {
         const void* p = cell.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
                                                  : sqlite3_value_blob(value);
-        const int n = sqlite3_value_bytes(value);
-        cell.payload = arena.add(p, std::size_t(n));
-        cell.length = std::uint32_t(n);
+        cell.holdBytes(p, std::size_t(sqlite3_value_bytes(value)), arena);
         break;
     }
     default:
@@ -626,6 +640,7 @@ int Recordset::readRows(int rows) {
     for (int n = 0; n < rows; ++n) {
         rc = sqlite3_step(st);
         if (rc != SQLITE_ROW) break;
+        ++reader_->rows;
         if (offset)
             keys_.push_back(sqlite3_column_int64(st, 0));
         else if (keyColumn >= 0)
@@ -716,6 +731,7 @@ struct KeptRows::Store {
         for (int n = 0; n < rows; ++n) {
             rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) break;
+            ++reader->rows;
             const std::size_t base = cells.size();
             cells.grow(columnCount);
             for (std::size_t c = 0; c < columnCount; ++c)
@@ -1083,7 +1099,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const ByteBlock
         return d;
     }
     case SQLITE_TEXT: {
-        const char* p = arena.at(cell.payload);
+        const char* p = cell.bytes(arena);
         switch (type) {
         case FieldType::Date:
             if (const auto read = dates::readDay(p, cell.length)) return *read;
@@ -1102,7 +1118,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const ByteBlock
         return QString::fromUtf8(p, qsizetype(cell.length));
     }
     case SQLITE_BLOB:
-        return QByteArray(arena.at(cell.payload), qsizetype(cell.length));
+        return QByteArray(cell.bytes(arena), qsizetype(cell.length));
     default:
         return {};
     }
@@ -1294,8 +1310,7 @@ void Recordset::cancelUpdate() {
 }
 
 void Recordset::storeText(Cell& cell, const QByteArray& bytes) {
-    cell.payload = arena_.add(bytes.constData(), std::size_t(bytes.size()));
-    cell.length = std::uint32_t(bytes.size());
+    cell.holdBytes(bytes.constData(), std::size_t(bytes.size()), arena_);
 }
 
 void Recordset::storeValue(Cell& cell, const QVariant& v) {
