@@ -23,6 +23,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -189,6 +192,25 @@ qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma) {
 
 // Statements kept prepared for each connection: more than the lists a window opens again.
 constexpr std::size_t kKeptStatements = 32;
+
+// The lists sort their rows in the engine's buffers, a few megabytes that each statement frees at
+// its end, and often the last thing the heap holds: glibc gave that top of the heap back to the
+// system as it was freed, and the next list (the due counts' four, a round's next court) faulted the
+// same pages in again, which took longer than the sort itself. Up to a few megabytes free at the top
+// stay the process's, and blocks of that size come from the heap rather than from mappings made and
+// dropped for each statement (glibc's own moving thresholds end up there only after a larger block
+// was freed). Set once, before the first connection; a build whose allocator is not glibc's, or is
+// the sanitizers', keeps its own.
+void keepTheHeapsTop() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 8 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
 
 // A firm's file fits in memory: searches and listings read it without a system call per page.
 int setFileMapping(sqlite3* db) {
@@ -501,6 +523,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     // that cannot hold the lock file is opened without it.
     FolderLock startLock;
     (void)startLock.acquire(info.absolutePath());
+    keepTheHeapsTop();
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     // The file holds client data and password hashes: it is made the user's alone before the
