@@ -125,13 +125,17 @@ function(torvane_add_test name)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
   set(environment
-    "QT_QPA_PLATFORM=offscreen:configfile=${TORVANE_CMAKE_DIR}/offscreen-screen.json;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
+    "QT_QPA_PLATFORM=offscreen:configfile=${TORVANE_CMAKE_DIR}/offscreen-screen.json;TORVANE_TESTING=1;LC_ALL=C.UTF-8"
+    "TORVANE_TEST_LIMIT=${T_TIMEOUT}")
   if(TORVANE_SANITIZE AND NOT "imaging" IN_LIST T_LABELS)
     # Qt's plugin and font machinery keeps allocations for the process's life.
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  # The limit counts the machine's time the run had a fair share of (scripts/run-gtest), so that a
+  # loaded machine does not end a run that is working; ctest's own limit is only a last resort.
+  math(EXPR backstop "${T_TIMEOUT} * 10")
   set_tests_properties(${registered} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
+    TIMEOUT ${backstop}
     LABELS "${T_LABELS}"
     ENVIRONMENT "${environment}"
     SKIP_RETURN_CODE 77)
@@ -193,14 +197,15 @@ function(torvane_add_x_test target)
     list(APPEND session --tray)
   endif()
   add_test(NAME ${X_NAME} COMMAND ${session} -- $<TARGET_FILE:${target}> ${X_ARGS})
-  set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8")
+  set(environment "QT_QPA_PLATFORM=xcb;TORVANE_TESTING=1;LC_ALL=C.UTF-8;TORVANE_TEST_LIMIT=${X_TIMEOUT}")
   if(TORVANE_SANITIZE)
     # The X and D-Bus client libraries keep allocations for the process's life.
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
   # Each run has a display of its own (xvfb-run -a), so these tests may run beside each other. All
   # of them also carry the label x: ctest -L x runs the desktop's tests alone.
-  set_tests_properties(${X_NAME} PROPERTIES TIMEOUT ${X_TIMEOUT} LABELS "${X_LABELS};x"
+  math(EXPR backstop "${X_TIMEOUT} * 10")
+  set_tests_properties(${X_NAME} PROPERTIES TIMEOUT ${backstop} LABELS "${X_LABELS};x"
     ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77)
 endfunction()
 

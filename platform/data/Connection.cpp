@@ -23,6 +23,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -174,6 +177,41 @@ qint64 dataVersion(sqlite3* db) {
     return pragmaNumber(db, "PRAGMA data_version");
 }
 
+// The number a statement kept for it gives (prepared at its first use), or -1; its read of the file
+// ends with it.
+qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma) {
+    if (!st && sqlite3_prepare_v3(db, pragma, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    if (!st) return -1;
+    const qint64 number = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_reset(st);
+    return number;
+}
+
+// Statements kept prepared for each connection: more than the lists a window opens again.
+constexpr std::size_t kKeptStatements = 32;
+
+// The lists sort their rows in the engine's buffers, a few megabytes that each statement frees at
+// its end, and often the last thing the heap holds: glibc gave that top of the heap back to the
+// system as it was freed, and the next list (the due counts' four, a round's next court) faulted the
+// same pages in again, which took longer than the sort itself. Up to a few megabytes free at the top
+// stay the process's, and blocks of that size come from the heap rather than from mappings made and
+// dropped for each statement (glibc's own moving thresholds end up there only after a larger block
+// was freed). Set once, before the first connection; a build whose allocator is not glibc's, or is
+// the sanitizers', keeps its own.
+void keepTheHeapsTop() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 8 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
 // A firm's file fits in memory: searches and listings read it without a system call per page.
 int setFileMapping(sqlite3* db) {
     return sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
@@ -186,11 +224,6 @@ void setLogCopy(sqlite3* db) {
 
 // A log longer than this after the open is copied into the file beside the program.
 constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
-
-// The version of the file's schema, which changes whenever a connection changes a table or an index.
-qint64 schemaVersion(sqlite3* db) {
-    return pragmaNumber(db, "PRAGMA schema_version");
-}
 
 // The cache of the program's connection: 32 MB.
 constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
@@ -434,9 +467,20 @@ Connection::~Connection() {
 void Connection::close() {
     stopBackgroundWork();
     finishPendingReaders();
+    // Every statement kept goes before its connection closes (one still in use goes as its holder
+    // gives it back, finalized then).
+    while (!kept_.empty())
+        letGoOfKeptStatements(kept_.back().db);
+    forms_.clear();
     for (sqlite3* reading : idleReadingConnections_)
         sqlite3_close_v2(reading);
     idleReadingConnections_.clear();
+    sqlite3_finalize(lookCommitted_);
+    sqlite3_finalize(lookSchema_);
+    lookCommitted_ = lookSchema_ = nullptr;
+    looked_ = false;
+    lookedSchema_ = -1;
+    gateMark_ = {};
     if (db_) {
         statistics::optimizeBeforeClose(db_);
         sqlite3_close_v2(db_);
@@ -479,6 +523,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     // that cannot hold the lock file is opened without it.
     FolderLock startLock;
     (void)startLock.acquire(info.absolutePath());
+    keepTheHeapsTop();
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     // The file holds client data and password hashes: it is made the user's alone before the
@@ -647,20 +692,62 @@ void Connection::watchKeyReads(std::function<void(const QString&, const QVariant
 
 DbResult Connection::throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out) {
     // The statement plans by the statistics the program gathered, whatever another program wrote
-    // there since.
-    if (db_ && sqlite3_get_autocommit(db_) && !keying_) keepStatisticsSound(false);
-    *out = withSpanishRules(sql, params, db_);
+    // there since. One look at the file serves the statistics, the keys and the list's mark.
+    std::optional<Look> looked;
+    if (db_ && sqlite3_get_autocommit(db_) && !keying_) {
+        looked = lookAtTheFile();
+        keepStatisticsSound(false, looked);
+    }
+    *out = inSpanishForm(sql, params);
+    gateMark_ = {looked ? looked->committedElsewhere : -1, db_ ? qint64(sqlite3_total_changes64(db_)) : -1};
     if (!db_ || !readsKeyTables(out->sql)) return {};
     if (g_keyReadWatcher) g_keyReadWatcher(sql, params);
-    if (keying_ || !keysMayBeBehind()) return {};
-    if (DbResult keyed = keyRowsWrittenElsewhere(); !keyed.ok()) return keyed;
+    if (keying_ || !keysMayBeBehind(looked ? looked->committedElsewhere : -1)) return {};
+    DbResult keyed = keyRowsWrittenElsewhere();
+    // The file moved on with the keying: the list's mark is looked for again.
+    gateMark_ = {-1, qint64(sqlite3_total_changes64(db_))};
+    if (!keyed.ok()) return keyed;
     // The rewrite read the counts of a title index's grams to choose what a search reads.
-    *out = withSpanishRules(sql, params, db_);
+    *out = inSpanishForm(sql, params);
     return {};
 }
 
-bool Connection::keysMayBeBehind() {
-    const qint64 version = dataVersion(db_);
+namespace {
+
+// The same values, each of the same type: a form of a statement made for some values is the form
+// for others only when they are these.
+bool sameValues(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].typeId() != b[i].typeId() || a[i].isNull() != b[i].isNull() || a[i] != b[i]) return false;
+    return true;
+}
+
+// Forms kept: more than the statements a window's lists and counts pass.
+constexpr std::size_t kKeptForms = 64;
+
+} // namespace
+
+BoundStatement Connection::inSpanishForm(const QString& sql, const QVariantList& params) {
+    const auto found = std::find_if(forms_.begin(), forms_.end(), [&](const Form& f) {
+        return f.sql == sql && sameValues(f.params, params);
+    });
+    if (found != forms_.end()) {
+        std::rotate(forms_.begin(), found, found + 1);
+        return forms_.front().form;
+    }
+    bool readTheFile = false;
+    BoundStatement form = withSpanishRules(sql, params, db_, &readTheFile);
+    // A form chosen by what the file holds (a search by the counts of its title index's grams) is
+    // chosen again each time.
+    if (readTheFile) return form;
+    forms_.insert(forms_.begin(), Form{sql, params, form});
+    if (forms_.size() > kKeptForms) forms_.pop_back();
+    return form;
+}
+
+bool Connection::keysMayBeBehind(qint64 committed) {
+    const qint64 version = committed >= 0 ? committed : committedElsewhere();
     if (version >= 0 && version == keysLookedAt_) return false;
     // This connection takes back the marks of its own writes at once: a mark left is another
     // program's (or another connection's of this one, which commits as another program does).
@@ -777,9 +864,10 @@ DbResult Connection::keyWaitingRowsBeside() {
 // statement that asked goes on, and the program's own that mislead about a table that grew are
 // gathered again; either without waiting for the file's write lock: what another program's lock kept
 // out is tried again at every check until the lock is gone.
-void Connection::keepStatisticsSound(bool afterKeying) {
-    const qint64 schema = schemaVersion(db_);
-    const qint64 data = dataVersion(db_);
+void Connection::keepStatisticsSound(bool afterKeying, std::optional<Look> looked) {
+    const Look now = looked ? *looked : lookAtTheFile();
+    const qint64 schema = now.schema;
+    const qint64 data = now.committedElsewhere;
     if (!afterKeying && !statisticsOwed_ && schema == statisticsCheckedAt_) {
         if (data == statisticsDataVersion_) return;
         statisticsDataVersion_ = data;
@@ -796,8 +884,9 @@ void Connection::keepStatisticsSound(bool afterKeying) {
         logEngineFailure(sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
                          QStringLiteral("Revisar las estadísticas de las tablas"));
     statisticsOwed_ = rc != SQLITE_OK;
-    statisticsCheckedAt_ = schemaVersion(db_);
-    statisticsDataVersion_ = dataVersion(db_);
+    const Look after = lookAtTheFile();
+    statisticsCheckedAt_ = after.schema;
+    statisticsDataVersion_ = after.committedElsewhere;
     statisticsSeen_ = statistics::asTheyStand(db_);
 }
 
@@ -879,9 +968,29 @@ sqlite3* Connection::takeReadingConnection() {
     if (!db_) return nullptr;
     // The list about to be read plans by the statistics as they stand.
     if (sqlite3_get_autocommit(db_) && !keying_) keepStatisticsSound(false);
+    return takeReadingConnectionAfterTheGate();
+}
+
+sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
+    if (!db_) return nullptr;
     if (!idleReadingConnections_.empty()) {
-        sqlite3* reading = idleReadingConnections_.back();
-        idleReadingConnections_.pop_back();
+        // The one that keeps the list's statement prepared, if any; else the last given back.
+        auto chosen = idleReadingConnections_.end() - 1;
+        if (!sql.isEmpty()) {
+            const QByteArray utf8 = sql.toUtf8();
+            for (auto r = idleReadingConnections_.begin(); r != idleReadingConnections_.end(); ++r) {
+                const auto k =
+                    std::find_if(kept_.begin(), kept_.end(), [r](const KeptOn& c) { return c.db == *r; });
+                if (k != kept_.end() &&
+                    std::any_of(k->statements.begin(), k->statements.end(),
+                                [&utf8](const Kept& s) { return s.st && s.sql == utf8; })) {
+                    chosen = r;
+                    break;
+                }
+            }
+        }
+        sqlite3* reading = *chosen;
+        idleReadingConnections_.erase(chosen);
         ++readingInUse_;
         return reading;
     }
@@ -890,8 +999,9 @@ sqlite3* Connection::takeReadingConnection() {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
         spanish::registerOn(reading) != SQLITE_OK || keys::registerFunctions(reading) != SQLITE_OK ||
         // It only reads: a statement that would write is the program connection's.
-        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192; PRAGMA mmap_size=268435456",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        setFileMapping(reading) != SQLITE_OK) {
         if (reading) {
             logEngineFailure(sqlite3_extended_errcode(reading), QString::fromUtf8(sqlite3_errmsg(reading)),
                              QStringLiteral("Abrir una lectura de ") + QDir::toNativeSeparators(path_));
@@ -905,12 +1015,20 @@ sqlite3* Connection::takeReadingConnection() {
     return reading;
 }
 
-void Connection::giveBackReadingConnection(sqlite3* reading) {
+void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRead) {
     if (!reading) return;
     --readingInUse_;
+    if (rowsRead > kRowsThatLetThePagesGo) {
+        // The mapping is let go and made again, as small as the next list's read makes it; the
+        // cache's pages no statement holds go back to the heap.
+        sqlite3_exec(reading, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        setFileMapping(reading);
+        sqlite3_db_release_memory(reading);
+    }
     // A few are kept for the next lists; more than the program ever reads at once are let go.
     constexpr std::size_t kKept = 4;
     if (!db_ || idleReadingConnections_.size() >= kKept) {
+        letGoOfKeptStatements(reading);
         sqlite3_close_v2(reading);
         return;
     }
@@ -923,7 +1041,131 @@ bool Connection::inTransaction() const {
 
 FileMark Connection::fileMark() const {
     if (!db_) return {};
-    return {dataVersion(db_), qint64(sqlite3_total_changes64(db_))};
+    return {committedElsewhere(), qint64(sqlite3_total_changes64(db_))};
+}
+
+FileMark Connection::fileMarkAtTheGate() const {
+    if (!db_) return {};
+    if (gateMark_.committedElsewhere < 0) return {committedElsewhere(), gateMark_.writtenHere};
+    return gateMark_;
+}
+
+qint64 Connection::committedElsewhere() const {
+    return keptNumber(db_, lookCommitted_, "PRAGMA data_version");
+}
+
+// The data version's pragma is a read of its own: it brings the engine's count of changes to the
+// file up to every commit of other connections, as its own commits move it. While that count
+// stands, neither this connection nor another changed anything, the schema included, and the schema
+// version found at the last look still holds: one read of the file then tells both. Inside this
+// connection's transaction the schema may be its own, not yet committed, and is read.
+Connection::Look Connection::lookAtTheFile() {
+    Look look;
+    if (!db_) return look;
+    look.committedElsewhere = committedElsewhere();
+    unsigned changes = 0;
+    const bool counted = look.committedElsewhere >= 0 && sqlite3_get_autocommit(db_) &&
+                         sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &changes) == SQLITE_OK;
+    if (counted && looked_ && changes == lookedChanges_)
+        look.schema = lookedSchema_;
+    else
+        look.schema = keptNumber(db_, lookSchema_, "PRAGMA schema_version");
+    looked_ = counted;
+    lookedChanges_ = changes;
+    lookedSchema_ = look.schema;
+    return look;
+}
+
+Connection::KeptStatement Connection::keptStatement(sqlite3* on, const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    // Kept only where the last look at the file stands for the schema the statement is prepared
+    // under: not inside this connection's transaction (its own schema changes are not committed),
+    // nor while rows written elsewhere are keyed (a key table may be made again meanwhile).
+    const bool keep = db_ && on && !keying_ && sqlite3_get_autocommit(db_) && looked_ && lookedSchema_ >= 0;
+    if (keep) {
+        auto k = std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+        // A reading connection reads the schema as it begins its next statement, after it was
+        // prepared by what it knew: a reading connection that has kept nothing yet, or whose schema
+        // changed since, reads it first, so that the statement's columns are those of the schema
+        // that stands.
+        if (k == kept_.end()) k = kept_.insert(kept_.end(), KeptOn{on, -1, {}});
+        if (k->schema != lookedSchema_) {
+            for (const Kept& s : k->statements)
+                sqlite3_finalize(s.st);
+            k->statements.clear();
+            if (on != db_) {
+                sqlite3_stmt* st = nullptr;
+                if (sqlite3_prepare_v2(on, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr) ==
+                    SQLITE_OK)
+                    sqlite3_step(st);
+                sqlite3_finalize(st);
+            }
+            k->schema = lookedSchema_;
+        }
+        const auto found = std::find_if(k->statements.begin(), k->statements.end(),
+                                        [&utf8](const Kept& s) { return s.sql == utf8; });
+        if (found != k->statements.end()) {
+            // A text the schema cannot compile (a list's statement tried with the row id in one
+            // form, then in another) is not compiled again to learn it once more.
+            if (!found->st) return {};
+            sqlite3_stmt* st = found->st;
+            k->statements.erase(found);
+            return KeptStatement(this, st, true);
+        }
+    }
+    sqlite3_stmt* st = nullptr;
+    if (!on || sqlite3_prepare_v3(on, utf8.constData(), int(utf8.size()),
+                                  keep ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        if (keep && sqlite3_extended_errcode(on) == SQLITE_ERROR) keepAside(on, utf8, nullptr);
+        return {};
+    }
+    return KeptStatement(this, st, keep);
+}
+
+void Connection::keepAside(sqlite3* on, QByteArray sql, sqlite3_stmt* st) {
+    const auto k = std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+    if (k == kept_.end() || std::any_of(k->statements.begin(), k->statements.end(),
+                                        [&sql](const Kept& s) { return s.sql == sql; })) {
+        sqlite3_finalize(st);
+        return;
+    }
+    k->statements.insert(k->statements.begin(), Kept{std::move(sql), st});
+    if (k->statements.size() > kKeptStatements) {
+        sqlite3_finalize(k->statements.back().st);
+        k->statements.pop_back();
+    }
+}
+
+void Connection::giveBackStatement(sqlite3_stmt* st, bool keep) {
+    if (!st) return;
+    sqlite3* on = sqlite3_db_handle(st);
+    const auto k = std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+    // One prepared under another schema than the last look found goes.
+    if (!keep || !db_ || k == kept_.end() || k->schema != lookedSchema_) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    keepAside(on, QByteArray(sqlite3_sql(st)), st);
+}
+
+void Connection::letGoOfKeptStatements(sqlite3* on) {
+    const auto k = std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+    if (k == kept_.end()) return;
+    for (const Kept& s : k->statements)
+        sqlite3_finalize(s.st);
+    kept_.erase(k);
+}
+
+void Connection::KeptStatement::reset() {
+    if (!st_) return;
+    if (connection_)
+        connection_->giveBackStatement(st_, keep_);
+    else
+        sqlite3_finalize(st_);
+    st_ = nullptr;
 }
 
 void Connection::addPendingReader(const void* owner, std::function<void()> finish) {
@@ -1064,10 +1306,18 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
     *out = QVariant();
-    sqlite3_stmt* st = nullptr;
     BoundStatement spanish;
     if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
-    if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
+    if (!db_) return DbResult::failure(QStringLiteral("La base de datos no está abierta."));
+    const KeptStatement kept = keptStatement(db_, spanish.sql);
+    if (!kept) {
+        // The user's message of the statement that cannot be prepared (or is empty).
+        sqlite3_stmt* none = nullptr;
+        const DbResult r = prepare(spanish.sql, &none);
+        sqlite3_finalize(none);
+        return r.ok() ? DbResult::failure(failureMessage()) : r;
+    }
+    sqlite3_stmt* st = kept.get();
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         int rc = sqlite3_step(st);
@@ -1094,7 +1344,6 @@ DbResult Connection::queryValue(const QString& sql, const QVariantList& params, 
             result = DbResult::failure(failureMessage());
         }
     }
-    sqlite3_finalize(st);
     return result;
 }
 

@@ -16,7 +16,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,6 +96,47 @@ public:
     // Statement helpers for this library's own code.
     [[nodiscard]] sqlite3* handle() const { return db_; }
     DbResult prepare(const QString& sql, sqlite3_stmt** statement);
+
+    // A statement this connection keeps prepared between its uses: a list opened again (a round's
+    // click, the due counts of every start, a preview read again) is not compiled again, which took
+    // longer than reading its first page. Given back when the holder goes, it is reset (its read of
+    // the file ends there, as a finalized statement's would) and its values unbound. The statements
+    // kept for a connection are let go whenever the file's schema is found changed (another program's
+    // table or index, the statistics made the program's own again) and at the close, so that a
+    // statement is never handed out with the columns or the plan of a schema that no longer stands.
+    // Statements of this connection's own inside its transactions are not kept.
+    class KeptStatement {
+    public:
+        KeptStatement() = default;
+        KeptStatement(Connection* connection, sqlite3_stmt* statement, bool keep)
+            : connection_(connection), st_(statement), keep_(keep) {}
+        KeptStatement(KeptStatement&& other) noexcept { *this = std::move(other); }
+        KeptStatement& operator=(KeptStatement&& other) noexcept {
+            if (this != &other) {
+                reset();
+                std::swap(connection_, other.connection_);
+                std::swap(st_, other.st_);
+                std::swap(keep_, other.keep_);
+            }
+            return *this;
+        }
+        KeptStatement(const KeptStatement&) = delete;
+        KeptStatement& operator=(const KeptStatement&) = delete;
+        ~KeptStatement() { reset(); }
+        [[nodiscard]] sqlite3_stmt* get() const { return st_; }
+        explicit operator bool() const { return st_ != nullptr; }
+        // Gives the statement back now (kept or finalized).
+        void reset();
+
+    private:
+        Connection* connection_ = nullptr;
+        sqlite3_stmt* st_ = nullptr;
+        bool keep_ = false;
+    };
+    // The statement of `sql` on `on` (this connection's handle, or a reading connection it gave out),
+    // kept from an earlier use or prepared now; empty when it cannot be prepared (the engine's message
+    // stands on `on`).
+    [[nodiscard]] KeptStatement keptStatement(sqlite3* on, const QString& sql);
     DbResult bind(sqlite3_stmt* statement, const QVariantList& params);
     [[nodiscard]] QString engineMessage() const;
     // The user's message for the statement that just failed: what went wrong, in Spanish (busy,
@@ -120,14 +163,27 @@ public:
     // seconds, or at once when no grid shows it any more (its window closed): a read held open
     // keeps every later commit of the file's log from being copied into the file, and the log
     // would grow without bound under another program's import.
+    //
+    // A reading connection given back after a list of many rows (rowsRead) lets go of the file's
+    // pages it mapped and cached while reading them: kept, they stayed in the program's memory
+    // beside the rows themselves (a list of 200,000 clients held 43 MB of the file's pages over the
+    // 79 MB of its rows) for as long as the connection waited idle for the next list.
     [[nodiscard]] sqlite3* takeReadingConnection();
-    void giveBackReadingConnection(sqlite3* db);
+    // The same for a list whose statement (`sql`, as the gate gave it) has just passed the gate, which
+    // checked the statistics: the reading connection that keeps it prepared, when one is idle.
+    [[nodiscard]] sqlite3* takeReadingConnectionAfterTheGate(const QString& sql = {});
+    void giveBackReadingConnection(sqlite3* db, std::int64_t rowsRead = 0);
+    // Rows past which a list's reading connection lets go of the file's pages it holds.
+    static constexpr std::int64_t kRowsThatLetThePagesGo = 4096;
     // Reading connections taken and not given back (each holds its list's read of the file).
     [[nodiscard]] int readingConnectionsInUse() const { return readingInUse_; }
     // Whether a transaction of this connection is under way.
     [[nodiscard]] bool inTransaction() const;
     // Where the file stands now (a pragma, no read of a table); an unset mark when closed.
     [[nodiscard]] FileMark fileMark() const;
+    // Where the file stood as the last statement passed the gate (after its keying): the mark of the
+    // list that statement opens, without another look at the file.
+    [[nodiscard]] FileMark fileMarkAtTheGate() const;
 
     // Readers that keep a statement open to read its rows on demand (the recordsets) register
     // here: before the file is closed every reader is told to finish reading, so that what it
@@ -168,13 +224,29 @@ public:
     void readAheadForSearches();
 
 private:
+    // What one look at the file tells (one read of its header): the data version (moved by other
+    // connections' commits) and the schema's version.
+    struct Look {
+        qint64 committedElsewhere = -1;
+        qint64 schema = -1;
+    };
+    Look lookAtTheFile();
+    [[nodiscard]] qint64 committedElsewhere() const;
+    // The statement in the form the Spanish rules give it (withSpanishRules()), made once for the
+    // same statement and values unless the form depends on what the file holds.
+    [[nodiscard]] BoundStatement inSpanishForm(const QString& sql, const QVariantList& params);
+    void giveBackStatement(sqlite3_stmt* statement, bool keep);
+    // Keeps `st` (null: a text that does not compile) among `on`'s statements, the first.
+    void keepAside(sqlite3* on, QByteArray sql, sqlite3_stmt* st);
+    void letGoOfKeptStatements(sqlite3* on);
     void startTitleBuilder();
     void copyTheLogBeside();
     void stopBackgroundWork();
-    void keepStatisticsSound(bool afterKeying);
+    void keepStatisticsSound(bool afterKeying, std::optional<Look> looked = std::nullopt);
     // Whether rows written elsewhere may wait in the file's list: false at once when no other
     // connection committed since the list was found empty (or its rows found to be the start's).
-    [[nodiscard]] bool keysMayBeBehind();
+    // `committed` is the file's data version when the caller has just looked.
+    [[nodiscard]] bool keysMayBeBehind(qint64 committed = -1);
     DbResult keyWaitingRowsHere();
     DbResult keyWaitingRowsBeside();
 
@@ -198,6 +270,33 @@ private:
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
     std::vector<sqlite3*> idleReadingConnections_;
     int readingInUse_ = 0;
+    // The statements kept prepared, by connection (this one's handle and its reading connections),
+    // the most recently used first, with the schema version they were prepared under.
+    struct Kept {
+        QByteArray sql;
+        sqlite3_stmt* st = nullptr;
+    };
+    struct KeptOn {
+        sqlite3* db = nullptr;
+        qint64 schema = -1;
+        std::vector<Kept> statements;
+    };
+    std::vector<KeptOn> kept_;
+    // The look's own statements, and what the last look found: the engine's count of changes to the
+    // file (its own commits and those it saw of others), and the schema version read with it.
+    mutable sqlite3_stmt* lookCommitted_ = nullptr;
+    sqlite3_stmt* lookSchema_ = nullptr;
+    bool looked_ = false;
+    unsigned lookedChanges_ = 0;
+    qint64 lookedSchema_ = -1;
+    FileMark gateMark_;
+    // The forms the gate gave, the most recently asked first.
+    struct Form {
+        QString sql;
+        QVariantList params;
+        BoundStatement form;
+    };
+    std::vector<Form> forms_;
 };
 
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.

@@ -25,10 +25,25 @@ namespace data {
 
 // One stored field: its SQLite storage class and payload (integer, double bits, or an arena
 // offset for text and bytes). Text is kept as UTF-8 and turned into QString only when read.
+// A text or bytes no longer than the payload are kept in it: a list's codes, numbers written as
+// text, short names and abbreviations (a client's number, postcode, document and its number) so
+// take no room beside their cells.
 struct Recordset::Cell {
     std::uint8_t kind = SQLITE_NULL;
     std::uint32_t length = 0;
     std::int64_t payload = 0;
+
+    void holdBytes(const void* bytes, std::size_t n, ByteBlocks& arena) {
+        length = std::uint32_t(n);
+        if (n <= sizeof payload) {
+            if (n > 0) std::memcpy(&payload, bytes, n);
+        } else {
+            payload = arena.add(bytes, n);
+        }
+    }
+    [[nodiscard]] const char* bytes(const ByteBlocks& arena) const {
+        return length <= sizeof payload ? reinterpret_cast<const char*>(&payload) : arena.at(payload);
+    }
 };
 
 struct Recordset::Column {
@@ -41,18 +56,20 @@ struct Recordset::Column {
 // The statement of the last open while rows are still to be read, on a reading connection of its
 // own (Connection::takeReadingConnection), which goes back to the connection with the statement's end.
 struct Recordset::Reader {
-    sqlite3_stmt* st = nullptr;
+    Connection::KeptStatement st;
     int offset = 0;     // 1 when the hidden row id comes first
     int keyColumn = -1; // the result column holding the key (without the offset)
     Connection* connection = nullptr;
     sqlite3* reading = nullptr;
-    QString failure; // the message of a step that failed, read before the statement went
+    QString failure;       // the message of a step that failed, read before the statement went
+    std::int64_t rows = 0; // the rows read
     Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader() {
-        sqlite3_finalize(st);
-        if (reading) connection->giveBackReadingConnection(reading);
+        // The statement goes back (reset: its read ends) before its reading connection does.
+        st.reset();
+        if (reading) connection->giveBackReadingConnection(reading, rows);
     }
 };
 
@@ -321,10 +338,10 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
            sql.mid(m.capturedEnd());
 }
 
-// Copies one column of the current result row into a snapshot cell; text and bytes go to the arena.
-// The column is read through its value object, one call into the engine per cell instead of three:
-// such a value may be read like this only on the connection's own thread, which is the only one
-// that ever uses it (the connection is opened without mutexes).
+// Copies one column of the current result row into a snapshot cell, its text or bytes into the cell
+// or the arena. The column is read through its value object, one call into the engine per cell
+// instead of three: such a value may be read like this only on the connection's own thread, which
+// is the only one that ever uses it (the connection is opened without mutexes).
 template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, ByteBlocks& arena) {
     sqlite3_value* value = sqlite3_column_value(st, i);
     cell.kind = std::uint8_t(sqlite3_value_type(value));
@@ -341,9 +358,7 @@ template <class Cell> void fetchCell(sqlite3_stmt* st, int i, Cell& cell, ByteBl
     case SQLITE_BLOB: {
         const void* p = cell.kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
                                                  : sqlite3_value_blob(value);
-        const int n = sqlite3_value_bytes(value);
-        cell.payload = arena.add(p, std::size_t(n));
-        cell.length = std::uint32_t(n);
+        cell.holdBytes(p, std::size_t(sqlite3_value_bytes(value)), arena);
         break;
     }
     default:
@@ -439,33 +454,34 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     if (auto r = connection_.throughTheGate(source_, params, &statement); !r.ok()) return fail(r.message());
     // Taken before the read begins (and after the gate's keying, the list's own): a commit between
     // the two leaves the list counted as older than it is, read again once more rather than never.
-    openedAt_ = connection_.fileMark();
-    Statement stmt;
+    openedAt_ = connection_.fileMarkAtTheGate();
     // Rows are read beside the program's connection, so that no statement of it stays open while
     // the rest of the rows wait to be read (see Connection.h); inside a transaction, which the rows
     // must see, and for a statement that writes, they are read on the program's connection, whole.
     ReadingConnection reading(connection_);
-    if (!connection_.inTransaction()) reading.db = connection_.takeReadingConnection();
+    if (!connection_.inTransaction())
+        reading.db = connection_.takeReadingConnectionAfterTheGate(statement.sql);
+    Connection::KeptStatement stmt;
     if (reading.db) {
-        const QByteArray utf8 = statement.sql.toUtf8();
-        if (sqlite3_prepare_v2(reading.db, utf8.constData(), int(utf8.size()), &stmt.st, nullptr) !=
-                SQLITE_OK ||
-            !stmt.st || sqlite3_column_count(stmt.st) == 0 || !sqlite3_stmt_readonly(stmt.st)) {
-            sqlite3_finalize(stmt.st);
-            stmt.st = nullptr;
+        stmt = connection_.keptStatement(reading.db, statement.sql);
+        if (!stmt || sqlite3_column_count(stmt.get()) == 0 || !sqlite3_stmt_readonly(stmt.get())) {
+            stmt.reset();
             reading.giveBack();
         }
     }
-    if (!stmt.st)
-        if (auto r = connection_.prepare(statement.sql, &stmt.st); !r.ok()) return fail(r.message());
-    sqlite3* const db = sqlite3_db_handle(stmt.st);
+    if (!stmt) {
+        sqlite3_stmt* st = nullptr;
+        if (auto r = connection_.prepare(statement.sql, &st); !r.ok()) return fail(r.message());
+        stmt = Connection::KeptStatement(&connection_, st, false);
+    }
+    sqlite3* const db = sqlite3_db_handle(stmt.get());
 
-    const int columnCount = sqlite3_column_count(stmt.st);
+    const int columnCount = sqlite3_column_count(stmt.get());
     if (columnCount == 0) {
         // A statement without rows (delete, update ...): run it; the recordset stays closed.
-        if (auto r = connection_.bind(stmt.st, statement.params); !r.ok()) return fail(r.message());
+        if (auto r = connection_.bind(stmt.get(), statement.params); !r.ok()) return fail(r.message());
         int rc;
-        while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) return fail(connection_.failureMessage());
         return {};
@@ -475,7 +491,7 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     QString table;
     bool oneTable = true;
     for (int c = 0; c < columnCount; ++c) {
-        const char* t = sqlite3_column_table_name(stmt.st, c);
+        const char* t = sqlite3_column_table_name(stmt.get(), c);
         if (!t) {
             oneTable = false;
             break;
@@ -488,37 +504,47 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     int keyColumn = -1;
     if (oneTable && !table.isEmpty()) {
         for (int c = 0; c < columnCount && keyColumn < 0; ++c) {
-            const char* origin = sqlite3_column_origin_name(stmt.st, c);
+            const char* origin = sqlite3_column_origin_name(stmt.get(), c);
             const char* declared = nullptr;
             int notNull = 0, primaryKey = 0, autoinc = 0;
             if (origin &&
-                sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt.st, c),
+                sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt.get(), c),
                                               table.toUtf8().constData(), origin, &declared, nullptr,
                                               &notNull, &primaryKey, &autoinc) == SQLITE_OK &&
                 primaryKey && declared && QByteArray(declared).toUpper() == "INTEGER")
                 keyColumn = c;
         }
     }
-    Statement keyed; // the statement with the hidden row id, when the rows have no key of their own
+    // The statement with the hidden row id, when the rows have no key of their own (kept where the
+    // list's own would have been: on a reading connection, outside a transaction).
+    Connection::KeptStatement keyed;
     if (oneTable && !table.isEmpty() && keyColumn < 0) {
         for (const QString& qualifier : {QString(), QStringLiteral("\"%1\"").arg(table)}) {
             const QString sqlWithKey = withHiddenKey(statement.sql, qualifier);
             if (sqlWithKey.isEmpty()) break;
-            sqlite3_stmt* st = nullptr;
-            const QByteArray u = sqlWithKey.toUtf8();
-            if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st &&
-                sqlite3_column_count(st) == columnCount + 1) {
-                const char* t0 = sqlite3_column_table_name(st, 0);
+            Connection::KeptStatement withKey;
+            if (reading.db) {
+                withKey = connection_.keptStatement(db, sqlWithKey);
+            } else {
+                sqlite3_stmt* st = nullptr;
+                const QByteArray u = sqlWithKey.toUtf8();
+                if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK) {
+                    sqlite3_finalize(st);
+                    st = nullptr;
+                }
+                withKey = Connection::KeptStatement(&connection_, st, false);
+            }
+            if (withKey && sqlite3_column_count(withKey.get()) == columnCount + 1) {
+                const char* t0 = sqlite3_column_table_name(withKey.get(), 0);
                 if (t0 && table.compare(QString::fromUtf8(t0), Qt::CaseInsensitive) == 0) {
-                    keyed.st = st;
+                    keyed = std::move(withKey);
                     break;
                 }
             }
-            sqlite3_finalize(st);
         }
     }
-    sqlite3_stmt* st = keyed.st ? keyed.st : stmt.st;
-    const int offset = keyed.st ? 1 : 0;
+    sqlite3_stmt* st = keyed ? keyed.get() : stmt.get();
+    const int offset = keyed ? 1 : 0;
 
     if (auto r = connection_.bind(st, statement.params); !r.ok()) return fail(r.message());
 
@@ -535,15 +561,11 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     // The first rows now, the rest as they are needed.
     columns_ = std::move(columns);
     auto reader = std::make_unique<Reader>();
-    reader->st = st;
+    reader->st = keyed ? std::move(keyed) : std::move(stmt);
     reader->offset = offset;
     reader->keyColumn = keyColumn;
     reader->connection = &connection_;
     std::swap(reader->reading, reading.db);
-    if (keyed.st)
-        keyed.st = nullptr;
-    else
-        stmt.st = nullptr;
     // Read on the program's connection, the rows are read whole now (a statement that writes as it
     // returns rows runs to its end at once too).
     const bool whole = !reader->reading || allRowsHolders_ > 0;
@@ -610,7 +632,7 @@ DbResult Recordset::refreshIfFileChanged() {
 // (SQLITE_ROW when rows remain). The reader is finished when the statement is done or fails.
 int Recordset::readRows(int rows) {
     if (!reader_) return SQLITE_DONE;
-    sqlite3_stmt* st = reader_->st;
+    sqlite3_stmt* st = reader_->st.get();
     const int offset = reader_->offset;
     const int keyColumn = reader_->keyColumn;
     const std::size_t columnCount = columns_.size();
@@ -618,6 +640,7 @@ int Recordset::readRows(int rows) {
     for (int n = 0; n < rows; ++n) {
         rc = sqlite3_step(st);
         if (rc != SQLITE_ROW) break;
+        ++reader_->rows;
         if (offset)
             keys_.push_back(sqlite3_column_int64(st, 0));
         else if (keyColumn >= 0)
@@ -702,12 +725,13 @@ struct KeptRows::Store {
     // filtered recordset has read all its rows before it is kept).
     void read(int rows) {
         if (!reader) return;
-        sqlite3_stmt* st = reader->st;
+        sqlite3_stmt* st = reader->st.get();
         const std::size_t columnCount = columns.size();
         int rc = SQLITE_ROW;
         for (int n = 0; n < rows; ++n) {
             rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) break;
+            ++reader->rows;
             const std::size_t base = cells.size();
             cells.grow(columnCount);
             for (std::size_t c = 0; c < columnCount; ++c)
@@ -1075,7 +1099,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const ByteBlock
         return d;
     }
     case SQLITE_TEXT: {
-        const char* p = arena.at(cell.payload);
+        const char* p = cell.bytes(arena);
         switch (type) {
         case FieldType::Date:
             if (const auto read = dates::readDay(p, cell.length)) return *read;
@@ -1094,7 +1118,7 @@ QVariant Recordset::decodeCell(const Cell& cell, FieldType type, const ByteBlock
         return QString::fromUtf8(p, qsizetype(cell.length));
     }
     case SQLITE_BLOB:
-        return QByteArray(arena.at(cell.payload), qsizetype(cell.length));
+        return QByteArray(cell.bytes(arena), qsizetype(cell.length));
     default:
         return {};
     }
@@ -1286,8 +1310,7 @@ void Recordset::cancelUpdate() {
 }
 
 void Recordset::storeText(Cell& cell, const QByteArray& bytes) {
-    cell.payload = arena_.add(bytes.constData(), std::size_t(bytes.size()));
-    cell.length = std::uint32_t(bytes.size());
+    cell.holdBytes(bytes.constData(), std::size_t(bytes.size()), arena_);
 }
 
 void Recordset::storeValue(Cell& cell, const QVariant& v) {
@@ -1495,23 +1518,28 @@ DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const
                                const std::function<bool(const PassRow& row)>& row) {
     BoundStatement statement;
     if (auto r = connection.throughTheGate(sql, params, &statement); !r.ok()) return r;
-    Statement stmt;
-    if (auto r = connection.prepare(statement.sql, &stmt.st); !r.ok()) return r;
-    if (auto r = connection.bind(stmt.st, statement.params); !r.ok()) return r;
+    Connection::KeptStatement kept = connection.keptStatement(connection.handle(), statement.sql);
+    if (!kept) {
+        sqlite3_stmt* st = nullptr;
+        if (auto r = connection.prepare(statement.sql, &st); !r.ok()) return r;
+        kept = Connection::KeptStatement(&connection, st, false);
+    }
+    sqlite3_stmt* const st = kept.get();
+    if (auto r = connection.bind(st, statement.params); !r.ok()) return r;
     PassRow pass;
-    pass.st_ = stmt.st;
-    const int count = sqlite3_column_count(stmt.st);
+    pass.st_ = st;
+    const int count = sqlite3_column_count(st);
     for (const QString& name : columns) {
         int found = -1;
         for (int c = 0; c < count && found < 0; ++c)
-            if (name.compare(QString::fromUtf8(sqlite3_column_name(stmt.st, c)), Qt::CaseInsensitive) == 0)
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(st, c)), Qt::CaseInsensitive) == 0)
                 found = c;
         pass.index_.push_back(found);
         pass.types_.push_back(found < 0 ? FieldType::Unknown
-                                        : schema::typeFromDeclared(sqlite3_column_decltype(stmt.st, found)));
+                                        : schema::typeFromDeclared(sqlite3_column_decltype(st, found)));
     }
     int rc;
-    while ((rc = sqlite3_step(stmt.st)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         if (!row(pass)) return {};
     if (rc != SQLITE_DONE) return DbResult::failure(connection.failureMessage());
     return {};

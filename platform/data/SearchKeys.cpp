@@ -3,6 +3,7 @@
 #include "Schema.h"
 #include "SpanishText.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cstdlib>
@@ -514,10 +515,12 @@ struct RarestTrigrams {
     TrigramRows last; // the last one used
     // The count of a gram's rows, asked for every gram of the text: made once.
     mutable std::unique_ptr<sqlite3_stmt, StatementDone> gramRows = nullptr;
-    qint64 titles = -1; // titlesOf(), once asked
+    qint64 titles = -1;         // titlesOf(), once asked
+    mutable bool asked = false; // the file was asked a count
 
     // The count a statement of whole-number parameters gives, or -1 when it gives none.
     qint64 countOf(const QString& statement, const QVariantList& bound) const {
+        asked = true;
         const QByteArray sql = statement.toUtf8();
         sqlite3_stmt* st = nullptr;
         qint64 rows = -1;
@@ -533,6 +536,7 @@ struct RarestTrigrams {
     // The rows of the grams from `from` to `to`, as the grams' counts keep them (a row counted once
     // for each of those grams it holds).
     qint64 rowsOf(const schema::SearchKeyTable& keys, qint64 from, qint64 to) const {
+        asked = true;
         if (!gramRows) {
             const QByteArray sql =
                 QStringLiteral("SELECT coalesce(sum(filas), 0) FROM \"%1\" WHERE trigrama BETWEEN ? AND ?")
@@ -1293,6 +1297,12 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
 } // namespace
 
 BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db) {
+    return withSpanishRules(sql, params, db, nullptr);
+}
+
+BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db,
+                                bool* readTheFile) {
+    if (readTheFile) *readTheFile = false;
     const std::vector<Token> t = tokenize(sql);
     const Shape shape = shapeOf(t);
     const QSet<QString> textColumns = textColumnsOf(shape.tables);
@@ -1303,6 +1313,9 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, 
     int keyConditions = 0;
     bool oneSortValue = false;
     RarestTrigrams rarest{db, {}, false, {}};
+    const auto told = qScopeGuard([&] {
+        if (readTheFile) *readTheFile = rarest.asked;
+    });
     if (!keys)
         if (std::optional<BoundStatement> byNames =
                 readByNamesInOrder(sql, params, t, shape, textColumns, rarest))

@@ -35,5 +35,9 @@ struct BoundStatement {
 // without it, every key.
 [[nodiscard]] BoundStatement withSpanishRules(const QString& sql, const QVariantList& params,
                                               sqlite3* db = nullptr);
+// The same, telling whether the form given read the file (a title index's counts): one that did not
+// is the same for the same statement and values, whatever the file holds.
+[[nodiscard]] BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db,
+                                              bool* readTheFile);
 
 } // namespace data

@@ -74,10 +74,19 @@ QDate lastDay() {
     return QDate(kLastYear, 12, 31);
 }
 
-bool isOwnForm(const char* text, std::size_t length) {
-    QDate date;
-    QTime time;
-    return ownParts(text, length, date, time);
+bool isOwnForm(const char* p, std::size_t n) {
+    // Asked for every date of every row a due list compares and sorts: told by the digits alone, as
+    // ownParts() reads them, without a day of the calendar made.
+    if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-') return false;
+    const int y = asciiDigits(p, 4), m = asciiDigits(p + 5, 2), d = asciiDigits(p + 8, 2);
+    if (y < kFirstYear || y > kLastYear || m < 1 || m > 12 || d < 1) return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    if (n == 10) return true;
+    if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
+    const int h = asciiDigits(p + 11, 2), mi = asciiDigits(p + 14, 2), sec = asciiDigits(p + 17, 2);
+    return h >= 0 && h < 24 && mi >= 0 && mi < 60 && sec >= 0 && sec < 60;
 }
 
 std::optional<QDate> readDay(const char* text, std::size_t length) {
@@ -225,9 +234,9 @@ void sqlUnreadable(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void sqlOwnForm(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
-    const bool own = sqlite3_value_type(v) == SQLITE_TEXT &&
-                     isOwnForm(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                               std::size_t(sqlite3_value_bytes(v)));
+    const bool own =
+        sqlite3_value_type(v) == SQLITE_TEXT &&
+        isOwnForm(reinterpret_cast<const char*>(sqlite3_value_text(v)), std::size_t(sqlite3_value_bytes(v)));
     sqlite3_result_int(ctx, own ? 1 : 0);
 }
 

@@ -272,13 +272,35 @@ void clientListShown(data::Recordset& rs, data::RecordsetTableModel& grid) {
 // A timer of the event loop every millisecond stands for the user's typing: the longest it waited is
 // the longest pause of the user's events. Besides, the memory the list took (the program's resident
 // memory grown, its rows read whole) and the memory its rows need. One line: "<longest pause ms>
-// <list MB> <rows need MB> <rows> <wall ms>".
+// <list MB> <rows need MB> <rows> <wall ms> <own pages grown MB> <files' pages grown MB>" (the last
+// two from this build on: an older build's line stops at the wall time).
+// The process's resident memory now, in MB, in two parts: its own pages (the heap's among them) and
+// the files' pages it maps (the firm's file read through a mapping, the program's libraries).
+struct ResidentParts {
+    double own = 0, files = 0;
+    static ResidentParts now() {
+        ResidentParts p;
+        std::FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r");
+        if (!rollup) return p;
+        char line[256];
+        double all = 0;
+        while (std::fgets(line, sizeof line, rollup)) {
+            if (std::strncmp(line, "Rss:", 4) == 0) all = std::atof(line + 4) / 1024.0;
+            if (std::strncmp(line, "Anonymous:", 10) == 0) p.own = std::atof(line + 10) / 1024.0;
+        }
+        std::fclose(rollup);
+        p.files = all - p.own;
+        return p;
+    }
+};
+
 int listLeftReadsItsRest(const QString& path) {
     eventLoop();
     data::DataEnvironment env;
     if (!env.open(path, data::OpenMode::ExistingOnly).ok()) return 2;
     env.Connection1().waitForBackgroundWork();
     const double before = bench::residentMb();
+    const ResidentParts partsBefore = ResidentParts::now();
     const double w0 = bench::clockMs(CLOCK_MONOTONIC);
     data::Recordset list(env.Connection1(), QStringLiteral("rsLista"), QString(), true);
     {
@@ -300,6 +322,7 @@ int listLeftReadsItsRest(const QString& path) {
     tick.stop();
     const double wall = bench::clockMs(CLOCK_MONOTONIC) - w0;
     const double grown = bench::residentMb() - before;
+    const ResidentParts partsAfter = ResidentParts::now();
     // What the rows need: each field's cell (kind, length, value), its text, the row's key and place.
     double need = 0;
     for (int r = 0; r < list.recordCount(); ++r)
@@ -308,7 +331,8 @@ int listLeftReadsItsRest(const QString& path) {
             need += 16 + (v.typeId() == QMetaType::QString ? double(v.toString().toUtf8().size()) : 0.0);
         }
     need = (need + 12.0 * list.recordCount()) / 1048576.0;
-    std::printf("%.2f %.1f %.1f %d %.0f\n", longest, grown, need, list.recordCount(), wall);
+    std::printf("%.2f %.1f %.1f %d %.0f %.1f %.1f\n", longest, grown, need, list.recordCount(), wall,
+                partsAfter.own - partsBefore.own, partsAfter.files - partsBefore.files);
     return 0;
 }
 
@@ -339,7 +363,7 @@ void BM_ClientListLeftReadsTheRest(benchmark::State& state) {
         c.waitForBackgroundWork();
     }
     struct Side {
-        std::vector<double> pause, mb, need, wall;
+        std::vector<double> pause, mb, need, wall, own, files;
         double rows = 0;
     } ours, peer;
     const auto run = [&](const QString& program, Side& side) {
@@ -348,12 +372,16 @@ void BM_ClientListLeftReadsTheRest(benchmark::State& state) {
         p.start(program, {QStringLiteral("--list-left"), &side == &ours ? path : beforePath});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) std::abort();
         const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 5) std::abort();
+        if (f.size() != 5 && f.size() != 7) std::abort();
         side.pause.push_back(f[0].toDouble());
         side.mb.push_back(f[1].toDouble());
         side.need.push_back(f[2].toDouble());
         side.rows = f[3].toDouble();
         side.wall.push_back(f[4].toDouble());
+        if (f.size() == 7) {
+            side.own.push_back(f[5].toDouble());
+            side.files.push_back(f[6].toDouble());
+        }
     };
     bool oursFirst = true;
     for (auto _ : state) {
@@ -368,11 +396,17 @@ void BM_ClientListLeftReadsTheRest(benchmark::State& state) {
     state.counters["ours_list_mb"] = bench::medianOf(ours.mb);
     state.counters["rows_need_mb"] = bench::medianOf(ours.need);
     state.counters["ours_rest_wall_ms"] = bench::medianOf(ours.wall);
+    state.counters["ours_own_pages_mb"] = bench::medianOf(ours.own);
+    state.counters["ours_files_pages_mb"] = bench::medianOf(ours.files);
     if (!peer.pause.empty()) {
         state.counters["before_longest_pause_ms"] = bench::medianOf(peer.pause);
         state.counters["before_worst_pause_ms"] = *std::max_element(peer.pause.begin(), peer.pause.end());
         state.counters["before_list_mb"] = bench::medianOf(peer.mb);
         state.counters["before_rest_wall_ms"] = bench::medianOf(peer.wall);
+        if (!peer.own.empty()) {
+            state.counters["before_own_pages_mb"] = bench::medianOf(peer.own);
+            state.counters["before_files_pages_mb"] = bench::medianOf(peer.files);
+        }
     }
     bench::countLoad(state);
 }

@@ -2,8 +2,11 @@
 // table of the data environment.
 
 #include "TestDb.h"
+#include "host/tests/CheckedBuild.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -621,6 +624,80 @@ TEST_F(Recordsets, AListReadInTheBackgroundHoldsWhatItsRowsNeed) {
         EXPECT_LT(double(heapInUse()) - double(before), need / 10 + kept)
             << "the closed list kept its rows' room";
     }
+}
+
+namespace {
+
+// The bytes of the file's pages the process holds mapped now (every connection's mapping of it).
+double filePagesMapped(const QString& file) {
+    const QByteArray name = QFileInfo(file).canonicalFilePath().toUtf8();
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return -1;
+    double kb = 0;
+    bool ofTheFile = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        // A mapping's first line begins with its addresses ("7f…-7f… r--s …"); the rest are "Name: value".
+        const int colon = line.indexOf(':'), space = line.indexOf(' ');
+        if (space >= 0 && (colon < 0 || colon > space))
+            ofTheFile = line.endsWith(" " + name);
+        else if (ofTheFile && line.startsWith("Rss:"))
+            kb += line.mid(4).trimmed().split(' ').value(0).toDouble();
+    }
+    return kb * 1024;
+}
+
+} // namespace
+
+// A list of clients read in the background takes no more of the program's memory than its rows
+// need: a reading connection kept the file's pages it mapped for the list (as much again as half
+// the rows) while it waited idle for the next list, and the short texts of such a list (numbers,
+// postcodes, documents) each took room of their own beside their cells.
+TEST_F(Recordsets, AListReadInTheBackgroundTakesNoMoreMemoryThanItsRows) {
+    if (testtime::kChecked) GTEST_SKIP() << "what the process holds says nothing here in a checked build";
+    constexpr int kRows = 70000;
+    exec(QStringLiteral(
+             "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+             "insert into clientes (inscrip, apellido, nombre, Dir, localidad, cp, prov, Pais, tel, EMAIL, "
+             "doct, docnum, fechana, actividad, deuda) select i, 'APELLIDO ' || (i % 700) || ' DE LA "
+             "FAMILIA', 'JUAN', 'Calle ' || (i % 300) || ' ' || i, 'Olavarría', '7400', 'Bs.As', "
+             "'Argentina', '2284-' || (400000 + i), 'cliente' || i || '@correo.com.ar', 'DNI', "
+             "20000000 + i, date('1950-01-01', '+' || (i % 20000) || ' days'), -1, 0 from n")
+             .arg(kRows));
+    // What the rows need: each field's cell (its kind, length and value), the bytes of its text as
+    // the file holds it, the row's key, and its place among the rows shown.
+    const qint64 fields = scalar("select count(*) from pragma_table_info('clientes')").toLongLong();
+    QStringList textBytes;
+    for (const char* c : {"inscrip", "apellido", "nombre", "Dir", "localidad", "cp", "prov", "Pais", "tel",
+                          "EMAIL", "doct", "docnum", "fechana"})
+        textBytes << QStringLiteral("coalesce(length(cast(%1 as blob)) * (typeof(%1) = 'text'), 0)").arg(c);
+    const double need =
+        double(kRows) * (double(fields) * 16 + 8 + 4) +
+        scalar("select sum(" + textBytes.join(QStringLiteral(" + ")) + ") from clientes").toDouble();
+    const double heapBefore = double(heapInUse()), mappedBefore = filePagesMapped(path());
+    ASSERT_GE(mappedBefore, 0);
+    data::Recordset rs(env.Connection1(), QStringLiteral("rsLista"), QString(), true);
+    rs.holdView();
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from clientes order by inscrip")).ok());
+    ASSERT_TRUE(rs.hasMoreRows());
+    rs.releaseView(); // its grid gone: the rest is read in slices between the events
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rs.hasMoreRows(); }, 60000));
+    ASSERT_EQ(env.Connection1().readingConnectionsInUse(), 0);
+    ASSERT_EQ(rs.recordCount(), kRows);
+    const double heap = double(heapInUse()) - heapBefore, mapped = filePagesMapped(path()) - mappedBefore;
+    const auto mb = [](double bytes) { return QString::number(bytes / 1e6, 'f', 2).toStdString(); };
+    EXPECT_LT(mapped, need / 20) << "the list's reading connection, given back, still maps " << mb(mapped)
+                                 << " MB of the file; its rows need " << mb(need) << " MB";
+    EXPECT_LT(heap + mapped, need) << "the list of " << kRows << " clients takes " << mb(heap + mapped)
+                                   << " MB (" << mb(heap) << " MB of the heap, " << mb(mapped)
+                                   << " MB of the file's pages); its rows need " << mb(need) << " MB";
+    // What the cells hold reads back as the file holds it, short or long.
+    EXPECT_EQ(rs.valueAt(kRows - 1, "inscrip").toString(), QStringLiteral("9999"));
+    EXPECT_EQ(rs.valueAt(0, "docnum").toString(), QStringLiteral("20000001")); // eight bytes
+    EXPECT_EQ(rs.valueAt(0, "Pais").toString(), QStringLiteral("Argentina"));  // nine
+    EXPECT_EQ(rs.valueAt(0, "localidad").toString(), QStringLiteral("Olavarría"));
+    EXPECT_EQ(rs.valueAt(0, "doct").toString(), QStringLiteral("DNI"));
+    EXPECT_EQ(rs.valueAt(0, "fechana").toDate(), QDate(1950, 1, 2));
 }
 
 TEST_F(Recordsets, APassReadsTheRowsAsTheRecordsetShowsThemAndKeepsNone) {

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "data/StoredDates.h"
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -85,7 +86,8 @@ const std::vector<Case>& cases() {
 }
 
 QString iso(const QDateTime& d) {
-    return d.time() == QTime(0, 0) ? d.date().toString(Qt::ISODate) : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return d.time() == QTime(0, 0) ? d.date().toString(Qt::ISODate)
+                                   : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -102,6 +104,40 @@ TEST(StoredDates, EachValueIsReadAsItsDayOrNotAtAll) {
     EXPECT_FALSE(data::dates::isUnreadable(QVariant()));
 }
 
+// The program's own form is told by its digits alone: exactly the days of the calendar within the
+// years read (leap days, the last day of each month, the years' bounds) and the times of a day.
+TEST(StoredDates, TheProgramsOwnFormIsExactlyADayOfTheCalendar) {
+    int own = 0;
+    for (int y : {1899, 1900, 1901, 1996, 2000, 2023, 2024, 2100, 2199, 2200, 2201})
+        for (int m = 0; m <= 13; ++m)
+            for (int d = 0; d <= 32; ++d) {
+                const QByteArray day = QStringLiteral("%1-%2-%3")
+                                           .arg(y, 4, 10, QLatin1Char('0'))
+                                           .arg(m, 2, 10, QLatin1Char('0'))
+                                           .arg(d, 2, 10, QLatin1Char('0'))
+                                           .toLatin1();
+                const QDate calendar(y, m, d);
+                const bool expected = calendar.isValid() && y >= 1900 && y <= 2200;
+                EXPECT_EQ(data::dates::isOwnForm(day.constData(), std::size_t(day.size())), expected)
+                    << day.constData();
+                own += expected;
+                for (const char* time : {" 00:00:00", " 23:59:59", " 24:00:00", " 12:60:00", " 12:00:60",
+                                         "T12:00:00", " 1a:00:00", " 12-00:00"}) {
+                    const QByteArray at = day + time;
+                    const bool valid =
+                        expected && at[10] == ' ' &&
+                        QTime::fromString(QString::fromLatin1(at.mid(11)), QStringLiteral("HH:mm:ss"))
+                            .isValid();
+                    EXPECT_EQ(data::dates::isOwnForm(at.constData(), std::size_t(at.size())), valid)
+                        << at.constData();
+                }
+            }
+    EXPECT_GT(own, 3000);
+    for (const char* other :
+         {"2024-2-29", "2024/02/29", "02-29-2024", "2024-02-29 ", " 2024-02-29", "２０２４-02-29"})
+        EXPECT_FALSE(data::dates::isOwnForm(other, std::strlen(other))) << other;
+}
+
 // What the statements compare and sort: the day in the program's form, or null, never the stored text.
 TEST_F(FreshDatabase, StatementsReadEachValueAsTheRuleDoes) {
     for (const Case& c : cases()) {
@@ -113,7 +149,8 @@ TEST_F(FreshDatabase, StatementsReadEachValueAsTheRuleDoes) {
         EXPECT_EQ(scalar(QStringLiteral("select es_fecha_ilegible(fecha) from agenda")).toInt(),
                   c.read.isValid() ? 0 : 1)
             << c.label;
-        EXPECT_EQ(scalar(QStringLiteral("select es_fecha_propia(fecha) from agenda")).toInt(), c.foreign ? 0 : 1)
+        EXPECT_EQ(scalar(QStringLiteral("select es_fecha_propia(fecha) from agenda")).toInt(),
+                  c.foreign ? 0 : 1)
             << c.label;
         // A plain comparison in a window's SQL reads the date by the rule.
         const QDate day = c.read.isValid() ? c.read.date() : QDate(2027, 1, 2);

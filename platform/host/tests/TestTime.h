@@ -4,6 +4,8 @@
 // generous: a window manager, or a program's loop, on a machine busy with builds can take many
 // seconds over what a quiet one does at once.
 
+#include "CheckedBuild.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -16,22 +18,6 @@
 namespace testtime {
 
 constexpr int kServerTime = 30000;
-
-// Builds with the address and undefined-behaviour checks spend several times the processor time
-// of the program as shipped, and hold freed memory back in a quarantine of their own: a bound on
-// CPU is stretched there, and what the process holds says nothing of what the program holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kChecked = true;
-#else
-constexpr bool kChecked = false;
-#endif
-#else
-constexpr bool kChecked = false;
-#endif
-constexpr double kCpuStretch = kChecked ? 10.0 : 1.0;
 
 // Armed as a modal window comes up, before the step that answers it presses the key that may open
 // another over it: once `ms` have passed, whatever still stands modal over `dialog`, and `dialog`,

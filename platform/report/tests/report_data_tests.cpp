@@ -39,7 +39,8 @@ QByteArray bmpLogo(const QColor& colour) {
 QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
+    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    if (!p.waitForFinished(-1)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -314,7 +315,7 @@ TEST_F(SeededFirm, ALongFirmNamePrintsWholeAboveTheColumnHeadings) {
         p.start(QStringLiteral("pdftotext"),
                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                  QStringLiteral("1"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_TRUE(p.waitForFinished(-1));
         static const QRegularExpression wordBox(
             QStringLiteral("<word xMin=\"[-\\d.]+\" yMin=\"([-\\d.]+)\" xMax=\"[-\\d.]+\" "
                            "yMax=\"([-\\d.]+)\">([^<]*)</word>"));

@@ -102,7 +102,8 @@ int countOf(const ReportPage& page, int section) {
 QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
+    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    if (!p.waitForFinished(-1)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -37,7 +37,8 @@ ToolRun run(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.start(program, arguments);
     ToolRun r;
-    if (!p.waitForFinished(60000)) return r;
+    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    if (!p.waitForFinished(-1)) return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     return r;

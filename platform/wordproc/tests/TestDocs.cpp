@@ -444,7 +444,8 @@ std::vector<PdfPage> pdfPages(const QString& pdfPath) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
     std::vector<PdfPage> pages;
-    if (!p.waitForFinished(60000)) return pages;
+    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    if (!p.waitForFinished(-1)) return pages;
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression item(
         QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "

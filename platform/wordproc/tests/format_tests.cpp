@@ -860,7 +860,7 @@ TEST(Pdf, PasswordsAndPermissionsAreApplied) {
     auto run = [&](const QStringList& args) {
         QProcess p;
         p.start(qpdf, args);
-        p.waitForFinished(30000);
+        p.waitForFinished(-1);
         return std::make_pair(p.exitCode(),
                               QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
     };

@@ -1148,13 +1148,15 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
 // took seconds). Measured against the same page of a quarter of the links in the same run, so
 // the machine's load cancels out.
 TEST(Html, NamedLinksCostInProportionToTheirCount) {
-    const auto openCost = [](int links) {
+    // This thread's processor time, the least of two runs: the run least disturbed by a loaded
+    // machine (one run of each size was seen at 12 times on a machine at load 60).
+    const auto openCostOnce = [](int links) {
         const QByteArray page = wptest::htmlNamedLinks(links);
         WpTextControl control;
         host::MessageBoxes::clearShown();
-        const std::clock_t start = std::clock();
+        const double start = testtime::threadMs();
         const bool opened = control.loadFromBytes(page, WpFormatHtml);
-        const double spent = double(std::clock() - start) / CLOCKS_PER_SEC;
+        const double spent = (testtime::threadMs() - start) / 1e3;
         EXPECT_TRUE(opened) << links << " links: " << control.lastError().toStdString();
         EXPECT_TRUE(control.text().contains(QStringLiteral("Causa %1").arg(links))) << links << " links";
         // Every link and every target is a field of its own, and nothing the open added to tell
@@ -1166,20 +1168,28 @@ TEST(Html, NamedLinksCostInProportionToTheirCount) {
         EXPECT_FALSE(saved.contains(QStringLiteral("title="))) << links << " links";
         // Its pages as PDF: the links, split by line breaks, are one paragraph over hundreds of
         // pages, which each page shaped whole again.
-        const std::clock_t exporting = std::clock();
+        const double exporting = testtime::threadMs();
         const QByteArray pdf = control.saveToBytes(WpFormatPdf);
-        const double exported = double(std::clock() - exporting) / CLOCKS_PER_SEC;
+        const double exported = (testtime::threadMs() - exporting) / 1e3;
         EXPECT_TRUE(pdf.startsWith("%PDF")) << links << " links: " << control.lastError().toStdString();
         return std::pair{spent, exported};
     };
-    const struct { int few, many; } cases[] = {{2500, 10000}, {5000, 20000}};
+    const auto openCost = [&](int links) {
+        const auto first = openCostOnce(links);
+        const auto second = openCostOnce(links);
+        return std::pair{std::min(first.first, second.first), std::min(first.second, second.second)};
+    };
+    // Eight times the links: about eight times the cost, somewhat more for the export (Qt looks
+    // through every line of a paragraph for the ones a page shows); sixty times when each page
+    // shaped the paragraph again. Thirty-two lies far from both.
+    const struct { int few, many; } cases[] = {{2500, 20000}};
     for (const auto& c : cases) {
         const auto [openFew, exportFew] = openCost(c.few);
         const auto [openMany, exportMany] = openCost(c.many);
-        EXPECT_LT(openMany, 8 * std::max(openFew, 0.05))
+        EXPECT_LT(openMany, 32 * std::max(openFew, 0.05))
             << c.many << " links took " << openMany << " s of the processor, " << c.few << " took " << openFew
             << " s";
-        EXPECT_LT(exportMany, 8 * std::max(exportFew, 0.05))
+        EXPECT_LT(exportMany, 32 * std::max(exportFew, 0.05))
             << c.many << " links exported in " << exportMany << " s of the processor, " << c.few << " in "
             << exportFew << " s";
     }

@@ -51,7 +51,8 @@ int picturesInPdf(const QByteArray& pdf) {
     file.close();
     QProcess p;
     p.start(lister, {QStringLiteral("-list"), file.fileName()});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return -1;
+    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) return -1;
     // Two lines of headings, then one line a picture.
     return int(p.readAllStandardOutput().trimmed().split('\n').size()) - 2;
 }

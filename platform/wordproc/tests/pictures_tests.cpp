@@ -60,7 +60,8 @@ QImage rendered(const QByteArray& pdf, int page) {
              QStringLiteral("-l"), QString::number(page), QStringLiteral("-W"), QStringLiteral("1200"),
              QStringLiteral("-H"), QStringLiteral("1200"), QStringLiteral("-singlefile"),
              QStringLiteral("-png"), path, prefix});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -408,7 +409,7 @@ TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
                       QStringLiteral("-png"), file.fileName(), dir.filePath(QStringLiteral("p"))});
-        ASSERT_TRUE(render.waitForFinished(60000));
+        ASSERT_TRUE(render.waitForFinished(-1));
         const QImage sheet(dir.filePath(QStringLiteral("p.png")));
         ASSERT_FALSE(sheet.isNull()) << what;
         const auto [printDark, printLight] = darkQuarters(sheet, frame);
@@ -453,7 +454,7 @@ TEST(LargePictures, ColourPhotosAtTextWidthPrintAsThePreviewShowsThem) {
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
                       QStringLiteral("-png"), sheetPath, dir.filePath(QStringLiteral("p"))});
-        ASSERT_TRUE(render.waitForFinished(60000));
+        ASSERT_TRUE(render.waitForFinished(-1));
         const QImage sheet(dir.filePath(QStringLiteral("p.png")));
         ASSERT_FALSE(sheet.isNull()) << what;
         const auto [printDark, printLight] = darkQuarters(sheet, frame);

@@ -523,7 +523,12 @@ public:
         if (program_.state() != QProcess::Running)
             return ::testing::AssertionFailure() << "the program ended";
         const QStringList held = heldOpen(pid(), folder_);
-        if (const QStringList deleted = held.filter(QStringLiteral(" (deleted)")); !deleted.isEmpty())
+        // The database's own files only: a file the program writes whole (a picture of the agenda
+        // copied into Recursos/) is made unnamed and shows as "#inode (deleted)" until it is linked.
+        QStringList deleted;
+        for (const QString& file : held)
+            if (file.startsWith(db) && file.endsWith(QStringLiteral(" (deleted)"))) deleted << file;
+        if (!deleted.isEmpty())
             return ::testing::AssertionFailure() << "the program writes into files deleted under it: "
                                                  << qPrintable(deleted.join(QStringLiteral(", ")));
         if (!held.contains(db + QStringLiteral("-wal")))

@@ -1,0 +1,179 @@
+// Statements kept prepared between a list's opens, and the one look at the file a statement's gate
+// makes: a list opened again is not compiled again, looks at the file once, and still reads what a
+// connection opened just now reads, whatever another program changed in between (rows, a table's
+// columns, the statistics).
+
+#include "SqliteTool.h"
+#include "StatementWork.h"
+#include "TestDb.h"
+
+#include "data/Statistics.h"
+
+#include <atomic>
+
+using data::ReopenRecordset;
+
+namespace {
+
+// SQLite's own count of the statements it compiles (a statement compiled again after a change of the
+// schema too), through an authorizer set on every connection as it opens: the authorizer is asked
+// once for each SELECT as it is compiled, never as it runs.
+class Compiled {
+public:
+    Compiled() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
+    ~Compiled() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+    [[nodiscard]] long selects() const { return count().load(); }
+
+private:
+    static std::atomic<long>& count() {
+        static std::atomic<long> c{0};
+        return c;
+    }
+    static int asked(void*, int action, const char*, const char*, const char*, const char*) {
+        if (action == SQLITE_SELECT) ++count();
+        return SQLITE_OK;
+    }
+    static int watch(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        return sqlite3_set_authorizer(db, &asked, nullptr);
+    }
+};
+
+struct KeptStatements : FreshDatabase {
+    // Made before the file is opened: every connection of the program is watched.
+    Compiled compiled;
+    StatementWork work;
+    void SetUp() override {
+        FreshDatabase::SetUp();
+        exec("insert into jusgado (juzgado) values ('Civil 1'), ('Laboral 2'), ('Comercial 3')");
+        exec("insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado, fechadevuelve) "
+             "values "
+             "('Peña Ana', 'Peña c/ Gómez', 7, 'Civil 1', -1, '2026-03-05'), "
+             "('Peña Ana', 'Peña s/ sucesión', 7, 'Civil 2', 0, null), "
+             "('Ruiz Luis', 'Ruiz c/ Estado', 9, 'Laboral 1', -1, '2026-04-01')");
+    }
+};
+
+// Every field of every row of a recordset, with the names of its fields first.
+QStringList whole(data::Recordset& rs) {
+    QStringList out{rs.fieldNames().join(u'|')};
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            row << rs.value(c).toString();
+        out << row.join(u'|');
+    }
+    return out;
+}
+
+constexpr const char* kCourts = "select * from jusgado order by juzgado";
+constexpr const char* kCases = "select * from expediente where carpetaid = ? order by descripcion";
+
+} // namespace
+
+// The same lists opened again and again, nothing written meanwhile: no statement compiled again, and
+// one read of the file's header for each (the look that tells the statistics, the keys and the list's
+// mark), where each open compiled its statement twice and read the header six times.
+TEST_F(KeptStatements, AListOpenedAgainIsNotCompiledAgainAndLooksAtTheFileOnce) {
+    data::Recordset& courts = env.rsjusgado();
+    data::Recordset& cases = env.rsexpediente();
+    QVariant count;
+    const auto openAll = [&] {
+        ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
+        ASSERT_TRUE(ReopenRecordset(cases, kCases, {7}).ok());
+        ASSERT_TRUE(env.queryValue("select count(*) from expediente where retirado = ?", {-1}, &count).ok());
+    };
+    openAll();
+    const QStringList first = whole(courts) + whole(cases);
+    const long compiledAtFirst = compiled.selects();
+    work.clear();
+    constexpr int kTimes = 20;
+    for (int i = 0; i < kTimes; ++i)
+        openAll();
+    EXPECT_EQ(compiled.selects() - compiledAtFirst, 0)
+        << "statements compiled again by " << kTimes << " opens";
+    const auto looks = work.endedHolding(QStringLiteral("PRAGMA"));
+    EXPECT_LE(looks.size(), std::size_t(3 * kTimes))
+        << "reads of the file's header by " << 3 * kTimes
+        << " statements (first: " << (looks.empty() ? std::string() : looks.front().sql.toStdString()) << ")";
+    EXPECT_EQ(whole(courts) + whole(cases), first);
+    EXPECT_EQ(count.toInt(), 2);
+}
+
+// Between two opens of the same lists another program changes the file: each list then reads what a
+// connection opened after the change reads (rows, columns, and the plan of statistics kept as the
+// program's own).
+TEST_F(KeptStatements, AListOpenedAgainReadsWhatAFreshConnectionReads) {
+    struct Change {
+        const char* what;
+        const char* sql;
+    };
+    const Change changes[] = {
+        {"rows written", "insert into jusgado (juzgado) values ('Civil 0'); "
+                         "insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado) "
+                         "values ('Peña Ana', 'Peña c/ Banco', 7, 'Civil 3', 0)"},
+        {"a row deleted", "delete from jusgado where juzgado = 'Laboral 2'"},
+        {"a column added", "alter table jusgado add column nota text default 'nueva'"},
+        {"an index made", "create index ix_otro_programa on jusgado (juzgado desc)"},
+        {"statistics written",
+         "insert into sqlite_stat1 (tbl, idx, stat) values ('jusgado', null, '1000000')"},
+        {"the same statement's table made again",
+         "create table jusgado_nuevo as select * from jusgado; drop table jusgado; "
+         "alter table jusgado_nuevo rename to jusgado; insert into jusgado (juzgado) values ('Familia 4')"},
+    };
+    data::Recordset& courts = env.rsjusgado();
+    data::Recordset& cases = env.rsexpediente();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        // Opened twice: the second open reads through the statements kept from the first.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
+            ASSERT_TRUE(ReopenRecordset(cases, kCases, {7}).ok());
+        }
+        (void)whole(courts);
+        {
+            SqliteTool tool(path());
+            ASSERT_EQ(tool.exec(QString::fromUtf8(change.sql)), SQLITE_OK) << sqlite3_errmsg(tool.db);
+        }
+        work.clear();
+        ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
+        ASSERT_TRUE(ReopenRecordset(cases, kCases, {7}).ok());
+        const QStringList ours = whole(courts) + whole(cases);
+        const auto courtsList = [](const QString& sql) {
+            return sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive) &&
+                   sql.contains(QLatin1String("from jusgado"), Qt::CaseInsensitive);
+        };
+        const qint64 ourSteps = work.stepsOf(courtsList);
+        EXPECT_TRUE(data::statistics::areTheProgramsOwn(env.Connection1().handle()))
+            << "the statistics another program wrote were left in the file";
+
+        data::DataEnvironment fresh;
+        ASSERT_TRUE(fresh.open(path(), data::OpenMode::ExistingOnly).ok());
+        work.clear();
+        ASSERT_TRUE(ReopenRecordset(fresh.rsjusgado(), kCourts).ok());
+        ASSERT_TRUE(ReopenRecordset(fresh.rsexpediente(), kCases, {7}).ok());
+        EXPECT_EQ(ours, whole(fresh.rsjusgado()) + whole(fresh.rsexpediente()));
+        EXPECT_EQ(ourSteps, work.stepsOf(courtsList)) << "the courts' list read another way";
+    }
+}
+
+// A statement kept goes back reset: the reading connection it was read on ends its read with the
+// list, and a later list on it sees every commit made since.
+TEST_F(KeptStatements, AListReadToItsEndLeavesNoReadOpen) {
+    data::Recordset& courts = env.rsjusgado();
+    ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
+    courts.fetchAll();
+    ASSERT_EQ(env.Connection1().readingConnectionsInUse(), 0);
+    // A read left open on the file would keep the log from being copied whole into it.
+    SqliteTool tool(path());
+    ASSERT_EQ(tool.exec("insert into jusgado (juzgado) values ('Civil 5')"), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(tool.db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the checkpoint was kept from the file (busy)";
+    EXPECT_EQ(sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)) << "pages of the log left uncopied";
+    sqlite3_finalize(st);
+    ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
+    EXPECT_TRUE(whole(courts).join(u'\n').contains(QStringLiteral("Civil 5")));
+}
