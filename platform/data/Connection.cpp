@@ -667,6 +667,16 @@ namespace {
 
 std::function<void(const QString&, const QVariantList&)> g_keyReadWatcher;
 
+} // namespace
+
+thread_local std::uint64_t t_textsMatched = 0;
+
+std::uint64_t statementTextsMatched() {
+    return t_textsMatched;
+}
+
+namespace {
+
 // Whether a statement's text names a key table or a title index, ignoring case: the tables the
 // program keeps derived from others, which the gate keys before they are read.
 bool readsKeyTables(const QString& sql) {
@@ -681,7 +691,22 @@ bool readsKeyTables(const QString& sql) {
         return QRegularExpression(QStringLiteral("(?<![\\w$])(?:%1)(?![\\w$])").arg(names.join(u'|')),
                                   QRegularExpression::CaseInsensitiveOption);
     }();
-    return named.match(sql).hasMatch();
+    // The answer for the statements passed last, most recent first: a list, a count or a print
+    // passes the same few texts again and again, and the pattern costs more than their lists' first
+    // rows when their rows are few.
+    constexpr std::size_t kAnswersKept = 64;
+    thread_local std::vector<std::pair<QString, bool>> answers;
+    const auto found =
+        std::find_if(answers.begin(), answers.end(), [&](const auto& answer) { return answer.first == sql; });
+    if (found != answers.end()) {
+        std::rotate(answers.begin(), found, found + 1);
+        return answers.front().second;
+    }
+    ++t_textsMatched;
+    const bool reads = named.match(sql).hasMatch();
+    answers.insert(answers.begin(), {sql, reads});
+    if (answers.size() > kAnswersKept) answers.pop_back();
+    return reads;
 }
 
 } // namespace

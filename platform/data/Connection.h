@@ -302,4 +302,9 @@ private:
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.
 int bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
 
+// The statement texts the data layer matched against a pattern on the calling thread (whether a
+// statement reads the key tables, where a list's hidden row id goes): a text passed again is not
+// matched again.
+[[nodiscard]] std::uint64_t statementTextsMatched();
+
 } // namespace data

@@ -23,6 +23,8 @@
 
 namespace data {
 
+extern thread_local std::uint64_t t_textsMatched; // Connection.cpp
+
 // One stored field: its SQLite storage class and payload (integer, double bits, or an arena
 // offset for text and bytes). Text is kept as UTF-8 and turned into QString only when read.
 // A text or bytes no longer than the payload are kept in it: a list's codes, numbers written as
@@ -331,11 +333,28 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression distinct(QStringLiteral("^\\s*select\\s+distinct\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
-    const auto m = lead.match(sql);
-    if (!m.hasMatch() || distinct.match(sql).hasMatch()) return {};
+    // Where the hidden row id goes in the statements opened last (-1: nowhere), most recent first:
+    // a list opened again is not matched against the patterns again.
+    struct Head {
+        QString sql;
+        qsizetype end;
+    };
+    constexpr std::size_t kHeadsKept = 64;
+    thread_local std::vector<Head> heads;
+    auto found = std::find_if(heads.begin(), heads.end(), [&](const Head& h) { return h.sql == sql; });
+    if (found == heads.end()) {
+        ++t_textsMatched;
+        const auto m = lead.match(sql);
+        heads.insert(heads.begin(), {sql, !m.hasMatch() || distinct.match(sql).hasMatch() ? qsizetype(-1)
+                                                                                          : m.capturedEnd()});
+        if (heads.size() > kHeadsKept) heads.pop_back();
+    } else {
+        std::rotate(heads.begin(), found, found + 1);
+    }
+    const qsizetype end = heads.front().end;
+    if (end < 0) return {};
     const QString key = qualifier.isEmpty() ? QStringLiteral("rowid") : qualifier + QStringLiteral(".rowid");
-    return sql.left(m.capturedEnd()) + QStringLiteral(" %1 AS \"%2\", ").arg(key, kHiddenKey) +
-           sql.mid(m.capturedEnd());
+    return sql.left(end) + QStringLiteral(" %1 AS \"%2\", ").arg(key, kHiddenKey) + sql.mid(end);
 }
 
 // Copies one column of the current result row into a snapshot cell, its text or bytes into the cell

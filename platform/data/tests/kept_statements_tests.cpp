@@ -177,3 +177,45 @@ TEST_F(KeptStatements, AListReadToItsEndLeavesNoReadOpen) {
     ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
     EXPECT_TRUE(whole(courts).join(u'\n').contains(QStringLiteral("Civil 5")));
 }
+
+// The statement texts themselves are not read again either: whether a statement reads the key tables
+// (which the gate keys first) and where a list's hidden row id goes were matched against their patterns
+// on every open, which cost more than a short list's first rows. A text not passed before still is.
+TEST_F(KeptStatements, AListOpenedAgainIsNotMatchedAgainstPatternsAgain) {
+    exec("insert into cedula (cedulaid, fechadevolucion, jusgado) values (1, '2026-03-05', 'Civil 1'), "
+         "(2, '2026-03-06', 'Laboral 2'), (3, '2026-3-7', 'Civil 1'), (4, 'pendiente', 'Civil 1')");
+    const QString due =
+        QStringLiteral("select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? "
+                       "order by jusgado, fechadevolucion");
+    const QVariantList days{QDate(2026, 3, 1), QDate(2026, 3, 31)};
+    data::Recordset& courts = env.rsjusgado();
+    data::Recordset& cases = env.rsexpediente();
+    data::Recordset& notices = env.rsceddula();
+    QVariant count;
+    const auto openAll = [&] {
+        ASSERT_TRUE(ReopenRecordset(courts, kCourts).ok());
+        ASSERT_TRUE(ReopenRecordset(cases, kCases, {7}).ok());
+        ASSERT_TRUE(ReopenRecordset(notices, due, days).ok());
+        ASSERT_TRUE(env.queryValue("select count(*) from expediente where retirado = ?", {-1}, &count).ok());
+    };
+    openAll();
+    const QStringList first = whole(courts) + whole(cases) + whole(notices);
+    const std::uint64_t matchedAtFirst = data::statementTextsMatched();
+    constexpr int kTimes = 20;
+    for (int i = 0; i < kTimes; ++i)
+        openAll();
+    EXPECT_EQ(data::statementTextsMatched() - matchedAtFirst, 0u)
+        << "statement texts matched again by " << kTimes << " opens of four statements";
+    EXPECT_EQ(whole(courts) + whole(cases) + whole(notices), first);
+    EXPECT_EQ(notices.recordCount(), 3); // the unreadable day is no day of March
+    EXPECT_EQ(count.toInt(), 2);
+
+    // Another statement is matched once, and reads what it should.
+    const std::uint64_t before = data::statementTextsMatched();
+    ASSERT_TRUE(ReopenRecordset(notices,
+                                QStringLiteral("select * from cedula where jusgado = ? order by cedulaid"),
+                                {QStringLiteral("Laboral 2")})
+                    .ok());
+    EXPECT_GE(data::statementTextsMatched() - before, 1u);
+    EXPECT_EQ(notices.recordCount(), 1);
+}
