@@ -153,6 +153,19 @@ void MainWindow::Load() {
     // window's first showing: it comes once the alert panel is in (see Activate).
     agendaPending_ = Modules::hasWindow(QStringLiteral("Form99"));
     showDueCounts();
+    readyReadingConnections();
+}
+
+// The windows' lists are read on reading connections of their own, and each connection opened anew
+// reads the file's whole schema first: the case folder, which opens four lists at once, spent that
+// before its first paint. They are made here, one a turn of the events, in the moments after the load
+// (while the user types the password), for the first windows to find.
+void MainWindow::readyReadingConnections() {
+    QTimer::singleShot(0, this, [this] {
+        if (data::DataEnvironment::hasCurrent() &&
+            data::DataEnvironment::current().Connection1().readyReadingConnection())
+            readyReadingConnections();
+    });
 }
 
 void MainWindow::showDueCounts() {

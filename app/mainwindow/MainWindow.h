@@ -67,6 +67,7 @@ private:
     void Load();
     // The four counts of what falls due within the firm's notice days, as the file holds it now.
     void showDueCounts();
+    void readyReadingConnections();
     void hover(const QString& picture);
     void clearHover();
     void clearHover(const QString& picture);

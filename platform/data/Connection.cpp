@@ -603,13 +603,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                 startTitleBuilder();
             // The first list of the session finds a reading connection that has read the schema
             // already, rather than the user's first search opening one.
-            if (sqlite3* reading = takeReadingConnection()) {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
-                sqlite3_step(st);
-                sqlite3_finalize(st);
-                giveBackReadingConnection(reading);
-            }
+            (void)readyReadingConnection(1);
             if (gathering) gathering(QString(), 1, 1);
             return done;
         });
@@ -994,6 +988,12 @@ sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
         ++readingInUse_;
         return reading;
     }
+    sqlite3* reading = openReadingConnection();
+    if (reading) ++readingInUse_;
+    return reading;
+}
+
+sqlite3* Connection::openReadingConnection() {
     sqlite3* reading = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
@@ -1011,8 +1011,23 @@ sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
     }
     sqlite3_extended_result_codes(reading, 1);
     sqlite3_busy_handler(reading, &waitForTheFile, nullptr);
-    ++readingInUse_;
+    ++readingOpened_;
     return reading;
+}
+
+bool Connection::readyReadingConnection(int wanted) {
+    if (!db_ || int(idleReadingConnections_.size()) >= std::min(wanted, kReadingConnectionsKept))
+        return false;
+    // It reads the statistics with the schema: they are checked first, as for a list.
+    if (sqlite3_get_autocommit(db_) && !keying_) keepStatisticsSound(false);
+    sqlite3* reading = openReadingConnection();
+    if (!reading) return false;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    idleReadingConnections_.push_back(reading);
+    return true;
 }
 
 void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRead) {
@@ -1026,8 +1041,7 @@ void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRe
         sqlite3_db_release_memory(reading);
     }
     // A few are kept for the next lists; more than the program ever reads at once are let go.
-    constexpr std::size_t kKept = 4;
-    if (!db_ || idleReadingConnections_.size() >= kKept) {
+    if (!db_ || idleReadingConnections_.size() >= std::size_t(kReadingConnectionsKept)) {
         letGoOfKeptStatements(reading);
         sqlite3_close_v2(reading);
         return;

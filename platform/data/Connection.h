@@ -177,6 +177,16 @@ public:
     static constexpr std::int64_t kRowsThatLetThePagesGo = 4096;
     // Reading connections taken and not given back (each holds its list's read of the file).
     [[nodiscard]] int readingConnectionsInUse() const { return readingInUse_; }
+    // Reading connections kept idle for the next lists; a window holds as many lists open at once.
+    static constexpr int kReadingConnectionsKept = 4;
+    // One more idle reading connection, the file's schema read on it, while fewer than `wanted` (at
+    // most kReadingConnectionsKept) wait idle; false when there are as many already or none can be
+    // opened. Each connection opened reads the whole schema before its first statement: a window
+    // that opens several lists at once paid that, a few milliseconds a list, before its first paint.
+    // Made a step at a time in the session's idle moments, the windows find them ready.
+    bool readyReadingConnection(int wanted = kReadingConnectionsKept);
+    // Reading connections this connection has opened so far.
+    [[nodiscard]] int readingConnectionsOpened() const { return readingOpened_; }
     // Whether a transaction of this connection is under way.
     [[nodiscard]] bool inTransaction() const;
     // Where the file stands now (a pragma, no read of a table); an unset mark when closed.
@@ -240,6 +250,8 @@ private:
     void keepAside(sqlite3* on, QByteArray sql, sqlite3_stmt* st);
     void letGoOfKeptStatements(sqlite3* on);
     void startTitleBuilder();
+    // A new reading connection, not yet counted as in use; null when none can be opened.
+    sqlite3* openReadingConnection();
     void copyTheLogBeside();
     void stopBackgroundWork();
     void keepStatisticsSound(bool afterKeying, std::optional<Look> looked = std::nullopt);
@@ -270,6 +282,7 @@ private:
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
     std::vector<sqlite3*> idleReadingConnections_;
     int readingInUse_ = 0;
+    int readingOpened_ = 0;
     // The statements kept prepared, by connection (this one's handle and its reading connections),
     // the most recently used first, with the schema version they were prepared under.
     struct Kept {

@@ -7,10 +7,13 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace data::spanish {
 
@@ -457,15 +460,35 @@ void sqlSearchKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text64(ctx, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+thread_local std::uint64_t t_sortKeysMade = 0;
+
 void sqlNameSortKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const std::string key =
-        nameSortKey(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0]))));
-    sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+    const std::string_view name(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0])));
+    // A list sorted by court asks for the keys of the same few names on every row (a due list, a
+    // round): each name's key is made once and kept, for up to kKept names (then they all go).
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    constexpr std::size_t kKept = 1024, kLongestKept = 160;
+    thread_local std::unordered_map<std::string, std::string, Hash, std::equal_to<>> kept;
+    auto it = kept.find(name);
+    if (it == kept.end()) {
+        ++t_sortKeysMade;
+        if (name.size() > kLongestKept) {
+            const std::string key = nameSortKey(name);
+            sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+            return;
+        }
+        if (kept.size() >= kKept) kept.clear();
+        it = kept.emplace(std::string(name), nameSortKey(name)).first;
+    }
+    sqlite3_result_blob64(ctx, it->second.data(), it->second.size(), SQLITE_TRANSIENT);
 }
 
 void sqlLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -991,6 +1014,10 @@ sqlite3_module trigramModule() {
 }
 
 } // namespace
+
+std::uint64_t sortKeysMadeByStatements() {
+    return t_sortKeysMade;
+}
 
 int registerOn(sqlite3* db) {
     int rc = sqlite3_create_collation_v2(db, "ES", SQLITE_UTF8, nullptr, collateEs, nullptr);

@@ -133,4 +133,8 @@ struct KeyMatch {
 // row (value) for each gram of grams(text, true), no value twice, on a connection.
 int registerOn(sqlite3* db);
 
+// The names' sort keys es_orden() has made on the calling thread (a name asked for again is not made
+// again): what a list sorted by court costs beside its rows.
+[[nodiscard]] std::uint64_t sortKeysMadeByStatements();
+
 } // namespace data::spanish

@@ -204,10 +204,13 @@ std::optional<QDateTime> readValue(sqlite3_value* v) {
 void sqlDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        // The program's own form, the common case, goes through as it is.
+        // The program's own form, the common case, goes through as it is: copied with its ending
+        // zero into the result's own buffer, which the engine keeps from one row to the next (a copy
+        // of the value itself gives that buffer back and takes a new one on every call, three a row
+        // of a due list; a copy without the zero takes a new one as the day is read as text).
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         if (isOwnForm(p, std::size_t(sqlite3_value_bytes(v)))) {
-            sqlite3_result_value(ctx, v);
+            sqlite3_result_text(ctx, p, -1, SQLITE_TRANSIENT);
             return;
         }
     }

@@ -172,9 +172,10 @@ inline void expectNoteHidesNothing(const QWidget* box) {
     if (!nearestFree) {
         // A window full of controls: beside the window, or over the least beside the box.
         EXPECT_LE(apart(at, boxAt), kBeside) << "the note stands far from its box: " << place(at);
-        if (!inside.contains(at))
+        if (!inside.contains(at)) {
             EXPECT_FALSE(window->frameGeometry().intersects(at))
                 << "the note hides part of its window or its frame: " << place(at);
+        }
         return;
     }
     EXPECT_TRUE(inside.contains(at)) << "the note stands out of its window's client area " << place(inside)

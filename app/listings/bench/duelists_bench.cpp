@@ -13,7 +13,10 @@
 // the firm (`--make-firm FILE`) in its own format; this build's copy is that file as this build's
 // upgrade leaves it. Counters: each side's median wall and CPU milliseconds, the peer's time over
 // ours round by round (below 1: ours is slower), and the rows each side listed (they must agree).
-// TORVANE_BENCH_KEEP_FIRM=<folder> keeps both files for the next run.
+// TORVANE_BENCH_KEEP_FIRM=<folder> keeps both files for the next run. Both servers run on one
+// processor (the one this program starts on, or TORVANE_BENCH_CPU=<n>; -1 leaves them free): on this
+// shared machine a program's speed depends on the processor it lands on (up to 1.9 times from one
+// to another, kept for the program's life), which would otherwise weigh more than the code.
 //
 //   TORVANE_BENCH_CLIENTS=200000 TORVANE_BENCH_BEFORE=/path/to/before/app_duelists_bench
 //   TORVANE_BENCH_KEEP_FIRM=/tmp/duefirm app_duelists_bench (one command)
@@ -37,6 +40,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <sched.h>
 #include <string>
 
 #if __has_include("forms/UnreadableDates.h")
@@ -152,8 +156,8 @@ int printPlans(const QString& file, const std::string& name, const QDate& today)
                  name.rfind("due_", 0) == 0 ? Round::Due : Round::Overdue, scopeOf(name), today))
             add(q);
     } else if (name == "due_counts" || name == "print_cedulas_due") {
-        for (const app::DueList list : {app::DueList::Mandamientos, app::DueList::Cedulas, app::DueList::Oficios,
-                                        app::DueList::Expedientes})
+        for (const app::DueList list : {app::DueList::Mandamientos, app::DueList::Cedulas,
+                                        app::DueList::Oficios, app::DueList::Expedientes})
             if (name == "due_counts" || list == app::DueList::Cedulas)
                 statements.emplace_back(app::dueStatement(list), app::duePeriod(today, bench::kNoticeDays));
     } else if (const auto q = app::listings::oneReportListing(QString::fromStdString(name), today)) {
@@ -195,12 +199,29 @@ int serve(const QString& file, const QDate& today) {
     return 0;
 }
 
+// The processor both servers run on, or -1.
+int serversProcessor() {
+    static const int cpu = [] {
+        bool ok = false;
+        const int asked = qEnvironmentVariableIntValue("TORVANE_BENCH_CPU", &ok);
+        return ok ? asked : sched_getcpu();
+    }();
+    return cpu;
+}
+
 // One side: a server program on its file.
 struct Side {
     QProcess process;
     Side(const QString& program, const QString& file, const QDate& today) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, {QStringLiteral("--serve"), file, today.toString(Qt::ISODate)});
+        if (const int cpu = serversProcessor(); cpu >= 0 && process.waitForStarted()) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (sched_setaffinity(pid_t(process.processId()), sizeof one, &one) != 0)
+                std::fprintf(stderr, "the server could not be kept on processor %d\n", cpu);
+        }
         if (answer() != "ready") {
             std::fprintf(stderr, "%s did not open %s\n", qPrintable(program), qPrintable(file));
             std::abort();
@@ -309,6 +330,7 @@ void BM_DueList(benchmark::State& state, const char* name) {
     state.counters["before_over_ours"] = bench::medianOf(ratio);
     state.counters["ours_rows"] = double(rows[0]);
     state.counters["before_rows"] = double(rows[1]);
+    state.counters["cpu"] = serversProcessor();
     bench::countLoad(state);
 }
 

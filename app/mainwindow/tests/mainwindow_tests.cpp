@@ -221,6 +221,50 @@ TEST(MainWindow, MadeBeforeTheLoginCountsAgainWhatChangedMeanwhile) {
     }
 }
 
+// Every list a window opens reads on a reading connection of its own, and a connection opened anew
+// reads the file's whole schema before its first row. The main window's load readies them in the
+// moments after it: the first windows of the session, the case folder with its four lists at once
+// above all, open none before their first paint.
+TEST(MainWindow, TheFirstWindowsFindTheirReadingConnectionsReady) {
+    AlertFirm firm;
+    app::Modules::clear();
+    app::registerModules();
+    if (!app::Modules::hasWindow(QStringLiteral("Form5"))) GTEST_SKIP() << "no case folder in this build";
+    // Lists longer than an open reads at once, so that each stays open on its connection.
+    for (const char* table : {"cedula", "mandamiento", "oficios"})
+        firm.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                           "insert into %1 (fechadevolucion, jusgado) select ?, 'Juzgado 1' from n")
+                .arg(QLatin1String(table)),
+            {kToday.addDays(2)});
+    firm.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+              "insert into escritos (fecha) select ? from n",
+              {kToday});
+    data::Connection& connection = firm.env->Connection1();
+    app::MainWindow w(app::MainWindow::LoadLater{});
+    w.loadOnce();
+    // The turns of the events while the user types the password.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    const int opened = connection.readingConnectionsOpened();
+    EXPECT_LE(opened, 1 + data::Connection::kReadingConnectionsKept) << "never more than the idle ones kept";
+    struct Case {
+        const char* window;
+        int listsHeld; // lists the window keeps open, each on a reading connection
+    } const cases[] = {{"Form5", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget* window = app::Modules::window(QString::fromLatin1(c.window), &w);
+        ASSERT_TRUE(window);
+        // The window did read its lists on reading connections: the test sees the real path.
+        EXPECT_EQ(connection.readingConnectionsInUse(), c.listsHeld);
+        EXPECT_EQ(connection.readingConnectionsOpened(), opened)
+            << "reading connections opened by the window";
+        window->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     AlertFirm firm;
     auto w = openMainWindow();

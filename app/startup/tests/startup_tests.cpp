@@ -770,7 +770,9 @@ TEST(StartProgress, EveryTextStandsWholeAboveAndBelowTheBar) {
             EXPECT_GE(wait->geometry().top(), bar->geometry().bottom()) << "the note lies over the bar";
             // Texts of up to two lines leave the bar where it was.
             if (what->heightForWidth(what->width()) <= 2 * what->fontMetrics().lineSpacing()) {
-                if (barTop >= 0) EXPECT_EQ(bar->geometry().top(), barTop) << "the bar moved";
+                if (barTop >= 0) {
+                    EXPECT_EQ(bar->geometry().top(), barTop) << "the bar moved";
+                }
                 barTop = bar->geometry().top();
             }
         }

@@ -7,8 +7,29 @@
 
 #include <cstring>
 #include <limits>
+#include <sqlite3.h>
+#include <string_view>
 
 namespace {
+
+// Every allocation the engine makes on this thread: its own allocator, wrapped before its first use.
+thread_local long long engineAllocations = 0;
+sqlite3_mem_methods engineMemory{};
+void* countedMalloc(int bytes) {
+    ++engineAllocations;
+    return engineMemory.xMalloc(bytes);
+}
+void* countedRealloc(void* p, int bytes) {
+    ++engineAllocations;
+    return engineMemory.xRealloc(p, bytes);
+}
+const bool engineCounted = [] {
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &engineMemory) != SQLITE_OK) return false;
+    sqlite3_mem_methods counted = engineMemory;
+    counted.xMalloc = countedMalloc;
+    counted.xRealloc = countedRealloc;
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) == SQLITE_OK;
+}();
 
 struct Case {
     const char* label;
@@ -159,5 +180,78 @@ TEST_F(FreshDatabase, StatementsReadEachValueAsTheRuleDoes) {
                       .toInt(),
                   c.read.isValid() ? 1 : 0)
             << c.label;
+    }
+}
+
+// The rule runs on every row a dated list reads, up to three times a row (a due list's two bounds and
+// its order): a day in the program's own form goes through without the engine taking memory for it,
+// since the result's buffer serves from one row to the next. Counted as the engine's allocations while
+// the rows are read.
+TEST(StoredDates, TheRuleTakesNoMemoryForADayOfTheProgramsOwnForm) {
+    struct Shape {
+        const char* label;
+        const char* stored;    // the form of every row's day
+        const char* statement; // bound to the first and the last day
+    };
+    const Shape shapes[] = {
+        {"the day read", "%1", "select es_fecha(d) from t where ?1 is not null and ?2 is not null"},
+        {"a due list's bounds and order", "%1",
+         "select * from t where es_fecha(d) >= ?1 and es_fecha(d) <= ?2 order by es_fecha(d), id"},
+        {"a day with its hour, between bounds", "%1 09:30:00",
+         "select id from t where es_fecha(d) between ?1 and ?2 || ' 23:59:59'"},
+        {"the day compared, not listed", "%1",
+         "select count(*) from t where es_fecha(d) >= ?1 and es_fecha(d) <= ?2"},
+    };
+    ASSERT_TRUE(engineCounted) << "the engine was started before its allocations could be counted";
+    constexpr int kRows = 2000;
+    for (const Shape& shape : shapes) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(data::dates::registerOn(db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "create table t (id integer primary key, d text)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "insert into t (id, d) values (?, ?)", -1, &insert, nullptr),
+                  SQLITE_OK);
+        const QDate first(2027, 1, 1);
+        for (int i = 0; i < kRows; ++i) {
+            const QByteArray day = QString::fromLatin1(shape.stored)
+                                       .arg(first.addDays(i % 400).toString(Qt::ISODate))
+                                       .toLatin1();
+            sqlite3_bind_int(insert, 1, i + 1);
+            sqlite3_bind_text(insert, 2, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, shape.statement, -1, &st, nullptr), SQLITE_OK) << shape.label;
+        const QByteArray from = first.toString(Qt::ISODate).toLatin1(),
+                         to = first.addDays(399).toString(Qt::ISODate).toLatin1();
+        sqlite3_bind_text(st, 1, from.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, to.constData(), -1, SQLITE_TRANSIENT);
+        const long long before = engineAllocations;
+        int rows = 0, rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++rows;
+            if (sqlite3_column_count(st) == 1 && sqlite3_column_type(st, 0) == SQLITE_TEXT) {
+                // The stored day itself, its form kept.
+                EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                          std::strlen(shape.stored) + 8)
+                    << shape.label;
+            }
+        }
+        EXPECT_EQ(rc, SQLITE_DONE) << shape.label;
+        const long long allocations = engineAllocations - before;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        const int listed = std::string_view(shape.statement).rfind("select count", 0) == 0 ? 1 : kRows;
+        EXPECT_EQ(rows, listed) << shape.label;
+        // A handful for the statement's own work (its sort's buffers); one a call would be thousands.
+        EXPECT_LT(allocations, kRows / 20)
+            << shape.label << ": the engine's allocations while " << kRows << " rows were read";
     }
 }
