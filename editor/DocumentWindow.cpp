@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -155,15 +156,6 @@ void DocumentWindow::buildPanels() {
     auto* browser = findChild<QWidget*>(QStringLiteral("xpFrame1"));
     auto* carta = findChild<QWidget*>(QStringLiteral("xpFrame2"));
 
-    // The captions on the panels' dark background: highlight-text colour, 9.75 pt bold (the
-    // heading 13.5 pt and the note's caption 12 pt, not bold). Set on the panels so that they hold
-    // whatever the hosting window's font and palette are.
-    for (QWidget* panel : {frame2, frame1, browser, carta})
-        if (panel)
-            panel->setStyleSheet(
-                QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 13px; } "
-                               "QLabel#Label7 { font-weight: normal; font-size: 18px; } "
-                               "QLabel#Label6 { font-weight: normal; font-size: 16px; }"));
     // The type boxes and the margin note are plain controls of the panels.
     auto makeCombo = [](QWidget* panel, const char* name, QRect twips) {
         auto* combo = new QComboBox(panel);
@@ -258,6 +250,21 @@ void DocumentWindow::buildPanels() {
     // On a small screen the panels are kept within the text area, scrolling when they must.
     for (QWidget* panel : {frame2, frame1, browser, carta})
         if (panel && text_) new PanelScroller(panel, text_);
+    // The captions on the panels' dark background: highlight-text colour, 9.75 pt bold (the
+    // heading 13.5 pt and the note's caption 12 pt, not bold). Set on the panels so that they hold
+    // whatever the hosting window's font and palette are.
+    for (QWidget* panel : {frame2, frame1, browser, carta})
+        if (panel)
+            panel->setStyleSheet(
+                QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 13px; } "
+                               "QLabel#Label7 { font-weight: normal; font-size: 18px; } "
+                               "QLabel#Label6 { font-weight: normal; font-size: 16px; }"));
+    // The panels' lists head their columns in the panel's font, not in the list's own.
+    for (QWidget* panel : {frame2, frame1, browser, carta})
+        if (panel)
+            for (auto* grid : panel->findChildren<widgets::DataGrid*>())
+                for (auto* header : grid->findChildren<QHeaderView*>())
+                    header->setFont(panel->font());
 }
 
 void DocumentWindow::bounceRuler() {

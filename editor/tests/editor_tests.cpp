@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -282,6 +283,66 @@ TEST(EditorFrame, OpensWithRibbonToolbarAndAnEmptyDocument) {
         EXPECT_FALSE(e.frame->toolbarButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(e.frame->toolbarButton(QStringLiteral("New"))->isEnabled());
     EXPECT_FALSE(e.frame->activeText().isValid());
+}
+
+// Opening the editor works out each control's style a few times at most: a control moved within a
+// panel that has its style sheet already has its style worked out again, with all of its own
+// controls (the panels' fifty controls moved under their scroll views made it some six hundred
+// times). The panels look as they did: the captions in the sheet's fonts, the lists' headings in
+// the panel's font.
+TEST(EditorFrame, OpeningWorksOutEachStyleOnceAndThePanelsKeepTheirLook) {
+    struct StyleChanges : QObject {
+        int seen = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::StyleChange && o->isWidgetType()) ++seen;
+            return false;
+        }
+    } changes;
+    TestFirm firm;
+    qApp->installEventFilter(&changes);
+    Editor e;
+    qApp->removeEventFilter(&changes);
+    const qsizetype widgets = e.frame->findChildren<QWidget*>().size();
+    ASSERT_GT(widgets, 200);
+    EXPECT_LE(changes.seen, widgets) << changes.seen << " style changes for " << widgets << " controls";
+
+    const struct {
+        const char* panel;
+        const char* label; // a caption of the panel, "" for none
+        int pixelSize;
+        bool bold;
+    } panels[] = {{"Frame2", "Label6", 16, false},
+                  {"Frame1", "", 0, false},
+                  {"xpFrame1", "Label7", 18, false},
+                  {"xpFrame2", "", 0, false}};
+    for (const auto& c : panels) {
+        SCOPED_TRACE(c.panel);
+        auto* panel = e.doc()->findChild<QWidget*>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr);
+        panel->show();
+        QApplication::processEvents();
+        int headers = 0;
+        for (auto* grid : panel->findChildren<widgets::DataGrid*>())
+            for (auto* header : grid->findChildren<QHeaderView*>()) {
+                ++headers;
+                EXPECT_EQ(header->font().family(), panel->font().family());
+                EXPECT_EQ(header->font().pointSizeF(), panel->font().pointSizeF());
+            }
+        if (QLatin1String(c.panel) != QLatin1String("xpFrame2")) EXPECT_GT(headers, 0);
+        if (*c.label) {
+            auto* label = panel->findChild<QLabel*>(QString::fromLatin1(c.label));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->font().pixelSize(), c.pixelSize);
+            EXPECT_EQ(label->font().bold(), c.bold);
+        }
+        for (auto* label : panel->findChildren<QLabel*>())
+            if (label->objectName() != QLatin1String("Label7") &&
+                label->objectName() != QLatin1String("Label6") && !label->text().isEmpty()) {
+                EXPECT_EQ(label->font().pixelSize(), 13) << qPrintable(label->objectName());
+                EXPECT_TRUE(label->font().bold()) << qPrintable(label->objectName());
+            }
+        panel->hide();
+    }
 }
 
 TEST(EditorFrame, CommandLineFileOpensEachTimeAndABadOneLeavesNoDocument) {

@@ -57,9 +57,10 @@ unsigned sendRequest(xcb_connection_t* c, Request& request, std::uint8_t opcode,
     return xcb_send_request(c, isVoid ? 0 : XCB_REQUEST_CHECKED, parts + 2, &info);
 }
 
-// A text cursor's blink (every 500 ms in a focused box): a narrow strip a line high.
+// A text cursor's blink (every 500 ms in a focused box): a narrow strip a line high. The editor's
+// page view updates its caret with a margin of a few pixels on each side (13 pixels wide).
 bool isCaret(const ScreenChange& c) {
-    return !c.mapped && c.area.width() <= 12 && c.area.height() <= 48;
+    return !c.mapped && c.area.width() <= 16 && c.area.height() <= 48;
 }
 
 } // namespace
