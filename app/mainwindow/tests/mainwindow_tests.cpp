@@ -260,8 +260,8 @@ TEST(MainWindow, TheFirstWindowsFindTheirReadingConnectionsReady) {
         EXPECT_EQ(connection.readingConnectionsInUse(), c.listsHeld);
         EXPECT_EQ(connection.readingConnectionsOpened(), opened)
             << "reading connections opened by the window";
-        window->close();
-        QCoreApplication::processEvents();
+        // Gone before the firm whose lists its grids show.
+        delete window;
     }
 }
 
