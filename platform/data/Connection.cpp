@@ -190,6 +190,19 @@ qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma) {
     return number;
 }
 
+// As keptNumber(), but the statement is left on its row: its read of the file stays open, and the
+// connection's next statements read in it, until the statement is reset.
+qint64 heldNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma) {
+    if (!st && sqlite3_prepare_v3(db, pragma, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    if (!st) return -1;
+    if (sqlite3_step(st) == SQLITE_ROW) return sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return -1;
+}
+
 // Statements kept prepared for each connection: more than the lists a window opens again.
 constexpr std::size_t kKeptStatements = 32;
 
@@ -475,6 +488,7 @@ void Connection::close() {
     for (sqlite3* reading : idleReadingConnections_)
         sqlite3_close_v2(reading);
     idleReadingConnections_.clear();
+    lookHeld_ = false;
     sqlite3_finalize(lookCommitted_);
     sqlite3_finalize(lookSchema_);
     lookCommitted_ = lookSchema_ = nullptr;
@@ -710,11 +724,40 @@ void Connection::watchKeyReads(std::function<void(const QString&, const QVariant
 }
 
 DbResult Connection::throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out) {
+    return gate(sql, params, out, nullptr);
+}
+
+DbResult Connection::throughTheGateHoldingTheLook(const QString& sql, const QVariantList& params,
+                                                  BoundStatement* out, bool* holding) {
+    return gate(sql, params, out, holding);
+}
+
+void Connection::letGoOfTheLook() {
+    if (!lookHeld_) return;
+    lookHeld_ = false;
+    sqlite3_reset(lookCommitted_);
+}
+
+DbResult Connection::gate(const QString& sql, const QVariantList& params, BoundStatement* out,
+                          bool* holding) {
+    if (holding) *holding = false;
     // The statement plans by the statistics the program gathered, whatever another program wrote
     // there since. One look at the file serves the statistics, the keys and the list's mark.
     std::optional<Look> looked;
     if (db_ && sqlite3_get_autocommit(db_) && !keying_) {
-        looked = lookAtTheFile();
+        // Held by the look that begins a read; one made inside another statement's read is in it.
+        const bool hold = holding && !lookHeld_ && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_NONE;
+        looked = lookAtTheFile(hold);
+        if (hold && lookHeld_) {
+            // The statement reads what this look saw, where the statistics were found sound: kept
+            // only while they ask nothing of the file. Statistics another program touched are put
+            // back on a write of the program's own, after which the statement reads on its own.
+            if (!statisticsOwed_ && looked->schema == statisticsCheckedAt_ &&
+                looked->committedElsewhere == statisticsDataVersion_)
+                *holding = true;
+            else
+                letGoOfTheLook();
+        }
         keepStatisticsSound(false, looked);
     }
     *out = inSpanishForm(sql, params);
@@ -722,6 +765,11 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     if (!db_ || !readsKeyTables(out->sql)) return {};
     if (g_keyReadWatcher) g_keyReadWatcher(sql, params);
     if (keying_ || !keysMayBeBehind(looked ? looked->committedElsewhere : -1)) return {};
+    // The keying commits beside this connection: the statement reads after it, on a read of its own.
+    if (holding && *holding) {
+        letGoOfTheLook();
+        *holding = false;
+    }
     DbResult keyed = keyRowsWrittenElsewhere();
     // The file moved on with the keying: the list's mark is looked for again.
     gateMark_ = {-1, qint64(sqlite3_total_changes64(db_))};
@@ -1090,6 +1138,8 @@ FileMark Connection::fileMarkAtTheGate() const {
 }
 
 qint64 Connection::committedElsewhere() const {
+    // Inside the read the look holds, the version is the one it read.
+    if (lookHeld_) return heldCommitted_;
     return keptNumber(db_, lookCommitted_, "PRAGMA data_version");
 }
 
@@ -1098,10 +1148,16 @@ qint64 Connection::committedElsewhere() const {
 // stands, neither this connection nor another changed anything, the schema included, and the schema
 // version found at the last look still holds: one read of the file then tells both. Inside this
 // connection's transaction the schema may be its own, not yet committed, and is read.
-Connection::Look Connection::lookAtTheFile() {
+Connection::Look Connection::lookAtTheFile(bool hold) {
     Look look;
     if (!db_) return look;
-    look.committedElsewhere = committedElsewhere();
+    if (hold && !lookHeld_) {
+        look.committedElsewhere = heldNumber(db_, lookCommitted_, "PRAGMA data_version");
+        lookHeld_ = look.committedElsewhere >= 0;
+        heldCommitted_ = look.committedElsewhere;
+    } else {
+        look.committedElsewhere = committedElsewhere();
+    }
     unsigned changes = 0;
     const bool counted = look.committedElsewhere >= 0 && sqlite3_get_autocommit(db_) &&
                          sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &changes) == SQLITE_OK;
@@ -1346,7 +1402,11 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
     *out = QVariant();
     BoundStatement spanish;
-    if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
+    bool holding = false;
+    const auto letGo = qScopeGuard([this, &holding] {
+        if (holding) letGoOfTheLook();
+    });
+    if (auto r = throughTheGateHoldingTheLook(sql, params, &spanish, &holding); !r.ok()) return r;
     if (!db_) return DbResult::failure(QStringLiteral("La base de datos no está abierta."));
     const KeptStatement kept = keptStatement(db_, spanish.sql);
     if (!kept) {
@@ -1357,6 +1417,8 @@ DbResult Connection::queryValue(const QString& sql, const QVariantList& params, 
         return r.ok() ? DbResult::failure(failureMessage()) : r;
     }
     sqlite3_stmt* st = kept.get();
+    // A write begins from the file as it stands, not from what the look saw.
+    if (holding && !sqlite3_stmt_readonly(st)) letGoOfTheLook();
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         int rc = sqlite3_step(st);

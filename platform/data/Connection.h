@@ -213,6 +213,14 @@ public:
     // left to it.
     [[nodiscard]] DbResult throughTheGate(const QString& sql, const QVariantList& params,
                                           BoundStatement* out);
+    // The gate for a statement run next on this connection itself (a value, a pass over rows): when
+    // the look finds the file as the last look left it, the look's read of the file is kept open
+    // (`*holding` true) and the statement reads in it, one read where there were two; the caller
+    // lets go of it (letGoOfTheLook()) once its statement is done. Otherwise the statement reads
+    // on its own, as after throughTheGate().
+    [[nodiscard]] DbResult throughTheGateHoldingTheLook(const QString& sql, const QVariantList& params,
+                                                        BoundStatement* out, bool* holding);
+    void letGoOfTheLook();
     // For tests: hears of every statement that passes the gate reading a key table, as its caller
     // wrote it, with its parameters.
     static void watchKeyReads(std::function<void(const QString& sql, const QVariantList& params)> watcher);
@@ -240,7 +248,8 @@ private:
         qint64 committedElsewhere = -1;
         qint64 schema = -1;
     };
-    Look lookAtTheFile();
+    Look lookAtTheFile(bool hold = false);
+    DbResult gate(const QString& sql, const QVariantList& params, BoundStatement* out, bool* holding);
     [[nodiscard]] qint64 committedElsewhere() const;
     // The statement in the form the Spanish rules give it (withSpanishRules()), made once for the
     // same statement and values unless the form depends on what the file holds.
@@ -298,6 +307,9 @@ private:
     // The look's own statements, and what the last look found: the engine's count of changes to the
     // file (its own commits and those it saw of others), and the schema version read with it.
     mutable sqlite3_stmt* lookCommitted_ = nullptr;
+    // The look's statement left on its row, its read of the file open, and the version it read.
+    bool lookHeld_ = false;
+    qint64 heldCommitted_ = -1;
     sqlite3_stmt* lookSchema_ = nullptr;
     bool looked_ = false;
     unsigned lookedChanges_ = 0;

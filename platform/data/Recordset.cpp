@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimer>
 #include <sqlite3.h>
@@ -1536,7 +1537,12 @@ DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const
                                const QStringList& columns,
                                const std::function<bool(const PassRow& row)>& row) {
     BoundStatement statement;
-    if (auto r = connection.throughTheGate(sql, params, &statement); !r.ok()) return r;
+    bool holding = false;
+    const auto letGo = qScopeGuard([&connection, &holding] {
+        if (holding) connection.letGoOfTheLook();
+    });
+    if (auto r = connection.throughTheGateHoldingTheLook(sql, params, &statement, &holding); !r.ok())
+        return r;
     Connection::KeptStatement kept = connection.keptStatement(connection.handle(), statement.sql);
     if (!kept) {
         sqlite3_stmt* st = nullptr;
@@ -1544,6 +1550,8 @@ DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const
         kept = Connection::KeptStatement(&connection, st, false);
     }
     sqlite3_stmt* const st = kept.get();
+    // A write begins from the file as it stands, not from what the look saw.
+    if (holding && !sqlite3_stmt_readonly(st)) connection.letGoOfTheLook();
     if (auto r = connection.bind(st, statement.params); !r.ok()) return r;
     PassRow pass;
     pass.st_ = st;

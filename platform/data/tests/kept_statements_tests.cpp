@@ -8,6 +8,7 @@
 #include "TestDb.h"
 
 #include "data/Statistics.h"
+#include "data/StoredDates.h"
 
 #include <atomic>
 
@@ -218,4 +219,130 @@ TEST_F(KeptStatements, AListOpenedAgainIsNotMatchedAgainstPatternsAgain) {
                     .ok());
     EXPECT_GE(data::statementTextsMatched() - before, 1u);
     EXPECT_EQ(notices.recordCount(), 1);
+}
+
+namespace {
+
+// The reads of the file the program's own connection begins: statements that start while it has no
+// read open (the engine's own state of the connection, asked as each statement starts). A statement
+// that starts inside another's read reads in it, and begins none.
+class ReadsBegun {
+public:
+    explicit ReadsBegun(sqlite3* db) : db_(db) { sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &started, this); }
+    ~ReadsBegun() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    ReadsBegun(const ReadsBegun&) = delete;
+    ReadsBegun& operator=(const ReadsBegun&) = delete;
+    [[nodiscard]] long count() const { return count_; }
+
+private:
+    static int started(unsigned, void* self, void* statement, void*) {
+        auto* reads = static_cast<ReadsBegun*>(self);
+        if (sqlite3_txn_state(sqlite3_db_handle(static_cast<sqlite3_stmt*>(statement)), nullptr) ==
+            SQLITE_TXN_NONE)
+            ++reads->count_;
+        return 0;
+    }
+    sqlite3* db_;
+    long count_ = 0;
+};
+
+struct ReadsOfTheFile : FreshDatabase {
+    QString unreadable;
+    void SetUp() override {
+        FreshDatabase::SetUp();
+        exec("insert into cedula (cedulaid, fechadevolucion, jusgado) values (1, '2026-03-05', 'Civil 1'), "
+             "(2, '2026-03-06', 'Laboral 2'), (3, '2026-3-7', 'Civil 1'), (4, 'pendiente', 'Civil 1')");
+        exec("insert into expediente (APELLNOM, descripcion, carpetaid, jusgado, retirado) values "
+             "('Peña Ana', 'Peña c/ Gómez', 7, 'Civil 1', -1), ('Ruiz Luis', 'Ruiz c/ Estado', 9, 'Laboral "
+             "1', 0)");
+        // A notice kind's rows whose date reads as no date, as the due notices list them.
+        unreadable = QStringLiteral("select cedulaid, fechadevolucion from cedula where %1 order by cedulaid")
+                         .arg(data::dates::unreadableTest(QStringLiteral("cedula"),
+                                                          QStringLiteral("fechadevolucion")));
+    }
+    // The unreadable rows' numbers, read in one pass.
+    QStringList unreadableRows() {
+        QStringList rows;
+        const auto r = data::Recordset::forEachRow(env.Connection1(), unreadable, {}, {"cedulaid"},
+                                                   [&](const data::Recordset::PassRow& row) {
+                                                       rows << row.value(0).toString();
+                                                       return true;
+                                                   });
+        EXPECT_TRUE(r.ok()) << r.message().toStdString();
+        return rows;
+    }
+};
+
+} // namespace
+
+// A statement the program's connection runs itself (a pass over rows, a value) reads in the read its
+// look at the file began, when the look finds the file as the last one left it: one read of the file
+// each, where the look and the statement began one each. The case folder's due notices pass over each
+// kind's unreadable dates right after its list.
+TEST_F(ReadsOfTheFile, AStatementOfTheProgramsConnectionReadsInTheReadOfItsLook) {
+    const QString due =
+        QStringLiteral("select * from cedula where fechadevolucion >= ? and fechadevolucion <= ? "
+                       "order by jusgado, fechadevolucion");
+    const QVariantList days{QDate(2026, 3, 1), QDate(2026, 3, 31)};
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        long readsEach; // on the program's own connection
+    };
+    const std::vector<Case> cases{
+        {"a pass over the unreadable dates", [&] { EXPECT_EQ(unreadableRows(), QStringList{"4"}); }, 1},
+        {"a value",
+         [&] { EXPECT_EQ(scalar("select count(*) from expediente where retirado = ?", {-1}).toInt(), 1); },
+         1},
+        // The list is read beside the program's connection; its look is on it.
+        {"a due list, then its unreadable dates",
+         [&] {
+             ASSERT_TRUE(ReopenRecordset(env.rsceddula(), due, days).ok());
+             EXPECT_EQ(env.rsceddula().recordCount(), 3);
+             EXPECT_EQ(unreadableRows(), QStringList{"4"});
+         },
+         2},
+    };
+    sqlite3* const db = env.Connection1().handle();
+    constexpr int kTimes = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run(); // the statements prepared and the statistics checked once
+        const ReadsBegun reads(db);
+        for (int i = 0; i < kTimes; ++i) {
+            c.run();
+            ASSERT_EQ(sqlite3_txn_state(db, nullptr), SQLITE_TXN_NONE) << "a read left open";
+        }
+        EXPECT_LE(reads.count(), c.readsEach * kTimes) << "reads of the file begun by " << kTimes << " runs";
+    }
+}
+
+// Another program writes between two passes (a row, and the key table's mark the gate keys first): the
+// second pass reads it, and no pass leaves a read open that would keep the log from being copied.
+TEST_F(ReadsOfTheFile, APassAfterAnotherProgramsWriteReadsIt) {
+    ASSERT_EQ(unreadableRows(), QStringList{"4"});
+    SqliteTool tool(path());
+    for (const auto& [what, write, rows] : std::vector<std::tuple<const char*, const char*, QStringList>>{
+             {"a row of an unreadable date",
+              "insert into cedula (cedulaid, fechadevolucion) values (5, '2026-02-30')",
+              {"4", "5"}},
+             {"a date made readable",
+              "update cedula set fechadevolucion = '2026-03-09' where cedulaid = 4",
+              {"5"}},
+             {"a readable date spoilt",
+              "update cedula set fechadevolucion = 'nunca' where cedulaid = 1",
+              {"1", "5"}},
+         }) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(tool.exec(QString::fromLatin1(write)), SQLITE_OK);
+        EXPECT_EQ(unreadableRows(), rows);
+        EXPECT_EQ(unreadableRows(), rows);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(tool.db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the checkpoint was kept from the file (busy)";
+        EXPECT_EQ(sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)) << "pages of the log left uncopied";
+        sqlite3_finalize(st);
+    }
 }
