@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace editor {
 
@@ -310,6 +311,18 @@ QImage toolbarBackground() {
     g.setColorAt(1, QColor(207, 222, 239));
     p.fillRect(img.rect(), g);
     return img;
+}
+
+QIcon documentIcon() {
+    static const QIcon icon = [] {
+        const QImage page = sheet();
+        QIcon made;
+        for (const int side : {16, 32})
+            made.addPixmap(
+                QPixmap::fromImage(page.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return made;
+    }();
+    return icon;
 }
 
 } // namespace editor

@@ -396,7 +396,7 @@ DocumentWindow* EditorWindow::addDocument() {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The document's own icon on its title bar and, maximised, at the menu bar's left: without
     // one the toolkit puts its own logo there.
-    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    sub->setWindowIcon(documentIcon());
     // A document opens maximised, before the frame's area has a size: the first time it is
     // restored (by its restore button, or by the Window menu's arrangements) it takes the size of
     // a document window in that area, instead of the size it had before it was ever laid out.

@@ -30,8 +30,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,11 +45,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
 #include <QToolBar>
 #include <algorithm>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using app::testing::TestFirm;
 using editor::DocumentWindow;
@@ -328,7 +334,9 @@ TEST(EditorFrame, OpeningWorksOutEachStyleOnceAndThePanelsKeepTheirLook) {
                 EXPECT_EQ(header->font().family(), panel->font().family());
                 EXPECT_EQ(header->font().pointSizeF(), panel->font().pointSizeF());
             }
-        if (QLatin1String(c.panel) != QLatin1String("xpFrame2")) EXPECT_GT(headers, 0);
+        if (QLatin1String(c.panel) != QLatin1String("xpFrame2")) {
+            EXPECT_GT(headers, 0);
+        }
         if (*c.label) {
             auto* label = panel->findChild<QLabel*>(QString::fromLatin1(c.label));
             ASSERT_NE(label, nullptr);
@@ -343,6 +351,63 @@ TEST(EditorFrame, OpeningWorksOutEachStyleOnceAndThePanelsKeepTheirLook) {
             }
         panel->hide();
     }
+}
+
+// A document's window takes the editor's own icon: the desktop's icon theme, whose index Qt reads
+// through on its first look-up (a sixth of the first opening's work), is never looked into.
+TEST(EditorFrame, ADocumentsWindowNeverLooksThroughTheIconTheme) {
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    const QDir root(themes.path());
+    int watch[2] = {-1, -1};
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const char* names[] = {"sonda", "hicolor"};
+    for (int i = 0; i < 2; ++i) {
+        const QString theme = QString::fromLatin1(names[i]);
+        ASSERT_TRUE(root.mkpath(theme + QStringLiteral("/16x16/mimetypes")));
+        QFile index(root.filePath(theme + QStringLiteral("/index.theme")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=" + theme.toLatin1() +
+                    "\nDirectories=16x16/mimetypes\n\n[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage page(16, 16, QImage::Format_ARGB32);
+        page.fill(Qt::red);
+        for (const char* icon : {"text-x-generic", "unknown", "document", "application-x-generic"})
+            ASSERT_TRUE(page.save(root.filePath(
+                theme + QStringLiteral("/16x16/mimetypes/%1.png").arg(QString::fromLatin1(icon)))));
+        watch[i] = inotify_add_watch(watcher, QFile::encodeName(root.filePath(theme)).constData(),
+                                     IN_OPEN | IN_ACCESS);
+        ASSERT_GE(watch[i], 0);
+    }
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    QIcon::setThemeSearchPaths({root.path()});
+    QIcon::setThemeName(QStringLiteral("sonda"));
+    char events[4096];
+    const auto drained = [&] {
+        ssize_t got = 0;
+        for (ssize_t n; (n = read(watcher, events, sizeof events)) > 0;)
+            got += n;
+        return got;
+    };
+    (void)drained();
+    {
+        TestFirm firm;
+        Editor e;
+        auto* sub = qobject_cast<QMdiSubWindow*>(e.doc()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_FALSE(sub->windowIcon().isNull());
+        e.frame->show();
+        QApplication::processEvents();
+        EXPECT_EQ(drained(), 0) << "the editor's opening read the icon theme's files";
+    }
+    // The watch sees a look-up: the theme's index is read at the first one.
+    (void)QIcon::fromTheme(QStringLiteral("text-x-generic")).pixmap(16);
+    EXPECT_GT(drained(), 0) << "a look-up in the theme was not seen";
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(name);
+    close(watcher);
 }
 
 TEST(EditorFrame, CommandLineFileOpensEachTimeAndABadOneLeavesNoDocument) {

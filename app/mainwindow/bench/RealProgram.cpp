@@ -260,6 +260,14 @@ std::optional<FinishedPaint> RealProgram::logIn(const QString& password) {
     return paint;
 }
 
+double RealProgram::uiThreadCpuMs() const {
+    // The first figure of the thread group leader's scheduler statistics: its time on a processor,
+    // in nanoseconds. The leader is the thread the program's windows live on.
+    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid()));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(0).toDouble() / 1e6;
+}
+
 std::optional<FinishedPaint> RealProgram::click(const MainWindowPlaces::Place& place,
                                                 PaintRule::Start start) {
     const std::optional<QRect> main = mainWindowArea();
@@ -272,9 +280,11 @@ std::optional<FinishedPaint> RealProgram::click(const MainWindowPlaces::Place& p
     hand_.pressLeft();
     settle(100);
     countFrom();
+    const double cpu0 = uiThreadCpuMs();
     const double t0 = nowMs();
     hand_.releaseLeft();
     std::optional<FinishedPaint> paint = waitForFinishedPaint(watch_, t0, rule(start), sleepPump);
+    lastClickUiCpuMs_ = uiThreadCpuMs() - cpu0;
     countTo(place.what);
     keepShot(hand_, place.what);
     return paint;

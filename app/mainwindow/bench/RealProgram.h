@@ -60,6 +60,13 @@ public:
     [[nodiscard]] qint64 pid() const { return process_.processId(); }
     // CPU time of every thread of the program so far.
     [[nodiscard]] double cpuMs() const;
+    // CPU time of the program's user-interface thread so far, to the nanosecond (the scheduler's
+    // count, not the clock ticks of cpuMs()).
+    [[nodiscard]] double uiThreadCpuMs() const;
+    // The user-interface thread's CPU time in the last click, from the button's release until the
+    // screen was still after what it opened: the program's own part of that wait, an upper figure
+    // (work it did after the paint, before the screen was found still, counts too).
+    [[nodiscard]] double lastClickUiCpuMs() const { return lastClickUiCpuMs_; }
     // From the launch to the login window's finished paint on the screen (an upgrade's progress
     // window before it included): what the user waits for at the start.
     [[nodiscard]] std::optional<double> loginPaintedMs() const;
@@ -98,6 +105,7 @@ private:
     std::optional<QRect> panel_;
     bool counting_ = false;
     double launchedMs_ = 0;
+    double lastClickUiCpuMs_ = 0;
     std::optional<QRect> loginArea_;
     QTemporaryFile said_; // what the program writes to its standard error
     QString error_;

@@ -11,7 +11,9 @@
 // earlier one) takes its turn in every round as well, on a copy of the firm of its own: both copies
 // are of the firm as the previous release left it (bench::previousReleaseFirmOf), which an earlier
 // release opens too, each started once by its program before the rounds. Prints the medians with
-// their ranges and the load.
+// their ranges and the load, and beside each first opening the CPU its program's window thread
+// spent from the click until the screen was still: the program's own part of the wait, which the
+// X server's and the window manager's part (mapping and placing a new window) leaves out.
 //
 //   build/app/mainwindow/app_windows_by_hand [--clients 50000] [--runs 5] [--again 2]
 //                                            [--only Login,Clientes] [--display :N] [--callgrind DIR]
@@ -46,6 +48,8 @@ struct Row {
     PaintRule::Start start = PaintRule::Start::NewWindow;
     // Per program timed (the program, then the one compared).
     std::vector<double> first[2], again[2];
+    // The program's user-interface thread's CPU in the first click of the session.
+    std::vector<double> firstCpu[2];
 };
 
 QString figures(const std::vector<double>& v) {
@@ -216,6 +220,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 row.first[which].push_back(first->ms);
+                row.firstCpu[which].push_back(p.lastClickUiCpuMs());
                 for (int k = 0; k < again; ++k) {
                     if (!p.closeOpened(row.place)) {
                         std::fprintf(stderr, "  %s: the main window did not come back\n",
@@ -243,10 +248,12 @@ int main(int argc, char** argv) {
         if (!own[which].empty())
             std::printf("%-34s %s\n", "  own part, login by login", qPrintable(figures(own[which])));
         if (loginOnly) continue;
-        std::printf("%-30s %-32s %s\n", "Click -> painted", "first of the session", "again in the session");
+        std::printf("%-30s %-32s %-32s %s\n", "Click -> painted", "first of the session",
+                    "again in the session", "first: its window thread's CPU");
         for (const Row& row : rows)
-            std::printf("%-30s %-32s %s\n", qPrintable(row.place.what), qPrintable(figures(row.first[which])),
-                        qPrintable(figures(row.again[which])));
+            std::printf("%-30s %-32s %-32s %s\n", qPrintable(row.place.what),
+                        qPrintable(figures(row.first[which])), qPrintable(figures(row.again[which])),
+                        qPrintable(figures(row.firstCpu[which])));
     }
     return 0;
 }
