@@ -20,6 +20,8 @@
 //
 //   TORVANE_BENCH_CLIENTS=200000 TORVANE_BENCH_BEFORE=/path/to/before/app_duelists_bench
 //   TORVANE_BENCH_KEEP_FIRM=/tmp/duefirm app_duelists_bench (one command)
+//   TORVANE_BENCH_ROUNDS=60 ... app_duelists_bench --benchmark_filter='due_counts|cedulas_due|casefolder'
+//   (the short lists, with rounds enough to leave their warm-up behind)
 
 #include "BenchFirm.h"
 #include "Interleaved.h"
@@ -334,8 +336,12 @@ void BM_DueList(benchmark::State& state, const char* name) {
     bench::countLoad(state);
 }
 
+// Rounds per list, TORVANE_BENCH_ROUNDS (6 by default): a list of a fraction of a millisecond
+// needs some sixty, since its first rounds are still its warm-up and which side asks first weighs
+// on each round; pick such rows with --benchmark_filter.
 void timing(benchmark::internal::Benchmark* b) {
-    b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+    const int rounds = qEnvironmentVariableIntValue("TORVANE_BENCH_ROUNDS");
+    b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(rounds > 0 ? rounds : 6);
 }
 
 BENCHMARK_CAPTURE(BM_DueList, due_all, "due_all")->Apply(timing);

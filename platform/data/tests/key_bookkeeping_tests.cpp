@@ -941,7 +941,9 @@ TEST_F(FreshDatabase, KeyingRowsWrittenElsewhereShowsItsWaitOnceItLasts) {
                                       "retirado) SELECT 1000000 * %1 + i, '2026-12-21', 'Civil 2', 0 FROM n")
                            .arg(written)),
             SQLITE_OK);
-        if (many) ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
+        if (many) {
+            ASSERT_EQ(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
+        }
         Told told;
         if (many) told.atFirst = [&] { (void)other.exec(QStringLiteral("COMMIT")); };
         data::Connection::setWorkProgress(told.hear());

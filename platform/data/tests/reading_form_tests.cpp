@@ -191,8 +191,9 @@ TEST(ReadingForm, AListSortedByCourtMakesEachNamesKeyOnce) {
             const std::string key(static_cast<const char*>(sqlite3_column_blob(st, 1)),
                                   std::size_t(sqlite3_column_bytes(st, 1)));
             ASSERT_EQ(key, data::spanish::nameSortKey(written[std::size_t(id)])) << c.label << ", row " << id;
-            if (std::string_view(c.statement).find("order by es_orden") != std::string_view::npos)
+            if (std::string_view(c.statement).find("order by es_orden") != std::string_view::npos) {
                 EXPECT_LE(last, key) << c.label << ", row " << id;
+            }
             last = key;
         }
         const std::uint64_t made = data::spanish::sortKeysMadeByStatements() - before;

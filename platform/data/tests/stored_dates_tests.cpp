@@ -117,7 +117,9 @@ TEST(StoredDates, EachValueIsReadAsItsDayOrNotAtAll) {
     for (const Case& c : cases()) {
         const auto read = data::dates::readStored(c.stored);
         EXPECT_EQ(read.has_value(), c.read.isValid()) << c.label;
-        if (read && c.read.isValid()) EXPECT_EQ(*read, c.read) << c.label;
+        if (read && c.read.isValid()) {
+            EXPECT_EQ(*read, c.read) << c.label;
+        }
         EXPECT_EQ(data::dates::isForeign(c.stored), c.foreign) << c.label;
         EXPECT_EQ(data::dates::isUnreadable(c.stored), !c.read.isValid()) << c.label;
     }
@@ -166,7 +168,9 @@ TEST_F(FreshDatabase, StatementsReadEachValueAsTheRuleDoes) {
         exec(QStringLiteral("insert into agenda (id, fecha) values (1, ?)"), {c.stored});
         const QVariant asDate = scalar(QStringLiteral("select es_fecha(fecha) from agenda"));
         EXPECT_EQ(asDate.isNull(), !c.read.isValid()) << c.label;
-        if (c.read.isValid()) EXPECT_EQ(asDate.toString(), iso(c.read)) << c.label;
+        if (c.read.isValid()) {
+            EXPECT_EQ(asDate.toString(), iso(c.read)) << c.label;
+        }
         EXPECT_EQ(scalar(QStringLiteral("select es_fecha_ilegible(fecha) from agenda")).toInt(),
                   c.read.isValid() ? 0 : 1)
             << c.label;
