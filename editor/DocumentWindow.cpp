@@ -253,18 +253,16 @@ void DocumentWindow::buildPanels() {
     // The captions on the panels' dark background: highlight-text colour, 9.75 pt bold (the
     // heading 13.5 pt and the note's caption 12 pt, not bold). Set on the panels so that they hold
     // whatever the hosting window's font and palette are.
-    for (QWidget* panel : {frame2, frame1, browser, carta})
-        if (panel)
-            panel->setStyleSheet(
-                QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 13px; } "
-                               "QLabel#Label7 { font-weight: normal; font-size: 18px; } "
-                               "QLabel#Label6 { font-weight: normal; font-size: 16px; }"));
     // The panels' lists head their columns in the panel's font, not in the list's own.
-    for (QWidget* panel : {frame2, frame1, browser, carta})
-        if (panel)
-            for (auto* grid : panel->findChildren<widgets::DataGrid*>())
-                for (auto* header : grid->findChildren<QHeaderView*>())
-                    header->setFont(panel->font());
+    for (QWidget* panel : {frame2, frame1, browser, carta}) {
+        if (!panel) continue;
+        panel->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 13px; } "
+                                            "QLabel#Label7 { font-weight: normal; font-size: 18px; } "
+                                            "QLabel#Label6 { font-weight: normal; font-size: 16px; }"));
+        for (auto* grid : panel->findChildren<widgets::DataGrid*>())
+            for (auto* header : grid->findChildren<QHeaderView*>())
+                header->setFont(panel->font());
+    }
 }
 
 void DocumentWindow::bounceRuler() {

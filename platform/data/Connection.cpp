@@ -178,29 +178,27 @@ qint64 dataVersion(sqlite3* db) {
 }
 
 // The number a statement kept for it gives (prepared at its first use), or -1; its read of the file
-// ends with it.
-qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma) {
+// ends with it, unless it is left on its row: the read then stays open, and the connection's next
+// statements read in it, until the statement is reset.
+qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma, bool leaveOnRow = false) {
     if (!st && sqlite3_prepare_v3(db, pragma, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         st = nullptr;
     }
     if (!st) return -1;
-    const qint64 number = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-    sqlite3_reset(st);
+    const bool row = sqlite3_step(st) == SQLITE_ROW;
+    const qint64 number = row ? sqlite3_column_int64(st, 0) : -1;
+    if (!row || !leaveOnRow) sqlite3_reset(st);
     return number;
 }
 
-// As keptNumber(), but the statement is left on its row: its read of the file stays open, and the
-// connection's next statements read in it, until the statement is reset.
-qint64 heldNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma) {
-    if (!st && sqlite3_prepare_v3(db, pragma, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        st = nullptr;
-    }
-    if (!st) return -1;
-    if (sqlite3_step(st) == SQLITE_ROW) return sqlite3_column_int64(st, 0);
-    sqlite3_reset(st);
-    return -1;
+// A connection reads the file's schema as it begins a statement: a statement that reads nothing
+// else makes it do so now.
+void readTheSchema(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr) == SQLITE_OK)
+        sqlite3_step(st);
+    sqlite3_finalize(st);
 }
 
 // Statements kept prepared for each connection: more than the lists a window opens again.
@@ -677,10 +675,8 @@ std::function<void(const QString&, const QVariantList&)> g_keyReadWatcher;
 
 } // namespace
 
-thread_local std::uint64_t t_textsMatched = 0;
-
 std::uint64_t statementTextsMatched() {
-    return t_textsMatched;
+    return textsMatchedOnThisThread;
 }
 
 namespace {
@@ -699,22 +695,12 @@ bool readsKeyTables(const QString& sql) {
         return QRegularExpression(QStringLiteral("(?<![\\w$])(?:%1)(?![\\w$])").arg(names.join(u'|')),
                                   QRegularExpression::CaseInsensitiveOption);
     }();
-    // The answer for the statements passed last, most recent first: a list, a count or a print
-    // passes the same few texts again and again, and the pattern costs more than their lists' first
-    // rows when their rows are few.
-    constexpr std::size_t kAnswersKept = 64;
-    thread_local std::vector<std::pair<QString, bool>> answers;
-    const auto found =
-        std::find_if(answers.begin(), answers.end(), [&](const auto& answer) { return answer.first == sql; });
-    if (found != answers.end()) {
-        std::rotate(answers.begin(), found, found + 1);
-        return answers.front().second;
-    }
-    ++t_textsMatched;
-    const bool reads = named.match(sql).hasMatch();
-    answers.insert(answers.begin(), {sql, reads});
-    if (answers.size() > kAnswersKept) answers.pop_back();
-    return reads;
+    // The answer for the statements passed last: the pattern costs more than a short list's rows.
+    thread_local RecentFirst<std::pair<QString, bool>, 64> answers;
+    if (const auto* answer = answers.find([&](const auto& a) { return a.first == sql; }))
+        return answer->second;
+    ++textsMatchedOnThisThread;
+    return answers.keep({sql, named.match(sql).hasMatch()}).second;
 }
 
 } // namespace
@@ -723,23 +709,14 @@ void Connection::watchKeyReads(std::function<void(const QString&, const QVariant
     g_keyReadWatcher = std::move(watcher);
 }
 
-DbResult Connection::throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out) {
-    return gate(sql, params, out, nullptr);
-}
-
-DbResult Connection::throughTheGateHoldingTheLook(const QString& sql, const QVariantList& params,
-                                                  BoundStatement* out, bool* holding) {
-    return gate(sql, params, out, holding);
-}
-
 void Connection::letGoOfTheLook() {
     if (!lookHeld_) return;
     lookHeld_ = false;
     sqlite3_reset(lookCommitted_);
 }
 
-DbResult Connection::gate(const QString& sql, const QVariantList& params, BoundStatement* out,
-                          bool* holding) {
+DbResult Connection::throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out,
+                                    bool* holding) {
     if (holding) *holding = false;
     // The statement plans by the statistics the program gathered, whatever another program wrote
     // there since. One look at the file serves the statistics, the keys and the list's mark.
@@ -790,26 +767,18 @@ bool sameValues(const QVariantList& a, const QVariantList& b) {
     return true;
 }
 
-// Forms kept: more than the statements a window's lists and counts pass.
-constexpr std::size_t kKeptForms = 64;
-
 } // namespace
 
 BoundStatement Connection::inSpanishForm(const QString& sql, const QVariantList& params) {
-    const auto found = std::find_if(forms_.begin(), forms_.end(), [&](const Form& f) {
-        return f.sql == sql && sameValues(f.params, params);
-    });
-    if (found != forms_.end()) {
-        std::rotate(forms_.begin(), found, found + 1);
-        return forms_.front().form;
-    }
+    if (const Form* found =
+            forms_.find([&](const Form& f) { return f.sql == sql && sameValues(f.params, params); }))
+        return found->form;
     bool readTheFile = false;
     BoundStatement form = withSpanishRules(sql, params, db_, &readTheFile);
     // A form chosen by what the file holds (a search by the counts of its title index's grams) is
     // chosen again each time.
     if (readTheFile) return form;
-    forms_.insert(forms_.begin(), Form{sql, params, form});
-    if (forms_.size() > kKeptForms) forms_.pop_back();
+    forms_.keep(Form{sql, params, form});
     return form;
 }
 
@@ -1095,10 +1064,7 @@ bool Connection::readyReadingConnection(int wanted) {
     if (sqlite3_get_autocommit(db_) && !keying_) keepStatisticsSound(false);
     sqlite3* reading = openReadingConnection();
     if (!reading) return false;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(reading, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
+    readTheSchema(reading);
     idleReadingConnections_.push_back(reading);
     return true;
 }
@@ -1152,7 +1118,7 @@ Connection::Look Connection::lookAtTheFile(bool hold) {
     Look look;
     if (!db_) return look;
     if (hold && !lookHeld_) {
-        look.committedElsewhere = heldNumber(db_, lookCommitted_, "PRAGMA data_version");
+        look.committedElsewhere = keptNumber(db_, lookCommitted_, "PRAGMA data_version", true);
         lookHeld_ = look.committedElsewhere >= 0;
         heldCommitted_ = look.committedElsewhere;
     } else {
@@ -1188,13 +1154,7 @@ Connection::KeptStatement Connection::keptStatement(sqlite3* on, const QString& 
             for (const Kept& s : k->statements)
                 sqlite3_finalize(s.st);
             k->statements.clear();
-            if (on != db_) {
-                sqlite3_stmt* st = nullptr;
-                if (sqlite3_prepare_v2(on, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr) ==
-                    SQLITE_OK)
-                    sqlite3_step(st);
-                sqlite3_finalize(st);
-            }
+            if (on != db_) readTheSchema(on);
             k->schema = lookedSchema_;
         }
         const auto found = std::find_if(k->statements.begin(), k->statements.end(),
@@ -1406,7 +1366,7 @@ DbResult Connection::queryValue(const QString& sql, const QVariantList& params, 
     const auto letGo = qScopeGuard([this, &holding] {
         if (holding) letGoOfTheLook();
     });
-    if (auto r = throughTheGateHoldingTheLook(sql, params, &spanish, &holding); !r.ok()) return r;
+    if (auto r = throughTheGate(sql, params, &spanish, &holding); !r.ok()) return r;
     if (!db_) return DbResult::failure(QStringLiteral("La base de datos no está abierta."));
     const KeptStatement kept = keptStatement(db_, spanish.sql);
     if (!kept) {

@@ -9,6 +9,7 @@
 #include "DbResult.h"
 #include "FileMark.h"
 #include "ReadAhead.h"
+#include "RecentFirst.h"
 #include "SearchKeys.h"
 
 #include <QByteArray>
@@ -211,15 +212,14 @@ public:
     // done (another program holds the file past the busy timeout, a full disk) fails the statement
     // with the user's message; rows the start is to key (a file whose bookkeeping was touched) are
     // left to it.
-    [[nodiscard]] DbResult throughTheGate(const QString& sql, const QVariantList& params,
-                                          BoundStatement* out);
-    // The gate for a statement run next on this connection itself (a value, a pass over rows): when
-    // the look finds the file as the last look left it, the look's read of the file is kept open
-    // (`*holding` true) and the statement reads in it, one read where there were two; the caller
-    // lets go of it (letGoOfTheLook()) once its statement is done. Otherwise the statement reads
-    // on its own, as after throughTheGate().
-    [[nodiscard]] DbResult throughTheGateHoldingTheLook(const QString& sql, const QVariantList& params,
-                                                        BoundStatement* out, bool* holding);
+    //
+    // With `holding`, for a statement run next on this connection itself (a value, a pass over
+    // rows): when the look finds the file as the last look left it, the look's read of the file is
+    // kept open (`*holding` true) and the statement reads in it, one read where there were two; the
+    // caller lets go of it (letGoOfTheLook()) once its statement is done. Otherwise the statement
+    // reads on its own.
+    [[nodiscard]] DbResult throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out,
+                                          bool* holding = nullptr);
     void letGoOfTheLook();
     // For tests: hears of every statement that passes the gate reading a key table, as its caller
     // wrote it, with its parameters.
@@ -249,7 +249,6 @@ private:
         qint64 schema = -1;
     };
     Look lookAtTheFile(bool hold = false);
-    DbResult gate(const QString& sql, const QVariantList& params, BoundStatement* out, bool* holding);
     [[nodiscard]] qint64 committedElsewhere() const;
     // The statement in the form the Spanish rules give it (withSpanishRules()), made once for the
     // same statement and values unless the form depends on what the file holds.
@@ -315,13 +314,14 @@ private:
     unsigned lookedChanges_ = 0;
     qint64 lookedSchema_ = -1;
     FileMark gateMark_;
-    // The forms the gate gave, the most recently asked first.
+    // The forms the gate gave, the most recently asked first: more than the statements a window's
+    // lists and counts pass.
     struct Form {
         QString sql;
         QVariantList params;
         BoundStatement form;
     };
-    std::vector<Form> forms_;
+    RecentFirst<Form, 64> forms_;
 };
 
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.

@@ -24,8 +24,6 @@
 
 namespace data {
 
-extern thread_local std::uint64_t t_textsMatched; // Connection.cpp
-
 // One stored field: its SQLite storage class and payload (integer, double bits, or an arena
 // offset for text and bytes). Text is kept as UTF-8 and turned into QString only when read.
 // A text or bytes no longer than the payload are kept in it: a list's codes, numbers written as
@@ -334,25 +332,17 @@ QString withHiddenKey(const QString& sql, const QString& qualifier) {
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression distinct(QStringLiteral("^\\s*select\\s+distinct\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
-    // Where the hidden row id goes in the statements opened last (-1: nowhere), most recent first:
-    // a list opened again is not matched against the patterns again.
-    struct Head {
-        QString sql;
-        qsizetype end;
-    };
-    constexpr std::size_t kHeadsKept = 64;
-    thread_local std::vector<Head> heads;
-    auto found = std::find_if(heads.begin(), heads.end(), [&](const Head& h) { return h.sql == sql; });
-    if (found == heads.end()) {
-        ++t_textsMatched;
+    // Where the hidden row id goes in the statements opened last (-1: nowhere): a list opened again
+    // is not matched against the patterns again.
+    thread_local RecentFirst<std::pair<QString, qsizetype>, 64> heads;
+    const auto* head = heads.find([&](const auto& h) { return h.first == sql; });
+    if (!head) {
+        ++textsMatchedOnThisThread;
         const auto m = lead.match(sql);
-        heads.insert(heads.begin(), {sql, !m.hasMatch() || distinct.match(sql).hasMatch() ? qsizetype(-1)
-                                                                                          : m.capturedEnd()});
-        if (heads.size() > kHeadsKept) heads.pop_back();
-    } else {
-        std::rotate(heads.begin(), found, found + 1);
+        head = &heads.keep(
+            {sql, !m.hasMatch() || distinct.match(sql).hasMatch() ? qsizetype(-1) : m.capturedEnd()});
     }
-    const qsizetype end = heads.front().end;
+    const qsizetype end = head->second;
     if (end < 0) return {};
     const QString key = qualifier.isEmpty() ? QStringLiteral("rowid") : qualifier + QStringLiteral(".rowid");
     return sql.left(end) + QStringLiteral(" %1 AS \"%2\", ").arg(key, kHiddenKey) + sql.mid(end);
@@ -1541,8 +1531,7 @@ DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const
     const auto letGo = qScopeGuard([&connection, &holding] {
         if (holding) connection.letGoOfTheLook();
     });
-    if (auto r = connection.throughTheGateHoldingTheLook(sql, params, &statement, &holding); !r.ok())
-        return r;
+    if (auto r = connection.throughTheGate(sql, params, &statement, &holding); !r.ok()) return r;
     Connection::KeptStatement kept = connection.keptStatement(connection.handle(), statement.sql);
     if (!kept) {
         sqlite3_stmt* st = nullptr;
