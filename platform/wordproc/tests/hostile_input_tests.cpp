@@ -1110,9 +1110,13 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
         EXPECT_TRUE(control.text().contains(QStringLiteral("Fin del listado."))) << rows << " rows";
     }
     {
-        // What a firm receives: 5,000 rows with an id each, in proportion to 1,000 of them read in
-        // the same run (a busy machine stretches even the processor's time of both alike), and
-        // within a few seconds of the processor by a wide margin.
+        // What a firm receives: 5,000 rows with an id each, in proportion to half as many read
+        // just before and just after them, and within a few seconds of the processor by a wide
+        // margin. A busy machine stretches the processor's time of work that walks much memory
+        // more than that of work that fits the caches, so the two sides are of one size class:
+        // against 1,000 rows the checked build at load 50 read 4.5 to 10.5 times as long for
+        // five times the rows; against 2,500 it reads 2.0 to 2.3 times as long. Work that grows
+        // with the square of the rows reads four times as long.
         const auto cpuOfOpen = [](int rows, int* pages = nullptr) {
             const QByteArray page = wptest::courtListing(rows, CourtRows::Ids);
             WpTextControl control;
@@ -1122,10 +1126,12 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
             if (pages) *pages = control.pageCount();
             return std::max<qint64>(ms, 1);
         };
-        const qint64 reference = std::min(cpuOfOpen(1000), cpuOfOpen(1000));
+        const qint64 before = cpuOfOpen(2500);
         int pages = 0;
         const qint64 whole = cpuOfOpen(5000, &pages);
-        EXPECT_LT(whole, 10 * reference + 500) << "5,000 rows against 1,000 in " << reference << " ms";
+        const qint64 reference = std::min(before, cpuOfOpen(2500));
+        EXPECT_LT(whole, 3 * reference + 500) << "5,000 rows in " << whole << " ms against 2,500 in " << reference
+                                              << " ms";
         EXPECT_LT(whole, 3 * wptest::kFewSecondsMs);
         EXPECT_GT(pages, 100);
     }
