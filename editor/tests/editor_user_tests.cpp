@@ -5,6 +5,7 @@
 
 #include "../../app/testsupport/TestFirm.h"
 #include "../../app/testsupport/UserHand.h"
+#include "host/tests/ChildProgram.h"
 
 #include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
@@ -2205,7 +2206,7 @@ PdfWords wordsOfPdf(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     PdfWords out;
-    if (!p.waitForFinished(60000)) return out;
+    if (!testtime::ended(p)) return out;
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\""));
     out.pageWidth = page.match(xml).captured(1).toDouble();

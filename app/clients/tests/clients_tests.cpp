@@ -3,6 +3,7 @@
 
 #include "clients/ClientStore.h"
 #include "clients/ClientsWindow.h"
+#include "host/tests/ChildProgram.h"
 
 #include "XPText.h"
 #include "forms/Modules.h"
@@ -1992,7 +1993,7 @@ TEST(TwoCopies, AddingTheSameClientNumbersAtOnceStoresEachNumberOnce) {
     go.close();
     int added = 0;
     for (auto& copy : copies) {
-        ASSERT_TRUE(copy->waitForFinished(550000));
+        ASSERT_TRUE(testtime::ended(*copy));
         const QString err = QString::fromLocal8Bit(copy->readAllStandardError());
         ASSERT_EQ(copy->exitStatus(), QProcess::NormalExit) << qPrintable(err);
         ASSERT_EQ(copy->exitCode(), 0) << qPrintable(err);

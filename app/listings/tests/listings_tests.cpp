@@ -1,4 +1,5 @@
 #include "../../testsupport/TestFirm.h"
+#include "host/tests/ChildProgram.h"
 
 #include "data/tests/StatementWork.h"
 #include "forms/Modules.h"
@@ -294,7 +295,7 @@ TEST(OneReportListings, PdfOfEachLayoutCarriesTheRows) {
         ASSERT_TRUE(preview->exportPdfTo(pdf)) << layout;
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(testtime::ended(p));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(text.contains("Estudio Quarnel")) << layout;
         if (QLatin1String(layout) == QLatin1String("expediente")) {

@@ -5,6 +5,7 @@
 #include "../../testsupport/TestFirm.h"
 #include "../../testsupport/UserHand.h"
 #include "MainWindowHand.h"
+#include "host/tests/ChildProgram.h"
 
 #include "context/Context.h"
 #include "forms/Modules.h"
@@ -89,7 +90,7 @@ QList<qint64> roundPrinted(data::DataEnvironment& env, const char* item) {
 std::string runByTheShell(const QString& shellProgram, const QString& database, const QString& sql) {
     QProcess shell;
     shell.start(shellProgram, {QStringLiteral("-bail"), database, sql});
-    if (!shell.waitForFinished(60000)) return "the shell did not finish";
+    if (!testtime::ended(shell)) return "the shell did not finish";
     if (shell.exitCode() != 0) return "the shell failed: " + shell.readAllStandardError().toStdString();
     return {};
 }

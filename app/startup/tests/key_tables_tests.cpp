@@ -3,6 +3,7 @@
 // another program, a schema version set back), then `torvane --check` is read and the program is
 // started again, and the rows of the due listings and of the title search are read back.
 
+#include "host/tests/ChildProgram.h"
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
 
@@ -102,7 +103,7 @@ struct Firm : ::testing::Test {
         if (triggersOff)
             arguments << QStringLiteral("-cmd") << QStringLiteral(".dbconfig enable_trigger off");
         p.start(program, arguments << database() << sql);
-        if (!p.waitForFinished(20000)) return {-1, QStringLiteral("sqlite3 did not end")};
+        if (!testtime::ended(p)) return {-1, QStringLiteral("sqlite3 did not end")};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
 
@@ -111,7 +112,7 @@ struct Firm : ::testing::Test {
         QProcess p;
         p.start(QStringLiteral(TORVANE_BINARY),
                 {QStringLiteral("--data-dir"), folder(), QStringLiteral("--check")});
-        if (!p.waitForFinished(60000)) return {-1, QStringLiteral("torvane --check did not end")};
+        if (!testtime::ended(p)) return {-1, QStringLiteral("torvane --check did not end")};
         return {p.exitCode(),
                 QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
     }

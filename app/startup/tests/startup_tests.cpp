@@ -1,5 +1,6 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
+#include "host/tests/ChildProgram.h"
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
 #include "testsupport/PageCache.h"
@@ -71,7 +72,7 @@ QStringList checkedFolder(const QTemporaryDir& dir, const QString& name) {
                            QStringLiteral("--admin-password-file"), pw.fileName(), QStringLiteral("--check")};
     QProcess p;
     p.start(QStringLiteral(TORVANE_BINARY), args);
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return args;
 }
@@ -82,7 +83,7 @@ void expectDamageTold(const QStringList& args, const QString& database, const QB
                       const char* table) {
     QProcess p;
     p.start(QStringLiteral(TORVANE_BINARY), args);
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(testtime::ended(p));
     const QString told = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), int(app::StartDamagedDatabase)) << told.toStdString();
     EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains("lista"));
@@ -273,7 +274,7 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     QProcess p;
     p.start(QStringLiteral(TORVANE_BINARY),
             {"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(), "--check"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("La base de datos está lista"));
     EXPECT_TRUE(QFileInfo(dir.filePath("d/quarnel.db")).isFile());
@@ -284,7 +285,7 @@ TEST(Program, StartsChecksAndReportsBadDatabase) {
     junk.write(QByteArray(1000, 'q'));
     junk.close();
     p.start(QStringLiteral(TORVANE_BINARY), {"--data-dir", dir.filePath("e"), "--check"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitCode(), int(app::StartBadDatabase));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no es una base de datos válida"));
 }
@@ -305,7 +306,7 @@ TEST(Program, CheckTellsLocksThatAnotherOpenInTheProcessCouldDrop) {
         if (classic) environment.insert(QStringLiteral("TORVANE_CLASSIC_LOCKS"), QStringLiteral("1"));
         p.setProcessEnvironment(environment);
         p.start(QStringLiteral(TORVANE_BINARY), args);
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(testtime::ended(p));
         const QString told = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), 0) << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("bloqueos clásicos")), classic) << told.toStdString();
@@ -340,7 +341,7 @@ TEST(Program, CheckFindsADamagedPageAndLeavesTheFileAsItIs) {
         page = v.toInt() - 5; // among the last leaves of the courts (the index pages come later)
     }
     p.start(QStringLiteral(TORVANE_BINARY), args);
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     ASSERT_EQ(p.exitCode(), 0) << "whole before the damage: " << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("La base de datos está lista"));
 
@@ -429,7 +430,7 @@ TEST(Program, DatabaseThatIsALinkIsRefusedUnopened) {
         QFile::remove(folder + "/quarnel.db");
         ASSERT_TRUE(QFile::link(c.linkTo, folder + "/quarnel.db"));
         p.start(QStringLiteral(TORVANE_BINARY), args);
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(testtime::ended(p));
         const QString told = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), int(app::StartBadDatabase)) << told.toStdString();
         EXPECT_TRUE(told.contains("es un enlace a otro archivo")) << told.toStdString();
@@ -466,7 +467,7 @@ TEST(Program, SeveralCopiesStartedTogetherShareANewFolder) {
             copies.back()->start(QStringLiteral(TORVANE_BINARY), args);
         }
         for (auto& p : copies) {
-            ASSERT_TRUE(p->waitForFinished(20000));
+            ASSERT_TRUE(testtime::ended(*p));
             EXPECT_EQ(p->exitCode(), 0)
                 << "round " << round << ": " << p->readAllStandardError().toStdString();
         }
@@ -491,13 +492,13 @@ TEST(Program, HelpAndCheckNeedNoDisplay) {
     p.setProcessEnvironment(noDisplay);
 
     p.start(QStringLiteral(TORVANE_BINARY), {"--help"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("--check"));
 
     p.start(QStringLiteral(TORVANE_BINARY), {"--data-dir", dir.filePath("nueva"), "--check"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), int(app::StartNoAdministrator));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("--admin-password-file"));
@@ -508,7 +509,7 @@ TEST(Program, HelpAndCheckNeedNoDisplay) {
     pw.close();
     p.start(QStringLiteral(TORVANE_BINARY),
             {"--data-dir", dir.filePath("nueva"), "--admin-password-file", pw.fileName(), "--check"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -540,7 +541,7 @@ TEST(Program, CheckWithoutUsersSaysWhetherTheFolderIsNewOrTheFirmHasNoUser) {
         QProcess p;
         p.start(QStringLiteral(TORVANE_BINARY),
                 {QStringLiteral("--data-dir"), each.folder, QStringLiteral("--check")});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(testtime::ended(p));
         const QString told = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), int(app::StartNoAdministrator)) << told.toStdString();
         EXPECT_TRUE(told.contains(each.told)) << told.toStdString();
@@ -561,7 +562,7 @@ TEST(Program, BothProgramsAnswerHelpAndBadArgumentsAlike) {
         QProcess p;
         p.setProcessEnvironment(noDisplay);
         p.start(QString::fromUtf8(program), {"--help"});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(testtime::ended(p));
         EXPECT_EQ(p.exitCode(), int(app::StartOk));
         const QByteArray out = p.readAllStandardOutput();
         EXPECT_EQ(QString::fromUtf8(out), app::usageText());
@@ -571,7 +572,7 @@ TEST(Program, BothProgramsAnswerHelpAndBadArgumentsAlike) {
         helpOutput = out;
 
         p.start(QString::fromUtf8(program), {"--nada"});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(testtime::ended(p));
         EXPECT_EQ(p.exitCode(), int(app::StartBadArguments));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(err.startsWith(QStringLiteral("Opción desconocida"))) << err.toStdString();

@@ -6,6 +6,7 @@
 #include "TestDb.h"
 #include "data/Connection.h"
 #include "data/FileLocks.h"
+#include "host/tests/ChildProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QString stockShell() {
 QString shell(const QString& path, const QString& sql) {
     QProcess p;
     p.start(stockShell(), {QStringLiteral("-batch"), path, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!testtime::ended(p) || p.exitCode() != 0)
         return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -69,7 +70,7 @@ struct ShellHoldingTheWriteLock {
     bool commit() {
         p.write("COMMIT;\n.quit\n");
         p.closeWriteChannel();
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        return testtime::ended(p) && p.exitCode() == 0;
     }
 };
 
@@ -179,7 +180,7 @@ TEST(FileLocksStandIn, WithClassicLocksTheSameStepsLoseTheLog) {
         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
         {QStringLiteral("--gtest_filter=FileLocks."
                         "NoOtherOpenOrCloseInTheProcessTakesTheLocksAwayFromTheProgramsConnections")});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(testtime::ended(child));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() != 0) << output.toStdString();
     // The first step that goes wrong: the other program's close deleted the log the process writes.

@@ -2,6 +2,7 @@
 // and searches answered from the keys find exactly the rows like() and Spanish equality find.
 
 #include "TestDb.h"
+#include "host/tests/ChildProgram.h"
 
 #include "data/KeyTables.h"
 #include "data/Schema.h"
@@ -262,7 +263,7 @@ TEST(DatabaseFile, OlderFileGetsSearchKeysAndOpensInTheStockShell) {
     QProcess check;
     check.start(shell,
                 {path, QStringLiteral("PRAGMA integrity_check; SELECT apellido FROM clientes ORDER BY 1;")});
-    ASSERT_TRUE(check.waitForFinished(10000));
+    ASSERT_TRUE(testtime::ended(check));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\nNuevo\nNúñez\nPEÑA\n"));
 }
@@ -757,7 +758,7 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
                               "UPDATE oficios SET fechadevolucion = '2030-01-01' WHERE rowid = 1"}) {
         QProcess outside;
         outside.start(shell, {path(), QString::fromLatin1(write)});
-        ASSERT_TRUE(outside.waitForFinished(10000));
+        ASSERT_TRUE(testtime::ended(outside));
         EXPECT_EQ(outside.exitCode(), 0) << write << outside.readAllStandardError().toStdString();
     }
     ASSERT_TRUE(env.open(path()).ok());
@@ -771,7 +772,7 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     }
     QProcess check;
     check.start(shell, {path(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM cedula;")});
-    ASSERT_TRUE(check.waitForFinished(10000));
+    ASSERT_TRUE(testtime::ended(check));
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n900\n"));
 }
 

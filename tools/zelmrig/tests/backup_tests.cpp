@@ -1,6 +1,7 @@
 // The backup tool: one consistent copy while the program writes, a name no file or link has, and
 // nothing left behind by a run that fails or is killed.
 #include "Backup.h"
+#include "host/tests/ChildProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -285,7 +286,7 @@ TEST_F(LiveFolder, TheToolTellsTheUserInSpanish) {
     QProcess p;
     p.setProcessEnvironment(environment);
     p.start(QStringLiteral(ZELMRIG_BINARY), {"--data-dir", dir.path()});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(testtime::ended(p));
     EXPECT_EQ(p.exitCode(), 0);
     const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_TRUE(said.startsWith("Resguardo de la base de datos guardado en:")) << said.toStdString();
