@@ -1,5 +1,6 @@
 // The layouts over the data environment: what a report prints is what the shared recordset
 // holds, and the firm header comes from the firm record.
+#include "host/tests/ChildProgram.h"
 #include "report/FirmHeader.h"
 #include "report/RecordsetRowSource.h"
 #include "report/ReportDocument.h"
@@ -40,7 +41,7 @@ QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
-    if (!p.waitForFinished(-1)) return {};
+    if (!testtime::ended(p)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -315,7 +316,7 @@ TEST_F(SeededFirm, ALongFirmNamePrintsWholeAboveTheColumnHeadings) {
         p.start(QStringLiteral("pdftotext"),
                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                  QStringLiteral("1"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(-1));
+        EXPECT_TRUE(testtime::ended(p));
         static const QRegularExpression wordBox(
             QStringLiteral("<word xMin=\"[-\\d.]+\" yMin=\"([-\\d.]+)\" xMax=\"[-\\d.]+\" "
                            "yMax=\"([-\\d.]+)\">([^<]*)</word>"));

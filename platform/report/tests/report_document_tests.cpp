@@ -1,3 +1,4 @@
+#include "host/tests/ChildProgram.h"
 #include "report/ReportDocument.h"
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
@@ -103,7 +104,7 @@ QString pdfText(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
-    if (!p.waitForFinished(-1)) return {};
+    if (!testtime::ended(p)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

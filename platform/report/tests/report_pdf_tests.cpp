@@ -1,6 +1,7 @@
 // The report's own PDF file: held against Qt's PDF engine drawing the same pages (the words and
 // their places as poppler reads them), against the preview's picture of each page, and checked
 // with poppler's and qpdf's tools for embedded fonts, shared pictures and a sound file structure.
+#include "host/tests/ChildProgram.h"
 #include "report/ReportDocument.h"
 #include "report/Reports.h"
 #include "report/TrueTypeFont.h"
@@ -38,7 +39,7 @@ ToolRun run(const QString& program, const QStringList& arguments) {
     p.start(program, arguments);
     ToolRun r;
     // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
-    if (!p.waitForFinished(-1)) return r;
+    if (!testtime::ended(p)) return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     return r;

@@ -1,4 +1,5 @@
 #include "TestDocs.h"
+#include "host/tests/ChildProgram.h"
 
 #include "wordproc/WpDocumentParts.h"
 #include "wordproc/WpDocumentRules.h"
@@ -445,7 +446,7 @@ std::vector<PdfPage> pdfPages(const QString& pdfPath) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
     std::vector<PdfPage> pages;
     // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
-    if (!p.waitForFinished(-1)) return pages;
+    if (!testtime::ended(p)) return pages;
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression item(
         QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "

@@ -365,7 +365,7 @@ TEST_F(FieldsTest, FramesArePaintedOnEveryPageTheyReachAndNoOther) {
     text += QChar(12) + QStringLiteral("Enmarcado al final");
     control.setText(text);
     ASSERT_EQ(control.pageCount(), 3);
-    for (const QTextBlock b : {control.document()->findBlockByNumber(20), control.document()->lastBlock()}) {
+    for (const QTextBlock& b : {control.document()->findBlockByNumber(20), control.document()->lastBlock()}) {
         control.setTextCursor(QTextCursor(b));
         control.setFrameParts(WpFrameLeft);
         control.setFrameLineThickness(40);

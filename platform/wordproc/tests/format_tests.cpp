@@ -3,6 +3,7 @@
 
 #include "TestDocs.h"
 #include "host/Services.h"
+#include "host/tests/ChildProgram.h"
 #include "host/tests/ProcessorTime.h"
 #include "host/tests/ShownMessages.h"
 #include "wordproc/WpDocx.h"
@@ -860,7 +861,7 @@ TEST(Pdf, PasswordsAndPermissionsAreApplied) {
     auto run = [&](const QStringList& args) {
         QProcess p;
         p.start(qpdf, args);
-        p.waitForFinished(-1);
+        (void)testtime::ended(p);
         return std::make_pair(p.exitCode(),
                               QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
     };

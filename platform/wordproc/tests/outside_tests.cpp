@@ -5,6 +5,7 @@
 
 #include "OutsideDocs.h"
 #include "host/Services.h"
+#include "host/tests/ChildProgram.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpTextControl.h"
@@ -52,7 +53,7 @@ int picturesInPdf(const QByteArray& pdf) {
     QProcess p;
     p.start(lister, {QStringLiteral("-list"), file.fileName()});
     // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) return -1;
+    if (!testtime::ended(p) || p.exitCode() != 0) return -1;
     // Two lines of headings, then one line a picture.
     return int(p.readAllStandardOutput().trimmed().split('\n').size()) - 2;
 }
@@ -100,7 +101,9 @@ TEST(OutsidePictures, DamagedPicturesAreToldAndLeftOutOfThePdf) {
         ASSERT_FALSE(pdf.isEmpty()) << c.what << ": " << control.lastError().toStdString();
         EXPECT_EQ(host::MessageBoxes::shown().size(), c.damaged ? 1 : 0) << c.what;
         const int inPdf = picturesInPdf(pdf);
-        if (inPdf >= 0) EXPECT_EQ(inPdf, c.damaged ? 0 : 1) << c.what;
+        if (inPdf >= 0) {
+            EXPECT_EQ(inPdf, c.damaged ? 0 : 1) << c.what;
+        }
         if (c.damaged) continue;
         WpTextControl again;
         ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(WpFormatDocx), WpFormatDocx)) << c.what;
@@ -149,7 +152,9 @@ TEST(OutsideDocuments, ATableInATextBoxStaysInTheBox) {
         for (const char* boxed : {"Antes del recuadro.", "Datos de la causa", "Expediente", "1234/2024",
                                   "Juzgado", "Civil 5", "Despues del recuadro."})
             EXPECT_EQ(kept.count(QString::fromLatin1(boxed)), 1) << saved << ": " << boxed;
-        if (saved == WpFormatNative) EXPECT_TRUE(inBox(again.refs().body, QStringLiteral("1234/2024")));
+        if (saved == WpFormatNative) {
+            EXPECT_TRUE(inBox(again.refs().body, QStringLiteral("1234/2024")));
+        }
     }
 }
 

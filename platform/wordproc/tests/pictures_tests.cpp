@@ -10,6 +10,7 @@
 #include "PngKinds.h"
 #include "ScannedCourtFile.h"
 #include "host/Services.h"
+#include "host/tests/ChildProgram.h"
 #include "host/tests/ProcessorTime.h"
 #include "host/tests/TestTime.h"
 #include "wordproc/WpDocx.h"
@@ -61,7 +62,7 @@ QImage rendered(const QByteArray& pdf, int page) {
              QStringLiteral("-H"), QStringLiteral("1200"), QStringLiteral("-singlefile"),
              QStringLiteral("-png"), path, prefix});
     // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+    if (!testtime::ended(p) || p.exitCode() != 0) return {};
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -409,7 +410,7 @@ TEST(LargePictures, OpenShowExportAndPrintWithoutBeingHeldWhole) {
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
                       QStringLiteral("-png"), file.fileName(), dir.filePath(QStringLiteral("p"))});
-        ASSERT_TRUE(render.waitForFinished(-1));
+        ASSERT_TRUE(testtime::ended(render));
         const QImage sheet(dir.filePath(QStringLiteral("p.png")));
         ASSERT_FALSE(sheet.isNull()) << what;
         const auto [printDark, printLight] = darkQuarters(sheet, frame);
@@ -454,7 +455,7 @@ TEST(LargePictures, ColourPhotosAtTextWidthPrintAsThePreviewShowsThem) {
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-singlefile"),
                       QStringLiteral("-png"), sheetPath, dir.filePath(QStringLiteral("p"))});
-        ASSERT_TRUE(render.waitForFinished(-1));
+        ASSERT_TRUE(testtime::ended(render));
         const QImage sheet(dir.filePath(QStringLiteral("p.png")));
         ASSERT_FALSE(sheet.isNull()) << what;
         const auto [printDark, printLight] = darkQuarters(sheet, frame);
