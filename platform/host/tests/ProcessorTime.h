@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace testtime {
 
@@ -48,6 +49,26 @@ template <class Work> double leastThreadMs(Work&& work, int runs = 3) {
         const double start = threadMs();
         work();
         best = std::min(best, threadMs() - start);
+    }
+    return best;
+}
+
+// The least processor time of this thread of each of two pieces of work, run by turns `rounds`
+// times (first, second, first, second...), for a test that bounds the ratio of the two. One core
+// of a shared machine may run the same work half as slow again as the others (its twin busy with
+// another program), and a thread may land on it, or leave it, between one run and the next; the
+// load of the machine comes and goes too. By turns, each side's runs are spread over the same
+// stretch of time, and a side counts as slow only if every one of its runs was.
+template <class First, class Second>
+std::pair<double, double> leastThreadMsByTurns(First&& first, Second&& second, int rounds = 3) {
+    std::pair<double, double> best{1e300, 1e300};
+    for (int i = 0; i < rounds; ++i) {
+        double start = threadMs();
+        first();
+        best.first = std::min(best.first, threadMs() - start);
+        start = threadMs();
+        second();
+        best.second = std::min(best.second, threadMs() - start);
     }
     return best;
 }

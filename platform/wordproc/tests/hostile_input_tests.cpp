@@ -1110,26 +1110,32 @@ TEST(Html, CourtListingsOpenByWhatTheyCost) {
         EXPECT_TRUE(control.text().contains(QStringLiteral("Fin del listado."))) << rows << " rows";
     }
     {
-        // What a firm receives: 5,000 rows with an id each, in proportion to half as many read
-        // just before and just after them, and within a few seconds of the processor by a wide
-        // margin. A busy machine stretches the processor's time of work that walks much memory
-        // more than that of work that fits the caches, so the two sides are of one size class:
-        // against 1,000 rows the checked build at load 50 read 4.5 to 10.5 times as long for
-        // five times the rows; against 2,500 it reads 2.0 to 2.3 times as long. Work that grows
-        // with the square of the rows reads four times as long.
+        // What a firm receives: 5,000 rows with an id each, in proportion to half as many, and
+        // within a few seconds of the processor by a wide margin. A busy machine stretches the
+        // processor's time of work that walks much memory more than that of work that fits the
+        // caches, so the two sides are of one size class: against 1,000 rows the checked build at
+        // load 50 read 4.5 to 10.5 times as long for five times the rows; against 2,500 it reads
+        // 2.0 to 2.3 times as long. Work that grows with the square of the rows reads four times
+        // as long. One core of a shared machine runs the same reading half as slow again as the
+        // others, and a reading of 5,000 rows that lands there alone comes to 3.2 times: the 5,000
+        // rows are read before and after the 2,500, the least of the two counting, so that the
+        // larger side is held slow only if the thread was on a slower core for both readings and
+        // on a faster one between them. This thread's time: the reading is the calling thread's.
         const auto cpuOfOpen = [](int rows, int* pages = nullptr) {
             const QByteArray page = wptest::courtListing(rows, CourtRows::Ids);
             WpTextControl control;
-            testtime::ProcessorClock t(testtime::ProcessorClock::TheProcess);
+            const double start = testtime::threadMs();
             EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml)) << control.lastError().toStdString();
-            const auto ms = qint64(t.elapsedMs());
+            const auto ms = qint64(testtime::threadMs() - start);
             if (pages) *pages = control.pageCount();
             return std::max<qint64>(ms, 1);
         };
-        const qint64 before = cpuOfOpen(2500);
         int pages = 0;
-        const qint64 whole = cpuOfOpen(5000, &pages);
-        const qint64 reference = std::min(before, cpuOfOpen(2500));
+        const qint64 before = cpuOfOpen(5000, &pages);
+        const qint64 reference = cpuOfOpen(2500);
+        const qint64 whole = std::min(before, cpuOfOpen(5000));
+        std::printf("5,000 rows in %lld ms of the processor, 2,500 in %lld ms\n", (long long)whole,
+                    (long long)reference);
         EXPECT_LT(whole, 3 * reference + 500) << "5,000 rows in " << whole << " ms against 2,500 in " << reference
                                               << " ms";
         EXPECT_LT(whole, 3 * wptest::kFewSecondsMs);

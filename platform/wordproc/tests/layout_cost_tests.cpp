@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -199,7 +200,7 @@ TEST(LayoutCost, DocumentsThatFrozeTheEditorOpenOrAreRefusedInSeconds) {
 }
 
 // Reading a paragraph is linear in its runs, in every format that builds paragraphs run by run:
-// four times the runs take about four times the time (it was the square: sixteen times, and a
+// eight times the runs take about eight times the time (it was the square: sixty-four times, and a
 // minute for twenty thousand words).
 TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
     const auto words = [](int count) {
@@ -209,29 +210,32 @@ TEST(LayoutCost, ReadingAParagraphIsLinearInItsRuns) {
         return p + "\\par}";
     };
     for (const int format : {WpFormatRtf, WpFormatNative}) {
-        const auto readMs = [&](int count) {
+        const auto bytesOf = [&](int count) {
             QByteArray bytes = words(count);
             if (format == WpFormatNative) {
                 const RtfReadResult rtf = readRtf(bytes);
                 EXPECT_TRUE(rtf.ok);
                 bytes = writeNative(refsOf(rtf.parts));
             }
-            // The least of three readings: the one least disturbed by the rest of the machine.
-            double best = 1e12;
-            for (int k = 0; k < 3; ++k) {
-                const double start = threadMs();
-                const bool ok = format == WpFormatRtf ? readRtf(bytes).ok : readNative(bytes).ok;
-                best = std::min(best, threadMs() - start);
-                EXPECT_TRUE(ok) << count;
-            }
-            return best;
+            return bytes;
         };
-        // Four times the runs: about four times the time when linear, sixteen when it is the
-        // square; eight lies far from both, whatever the rest of the machine is doing.
-        const double once = readMs(4000);
-        const double fourTimes = readMs(16000);
-        EXPECT_LT(fourTimes, 8 * once + 20)
-            << "format " << format << ": " << once << " ms, then " << fourTimes << " ms";
+        const auto reading = [&](const QByteArray& bytes) {
+            return [&bytes, format] {
+                const bool ok = format == WpFormatRtf ? readRtf(bytes).ok : readNative(bytes).ok;
+                EXPECT_TRUE(ok) << bytes.size() << " bytes";
+            };
+        };
+        // Eight times the runs: about eight times the time when linear (8 to 10, as shipped and
+        // checked, on a busy machine), sixty-four when it is the square; twenty-four lies far from
+        // both. Each side is the least of five readings taken by turns with the other's. Against
+        // four times the runs and a bound of eight, three readings of one side in a row and then
+        // three of the other once came to nearly nine times at load 50 (80 ms, then 715): a core
+        // half as slow again as the rest, or a busier moment, had held one side alone.
+        const QByteArray few = bytesOf(2000), many = bytesOf(16000);
+        const auto [fewMs, manyMs] = testtime::leastThreadMsByTurns(reading(few), reading(many), 5);
+        std::printf("format %d: %.1f ms, then %.1f ms of the processor\n", format, fewMs, manyMs);
+        EXPECT_LT(manyMs, 24 * fewMs + 20)
+            << "format " << format << ": " << fewMs << " ms, then " << manyMs << " ms";
     }
 }
 

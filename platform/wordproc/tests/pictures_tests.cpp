@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <zlib.h>
@@ -810,7 +811,10 @@ TEST(PdfPictures, AnOpaquePageWithAlphaIsToldFromItsRowsAsStored) {
         }
 
     // The cost, on a page of 2480 pixels, each row filtered as Paeth's: against the same page whose
-    // last pixel is translucent, which needs its rows unfiltered and its mask.
+    // last pixel is translucent, which needs its rows unfiltered and its mask. Telling costs some
+    // 0.4 of masking (0.37 as shipped, 0.44 checked); telling by masking costs as much. Each side
+    // is the least of runs taken by turns with the other's, so that a run on a slower core, or in
+    // a busier moment, weighs on neither alone.
     constexpr int kPageWidth = 2480, kPageRows = 700;
     const auto paeth = [](int) { return 4; };
     const QByteArray page =
@@ -818,16 +822,20 @@ TEST(PdfPictures, AnOpaquePageWithAlphaIsToldFromItsRowsAsStored) {
     const QByteArray masked =
         wptest::pngOfRows(kPageWidth, kPageRows, 8, 6, {}, {},
                           grainRows(kPageWidth, kPageRows, paeth, std::pair{kPageRows - 1, kPageWidth - 1}));
-    const double telling = testtime::leastThreadMs([&] {
-        const std::optional<PdfImage> image = pdfImageOfPng(page);
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(image->alpha.isEmpty());
-    });
-    const double masking = testtime::leastThreadMs([&] {
-        const std::optional<PdfImage> image = pdfImageOfPng(masked);
-        ASSERT_TRUE(image);
-        EXPECT_FALSE(image->alpha.isEmpty());
-    });
+    const auto [telling, masking] = testtime::leastThreadMsByTurns(
+        [&] {
+            const std::optional<PdfImage> image = pdfImageOfPng(page);
+            ASSERT_TRUE(image);
+            EXPECT_TRUE(image->alpha.isEmpty());
+        },
+        [&] {
+            const std::optional<PdfImage> image = pdfImageOfPng(masked);
+            ASSERT_TRUE(image);
+            EXPECT_FALSE(image->alpha.isEmpty());
+        },
+        5);
+    std::printf("the opaque page told in %.1f ms, the page with its mask in %.1f ms of the processor\n",
+                telling, masking);
     EXPECT_LT(telling, 0.7 * masking) << "the page with its mask took " << masking << " ms";
 }
 
@@ -835,7 +843,9 @@ TEST(PdfPictures, AnOpaquePageWithAlphaIsToldFromItsRowsAsStored) {
 // rows all told: the pages of a scanned court file past that are checked by their chunks, so that
 // the look takes a fraction of a second however many pages the file has. Twelve pages of 20 MB of
 // rows cost what three cost (all twelve were inflated, within 256 MB: four times as much). A ratio
-// of processor time, measured side by side.
+// of processor time, each side the least of runs taken by turns with the other's: one run on a
+// core half as slow again as the rest, which a shared machine has, holds neither side alone, and
+// two and a half times lies far from both the one and the four.
 TEST(PdfPictures, TheLookBeforeAPrintInflatesNoMoreThanItsBudget) {
     constexpr int kWidth = 2560, kHeight = 2048; // 20 MB of rows: colour and alpha
     // Each row filtered as Paeth's, as scanners' pages often are, so that the rows cost their
@@ -851,11 +861,11 @@ TEST(PdfPictures, TheLookBeforeAPrintInflatesNoMoreThanItsBudget) {
     const DocxReadResult twelve = readDocx(wptest::docxOfScans(pages));
     ASSERT_TRUE(three.ok && twelve.ok);
     int threeCannot = -1, twelveCannot = -1;
-    const double threeMs =
-        testtime::leastThreadMs([&] { threeCannot = picturesThatCannotPrint(refsOf(three.parts)); });
-    const double twelveMs =
-        testtime::leastThreadMs([&] { twelveCannot = picturesThatCannotPrint(refsOf(twelve.parts)); });
+    const auto [threeMs, twelveMs] =
+        testtime::leastThreadMsByTurns([&] { threeCannot = picturesThatCannotPrint(refsOf(three.parts)); },
+                                       [&] { twelveCannot = picturesThatCannotPrint(refsOf(twelve.parts)); });
+    std::printf("three pages looked at in %.1f ms, twelve in %.1f ms of the processor\n", threeMs, twelveMs);
     EXPECT_EQ(threeCannot, 0);
     EXPECT_EQ(twelveCannot, 0);
-    EXPECT_LT(twelveMs, 1.6 * threeMs + 5) << "three pages took " << threeMs << " ms";
+    EXPECT_LT(twelveMs, 2.5 * threeMs + 5) << "three pages took " << threeMs << " ms";
 }
