@@ -682,8 +682,15 @@ TEST(EditorUser, CancelarOnALongDocxOpenActsAtOnceWhateverTheStep) {
     Editor e;
     const QString path = firm.dir.filePath(QStringLiteral("Sentencia.docx"));
     {
+        // What a cancelled open spends is about the same however long the judgment is (0.13 to
+        // 0.2 s of the processor as shipped); the whole open grows with it. Of 30,000 paragraphs
+        // the whole open took 1 s as shipped and the cancelled one a fifth of that, so that either
+        // of the two run on a core half as slow again as the others could take it past a quarter:
+        // the build as shipped reads 60,000 (2 s whole, under a tenth of it cancelled); the checked
+        // builds take 7 s over 30,000, a thirteenth of it cancelled.
+        const int paragraphs = testtime::kChecked ? 30000 : 60000;
         QByteArray body;
-        for (int i = 1; i <= 30000; ++i)
+        for (int i = 1; i <= paragraphs; ++i)
             body += "<w:p><w:r><w:t>Considerando " + QByteArray::number(i) +
                     ": que la demandada no acredito el pago de las sumas reclamadas.</w:t></w:r></w:p>";
         body += "<w:p><w:r><w:t>Fin de la sentencia.</w:t></w:r></w:p>";
