@@ -852,13 +852,14 @@ TEST(EditorUser, TextBoxesOpenAndExportInProportionToTheirCount) {
 // receives it, opens through "Abrir" in a few seconds of the processor, little more than reading
 // and laying it out takes: the caret's page and line on the status bar are read from the page the
 // caret is on, once, and the window maximised over the frame does not lay the listing out again.
-// The open reads and lays out on a thread of its own; the screen's thread only shows the listing,
-// and its own processor time is a small part of what the reading alone takes (laying the listing
-// out again there would take about as much as the reading). The whole open is held to twice the
-// reading alone: the two run on different threads, and on one core of a shared machine the same
-// reading was seen to take half as long again as on the others, whatever else it ran. Counted
-// in blocks of the document, the status bar's look at the caret's page reads a page or so, never
-// the whole listing (it walked every cell several times an open).
+// The open reads and lays out on a thread of its own; the screen's thread only shows the listing
+// (and its progress, more often the busier the machine: a fifth of the reading at load 40), and
+// its own processor time is a small part of what the reading alone takes (laying the listing out
+// again there takes most of what the reading takes). The whole open is held to twice the reading
+// alone: the two run on different threads, and on one core of a shared machine the same reading
+// was seen to take half as long again as on the others, whatever else it ran. Counted in blocks
+// of the document, the status bar's look at the caret's page reads a page or so, never the whole
+// listing (it walked every cell several times an open).
 TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     TestFirm firm;
     Editor e;
@@ -905,7 +906,7 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
                 "alone in %lld ms\n",
                 spentMs, showingMs, readingMs);
     // The checked builds stretch the window's own work (its layout and paint) more than the reading.
-    EXPECT_LT(showingMs, readingMs * (testtime::kChecked ? 2 : 1) / 4 + 300)
+    EXPECT_LT(showingMs, readingMs / (testtime::kChecked ? 2 : 3) + 300)
         << "the reading alone: " << readingMs << " ms";
     EXPECT_LT(spentMs, readingMs * (testtime::kChecked ? 3 : 2) + 500)
         << "the reading alone: " << readingMs << " ms";
