@@ -6,6 +6,7 @@
 #include "../../app/testsupport/TestFirm.h"
 #include "../../app/testsupport/UserHand.h"
 #include "host/tests/ChildProgram.h"
+#include "host/tests/ProcessorTime.h"
 
 #include "editor/DocumentPreview.h"
 #include "editor/DocumentWindow.h"
@@ -858,9 +859,14 @@ TEST(EditorUser, TextBoxesOpenAndExportInProportionToTheirCount) {
 // receives it, opens through "Abrir" in a few seconds of the processor, little more than reading
 // and laying it out takes: the caret's page and line on the status bar are read from the page the
 // caret is on, once, and the window maximised over the frame does not lay the listing out again.
-// (The processor's time stretches on a loaded machine; the reading alone, timed beside it,
-// stretches with it.) Counted in blocks of the document, the status bar's look at the caret's page
-// reads a page or so, never the whole listing (it walked every cell several times an open).
+// The open reads and lays out on a thread of its own; the screen's thread only shows the listing
+// (and its progress, more often the busier the machine: a fifth of the reading at load 40), and
+// its own processor time is a small part of what the reading alone takes (laying the listing out
+// again there takes most of what the reading takes). The whole open is held to twice the reading
+// alone: the two run on different threads, and on one core of a shared machine the same reading
+// was seen to take half as long again as on the others, whatever else it ran. Counted in blocks
+// of the document, the status bar's look at the caret's page reads a page or so, never the whole
+// listing (it walked every cell several times an open).
 TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     TestFirm firm;
     Editor e;
@@ -892,18 +898,25 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
                      QStringLiteral("Listado.htm"), &answered);
     const std::clock_t start = std::clock();
     const long long lookedBefore = wordproc::blocksLookedAtForPageLines();
+    const double shownFrom = testtime::threadMs();
     e.menu({"mnuFile", "mnuFile_Open"});
     QApplication::processEvents();
     const qint64 spentMs = msSince(start);
+    const auto showingMs = qint64(testtime::threadMs() - shownFrom);
     host::MessageBoxes::setScripted(true);
     ASSERT_TRUE(answered);
     ASSERT_EQ(e.frame->documents().size(), 2);
     wordproc::WpTextControl* listing = e.doc()->WpTextControl1();
     EXPECT_TRUE(listing->text().contains(QStringLiteral("Fin del listado.")));
     timeTheReadingAlone();
+    std::printf("opened in %lld ms of the processor, %lld of them the screen's thread's; the reading "
+                "alone in %lld ms\n",
+                spentMs, showingMs, readingMs);
     // The checked builds stretch the window's own work (its layout and paint) more than the reading.
-    const qint64 share = testtime::kChecked ? 20 : 13;
-    EXPECT_LT(spentMs, readingMs * share / 10 + 300) << "the reading alone: " << readingMs << " ms";
+    EXPECT_LT(showingMs, readingMs / (testtime::kChecked ? 2 : 3) + 300)
+        << "the reading alone: " << readingMs << " ms";
+    EXPECT_LT(spentMs, readingMs * (testtime::kChecked ? 3 : 2) + 500)
+        << "the reading alone: " << readingMs << " ms";
     EXPECT_LT(spentMs, wptest::kOpenedInSecondsMs);
     const QStringList bar = e.frame->WpStatusBar1()->texts();
     EXPECT_EQ(bar.value(0), QStringLiteral("Página 1 de %1").arg(listing->pageCount()))
