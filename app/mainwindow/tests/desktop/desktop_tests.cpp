@@ -4,6 +4,7 @@
 
 #include "DesktopHand.h"
 #include "RealInput.h"
+#include "host/tests/ChildProgram.h"
 
 #include "../../../testsupport/TestFirm.h"
 #include "GradToolBar.h"
@@ -366,12 +367,29 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
     int typed = 0;
     int typedUnderTheWindow = 0;
     bool sawTheWindow = false;
+    // Another program holds the file as the search begins to key the import, and lets go once the
+    // work's window stands: the work waits for the file, and its window comes up however fast the
+    // machine keys the rows (a machine here keyed them in 0.4 s, under the half second after
+    // which the window shows, and no window came).
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), firm.env->Connection1().path()});
+    ASSERT_TRUE(writer.waitForStarted(desktop::kServerTime));
+    writer.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.canReadLine(); }, desktop::kServerTime));
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("held")) << writer.readAllStandardError().toStdString();
+    const auto letGo = [&] {
+        if (writer.state() == QProcess::NotRunning) return;
+        writer.write("ROLLBACK;\n.quit\n");
+        writer.closeWriteChannel();
+        testtime::ended(writer);
+    };
     QTimer typist;
     typist.setInterval(120);
     QObject::connect(&typist, &QTimer::timeout, [&] {
         QWidget* window = desktop::shownTopLevel("frmPreparando");
         if (!window || !desktop::standsWhereQtHasIt(window)) return;
         sawTheWindow = true;
+        letGo();
         if (rest[typed] == 0) return;
         const char letter[2] = {rest[typed++], 0};
         ++typedUnderTheWindow;
@@ -395,8 +413,13 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
     });
     struct Restore {
         std::function<void(const QString&, int, int)> program;
-        ~Restore() { data::Connection::setWorkProgress(program); }
+        ~Restore() {
+            data::Connection::setWorkProgress(program);
+            data::Connection::setBusyTimeoutMs(5000);
+        }
     } restore{program};
+    // The work waits for the writer as long as the window may take to come.
+    data::Connection::setBusyTimeoutMs(desktop::kServerTime * 2);
     typist.start();
     realinput::type("r");
     realinput::sync();
@@ -404,6 +427,7 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
                                 desktop::kServerTime * 3))
         << "the window of the work never came and went";
     typist.stop();
+    letGo();
     // Letters the work left no time for are typed after it, as the user goes on typing.
     while (rest[typed]) {
         const char letter[2] = {rest[typed++], 0};
