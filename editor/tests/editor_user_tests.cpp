@@ -876,9 +876,6 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
         page.write(wptest::courtListing(5000, wptest::CourtRows::Ids));
     }
-    const auto msSince = [](std::clock_t start) {
-        return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
-    };
     // The reading alone, timed before and after the open: the processor's time of the same work
     // varies with what else the machine runs, and the open is held to the slower of the two.
     qint64 readingMs = 0;
@@ -886,9 +883,9 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
         QFile page(path);
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         wordproc::WpTextControl alone;
-        const std::clock_t start = std::clock();
+        const testtime::ProcessorClock reading(testtime::ProcessorClock::TheProcess);
         ASSERT_TRUE(alone.loadFromBytes(page.readAll(), wordproc::WpFormatHtml));
-        readingMs = std::max(readingMs, msSince(start));
+        readingMs = std::max(readingMs, qint64(reading.elapsedMs()));
     };
     timeTheReadingAlone();
     host::MessageBoxes::clearShown();
@@ -896,13 +893,13 @@ TEST(EditorUser, AFiveThousandRowListingOpensThroughAbrirInAFewSeconds) {
     bool answered = false;
     answerFileDialog(QStringLiteral("Hypertext Markup Language (*.htm *.html)"), firm.dir.path(),
                      QStringLiteral("Listado.htm"), &answered);
-    const std::clock_t start = std::clock();
     const long long lookedBefore = wordproc::blocksLookedAtForPageLines();
-    const double shownFrom = testtime::threadMs();
+    const testtime::ProcessorClock opening(testtime::ProcessorClock::TheProcess);
+    const testtime::ProcessorClock showing(testtime::ProcessorClock::ThisThread);
     e.menu({"mnuFile", "mnuFile_Open"});
     QApplication::processEvents();
-    const qint64 spentMs = msSince(start);
-    const auto showingMs = qint64(testtime::threadMs() - shownFrom);
+    const auto spentMs = qint64(opening.elapsedMs());
+    const auto showingMs = qint64(showing.elapsedMs());
     host::MessageBoxes::setScripted(true);
     ASSERT_TRUE(answered);
     ASSERT_EQ(e.frame->documents().size(), 2);

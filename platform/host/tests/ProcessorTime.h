@@ -41,18 +41,6 @@ private:
     double start_ = 0;
 };
 
-// The least processor time of `runs` runs of `work` on this thread: the run least disturbed by the
-// rest of the machine (caches and cores shared with other programs).
-template <class Work> double leastThreadMs(Work&& work, int runs = 3) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        work();
-        best = std::min(best, threadMs() - start);
-    }
-    return best;
-}
-
 // The least processor time of this thread of each of two pieces of work, run by turns `rounds`
 // times (first, second, first, second...), for a test that bounds the ratio of the two. One core
 // of a shared machine may run the same work half as slow again as the others (its twin busy with

@@ -352,7 +352,7 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
                         "insert into expediente (APELLNOM, descripcion, jusgado) select 'Apellido' || i, "
                         "'Apellido' || i || ' c/ Banco s/ renombre de cobro', 'Juzgado ' || (i % 7) "
                         "from n;")});
-    ASSERT_TRUE(shell.waitForFinished(desktop::kServerTime));
+    ASSERT_TRUE(testtime::ended(shell));
     ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
 
     clickToolbar(*main, 11); // the case search
