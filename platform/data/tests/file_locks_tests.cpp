@@ -66,7 +66,8 @@ struct ShellHoldingTheWriteLock {
         // The shell waits for the lock as the program does: with none, a probe of the process
         // that took the lock for a moment as the shell began made its BEGIN fail, and the insert
         // after it ran and ended at once.
-        p.write(".timeout 30000\nBEGIN IMMEDIATE;\nINSERT INTO gastos (detalle, monto, fecha) VALUES ('shell en espera', 1, "
+        p.write(".timeout 30000\nBEGIN IMMEDIATE;\nINSERT INTO gastos (detalle, monto, fecha) VALUES ('shell "
+                "en espera', 1, "
                 "'2027-01-02');\n");
         p.waitForBytesWritten(30000);
     }
