@@ -54,6 +54,7 @@ public:
     void initProperties(const host::Ambient& ambient) override;
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
     void writeProperties(host::PropertyBag& bag) const override;
+    [[nodiscard]] bool pushButton() const override { return true; }
     // The host's ambient properties changed (colours, default-button flag, run mode).
     void setAmbient(const host::Ambient& ambient);
     [[nodiscard]] const host::Ambient& ambient() const { return ambient_; }

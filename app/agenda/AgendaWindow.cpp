@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -189,7 +190,14 @@ AgendaWindow::AgendaWindow(QWidget* parent) : DesignedWindow(design(), parent) {
     list_->header()->resizeSection(1, 160);
     list_->header()->resizeSection(2, 64);
     list_->header()->resizeSection(3, 78);
+    // A task is edited or deleted from its menu: a right click on it, or, with the keys, Shift+F10
+    // or the Menu key on the task the keys stand on (host/ClickKeys.h), and Enter or Space there,
+    // the list's pick. A right click outside every task opens none.
     list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
+    connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& task) {
+        showTaskMenu(task, list_->viewport()->mapToGlobal(list_->visualRect(task).center()));
+    });
 
     tray_ = new SysTray(this);
     tray_->setObjectName(QStringLiteral("SysTray1"));
@@ -688,18 +696,29 @@ void AgendaWindow::printDay() {
                      combo3_->currentText());
 }
 
+void AgendaWindow::showTaskMenu(const QModelIndex& task, QPoint at) {
+    if (!task.isValid() || task.row() >= store_->count()) return;
+    list_->setCurrentIndex(task);
+    pickedTask_ = store_->record(task.row() + 1);
+    menuPopUp_->popup(at);
+}
+
 bool AgendaWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched != list_->viewport() && watched != list_) return DesignedWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && watched == list_->viewport()) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::RightButton) {
-            const QModelIndex i = list_->indexAt(e->position().toPoint());
-            if (i.isValid() && i.row() < store_->count()) {
-                list_->setCurrentIndex(i);
-                pickedTask_ = store_->record(i.row() + 1);
-                menuPopUp_->popup(e->globalPosition().toPoint());
-            }
+            showTaskMenu(list_->indexAt(e->position().toPoint()), e->globalPosition().toPoint());
             return true;
         }
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        // The right button's press has opened the menu already; the keys open it at their task.
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            const QModelIndex task = list_->currentIndex();
+            showTaskMenu(task, list_->viewport()->mapToGlobal(list_->visualRect(task).center()));
+        }
+        return true;
     }
     return DesignedWindow::eventFilter(watched, event);
 }

@@ -124,6 +124,8 @@ protected:
 
 private:
     template <typename T> T* replace(const QString& name);
+    // The list's menu ("Editar", "Eliminar") for the task of that row, at that place on the screen.
+    void showTaskMenu(const QModelIndex& task, QPoint at);
     void Load();
     // The date and time of a new task are now's: at load, and whenever the agenda comes up (from
     // the tray or restored) while they stand as it put them, or after it was closed.

@@ -10,6 +10,7 @@
 #include "XPButton.h"
 #include "XPForm.h"
 #include "XPText.h"
+#include "host/ClickKeys.h"
 #include "host/ControlHost.h"
 #include "host/DesignResources.h"
 #include "host/Services.h"
@@ -70,15 +71,26 @@ void registerAllControls() {
     qkxp::registerControls();
 }
 
-// The keys of a window walked without the mouse. Enter (or the keypad's Enter) on a focused button
-// presses it, as Space does: a user walking a window with Tab presses the button the focus shows on
-// with the key that ends every entry. Tab, and Ctrl+Tab as on other desktops, leave a box of
-// several lines, whichever kind it is: a note is typed without tab characters, and the keys go on
-// past it (the editor's writings, in windows of their own frame, keep their tabs).
+// The keys of a window walked without the mouse (Enter on a button, a context menu and a list's
+// pick are every window's: host/ClickKeys.h). Tab, and Ctrl+Tab as on other desktops, leave a box
+// of several lines, whichever kind it is: a note is typed without tab characters, and the keys go
+// on past it (the editor's writings, in windows of their own frame, keep their tabs).
 class DesignedWindow::FormKeys : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            // A panel that comes up over the control with the focus takes the focus, once the
+            // handler that showed it is done.
+            auto* panel = static_cast<QWidget*>(watched);
+            auto* window = panel->isWindow() ? nullptr : qobject_cast<DesignedWindow*>(panel->window());
+            if (window && window->isVisible() &&
+                panel->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                QTimer::singleShot(0, window, [window, shown = QPointer<QWidget>(panel)] {
+                    if (shown) window->focusIntoPanelOverFocus(shown);
+                });
+            return false;
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = static_cast<QWidget*>(watched);
@@ -90,20 +102,7 @@ public:
             window->focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        auto* button = qobject_cast<qkxp::XPButton*>(widget);
-        if (!button || !button->hasFocus() || !button->isEnabled()) return false;
-        // Held down, the key presses the button once: a save is not repeated by a slow finger.
-        if (key->isAutoRepeat()) return true;
-        const QPointer<qkxp::XPButton> pressed(button);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(button, &down);
-        if (!pressed) return true;
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(button, &up);
-        return true;
+        return false;
     }
 };
 
@@ -116,6 +115,7 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
     widgets::keepWheelFromUnfocusedBoxes();
     widgets::keepBoxesOnOneLine();
     host::keepWindowsInWorkArea();
+    host::pressWithTheKeys();
     QFile file(designResource);
     if (!file.open(QIODevice::ReadOnly)) {
         loadError_ = QStringLiteral("No se pudo abrir el diseño de la ventana: %1").arg(designResource);
@@ -302,6 +302,26 @@ widgets::TabWalkFrame DesignedWindow::tabWalkFrame() const {
 bool DesignedWindow::focusNextPrevChild(bool next) {
     if (!isWindow()) return QWidget::focusNextPrevChild(next);
     return widgets::stepFocus(this, tabWalkFrame(), next) || QWidget::focusNextPrevChild(next);
+}
+
+void DesignedWindow::focusIntoPanelOverFocus(QWidget* panel) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!panel->isVisible() || !focused || focused->window() != this || panel == focused ||
+        panel->isAncestorOf(focused))
+        return;
+    // Covered by the panel: what lies under the middle of the focused control is the panel's.
+    QWidget* under = childAt(focused->mapTo(this, focused->rect().center()));
+    if (!under || (under != panel && !panel->isAncestorOf(under))) return;
+    QWidget* first = nullptr;
+    for (QWidget* stop : widgets::tabStops(this, tabWalkFrame())) {
+        if (!panel->isAncestorOf(stop)) continue;
+        if (!first) first = stop;
+        if (widgets::takesTyping(stop) || widgets::listOfRows(stop)) {
+            first = stop;
+            break;
+        }
+    }
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void DesignedWindow::focusFirstBox() {

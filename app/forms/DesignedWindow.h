@@ -99,6 +99,9 @@ private:
     [[nodiscard]] widgets::TabWalkFrame tabWalkFrame() const;
     // Gives the focus to the window's first box in reading order (widgets::firstBox).
     void focusFirstBox();
+    // A panel shown over the control that has the focus (the client window's case panel over its
+    // options) gives the focus to its own first box or list: the keys never stand under it.
+    void focusIntoPanelOverFocus(QWidget* panel);
     void checkPlaceOnceExposed();
     void updateScrolling();
     void scrollTo(QPoint offset);

@@ -46,6 +46,9 @@ public:
     // The caption text the control draws of its own (a panel's title band), in its pixels; empty
     // where it draws none. A note placed beside a box may not hide it.
     [[nodiscard]] virtual QRect captionText() const { return {}; }
+    // Whether the control is a push button the user presses with Space: Enter presses it too
+    // (host/ClickKeys.h).
+    [[nodiscard]] virtual bool pushButton() const { return false; }
 };
 
 using ControlFactory = std::function<QWidget*(QWidget* parent)>;

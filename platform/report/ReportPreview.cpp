@@ -1,5 +1,6 @@
 #include "report/ReportPreview.h"
 
+#include "host/ClickKeys.h"
 #include "host/Services.h"
 #ifdef TORVANE_REPORT_WITH_DATA
 #include "data/DataEnvironment.h"
@@ -51,6 +52,8 @@ QToolButton* makeButton(QWidget* parent, const QString& objectName, const QStrin
 ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Its tool buttons are pressed with Enter too, as every button of the program.
+    host::pressWithTheKeys();
     resize(kWantedSize);
 
     auto* bar = new QWidget(this);

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 
 namespace widgets {
 
@@ -100,18 +101,53 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
     const bool picks =
         event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!picks || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-        movedByKey_ = true;
         QTableView::keyPressEvent(event);
-        movedByKey_ = false;
+        static const QSet<int> moves = {Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
+                                        Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+        if (!moves.contains(event->key())) return;
+        // The row the keys went to is the row picked, as a click on it picks it: also where the
+        // view's own current row did not change (the keys stood on a row nobody picked yet). A
+        // move past the first or last row stays in the grid.
+        event->accept();
+        const QModelIndex at = currentIndex();
+        if (model_ && at.isValid() && at.row() != model_->currentRow()) clickRow(at.row());
         return;
     }
     event->accept();
     if (event->isAutoRepeat()) return;
     if (model_ && model_->rowCount() > 0) {
-        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-        clickRow(row);
+        clickRow(currentIndex().isValid() ? currentIndex().row() : 0);
     }
     emit Click();
+}
+
+int DataGrid::firstShownColumn() const {
+    const int columns = model() ? model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c)
+        if (!isColumnHidden(c)) return c;
+    return 0;
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!model_ || model_->rowCount() == 0) return QTableView::moveCursor(action, modifiers);
+    const int last = model_->rowCount() - 1;
+    // Rows, not cells: the grid picks whole rows, so Home and End go to its first and last row (a
+    // cell's column is never the user's concern), and no key stops on a hidden column.
+    if (action == MoveHome) return model_->index(0, firstShownColumn());
+    if (action == MoveEnd) return model_->index(last, firstShownColumn());
+    const QModelIndex current = currentIndex();
+    if (model_->currentRow() < 0 || !current.isValid()) {
+        // Nothing picked yet: the keys start from the first row, which a step down or up picks.
+        if (action != MovePageDown) return model_->index(0, firstShownColumn());
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(model_->index(0, firstShownColumn()),
+                                          QItemSelectionModel::NoUpdate);
+    } else if (isColumnHidden(current.column())) {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(model_->index(current.row(), firstShownColumn()),
+                                          QItemSelectionModel::NoUpdate);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void DataGrid::bind(data::Recordset* recordset) {
@@ -130,15 +166,6 @@ void DataGrid::bind(data::Recordset* recordset) {
         applyColumnSettings();
         followCurrentRow();
     });
-    // Keyboard moves select rows as clicks do; the view's own setting of a current row (after a
-    // reset, as it takes the focus) picks nothing.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                // A mouse click is handled once, by its own signal.
-                if (!movedByKey_ || QApplication::mouseButtons() != Qt::NoButton) return;
-                if (current.isValid() && model_ && current.row() != model_->currentRow())
-                    clickRow(current.row());
-            });
     showMoneyFields();
     applyColumnSettings();
     followCurrentRow();
@@ -200,10 +227,13 @@ void DataGrid::followCurrentRow() {
     const int row = model_->currentRow();
     const QSignalBlocker block(selectionModel());
     if (row < 0) {
+        // No row picked, none highlighted, and no row the keys stand on unseen.
         selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        viewport()->update();
         return;
     }
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = model_->index(row, firstShownColumn());
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     viewport()->update();
 }
@@ -258,7 +288,8 @@ void DataCombo::bind(data::Recordset* rowSource, const QString& listField) {
         if (QLineEdit* line = lineEdit(); line && keptCursor_ >= 0) {
             if (keptSelectionLength_ > 0 && keptSelectionStart_ >= 0) {
                 const bool caretAtStart = keptCursor_ == keptSelectionStart_;
-                line->setSelection(caretAtStart ? keptSelectionStart_ + keptSelectionLength_ : keptSelectionStart_,
+                line->setSelection(caretAtStart ? keptSelectionStart_ + keptSelectionLength_
+                                                : keptSelectionStart_,
                                    caretAtStart ? -keptSelectionLength_ : keptSelectionLength_);
             } else {
                 line->setCursorPosition(keptCursor_);
@@ -277,7 +308,8 @@ void DataCombo::setText(const QString& t) {
 }
 
 void DataCombo::offerWhatIsStored() {
-    if (data::Recordset* source = model_ ? model_->rowSource() : nullptr) (void)source->refreshIfFileChanged();
+    if (data::Recordset* source = model_ ? model_->rowSource() : nullptr)
+        (void)source->refreshIfFileChanged();
 }
 
 void DataCombo::showPopup() {

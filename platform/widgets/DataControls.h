@@ -73,13 +73,17 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The arrows, Home, End, PageUp and PageDown pick the row they go to, as a click on it does.
     // Space or Enter picks the row the keys stand on, as a click on it does (the first row where
     // they stand on none): a row is picked without the mouse also where the arrows cannot move, in
     // a list of one row. In an empty grid they click it, as a click into it does.
     void keyPressEvent(QKeyEvent* event) override;
+    // The keys move along whole rows: Home and End to the first and last row; with no row picked
+    // they start from the first.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    bool movedByKey_ = false; // the current row moves under the user's key
+    [[nodiscard]] int firstShownColumn() const;
 };
 
 class DataCombo : public QComboBox, public host::HostedControl {

@@ -7,16 +7,18 @@
 #include "WheelGuard.h"
 #include "WndShow.h"
 #include "XpPanels.h"
+#include "host/ClickKeys.h"
 #include "host/WorkArea.h"
 
 namespace widgets {
 
 void registerControls() {
-    // Every window of the program is built through this registry: the wheel rule and one-line
-    // boxes are in force before the first one opens.
+    // Every window of the program is built through this registry: the wheel rule, one-line boxes
+    // and the keys that click are in force before the first one opens.
     keepWheelFromUnfocusedBoxes();
     keepBoxesOnOneLine();
     host::keepWindowsInWorkArea();
+    host::pressWithTheKeys();
     auto& r = host::ControlRegistry::instance();
     r.registerClass(QStringLiteral("DovranXpBasics.xpFrame"), [](QWidget* p) { return new XpFrame(p); });
     r.registerClass(QStringLiteral("DovranXpBasics.xpLabel"), [](QWidget* p) { return new XpLabel(p); });

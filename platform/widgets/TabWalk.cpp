@@ -1,5 +1,6 @@
 #include "TabWalk.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -158,10 +159,17 @@ bool takesTyping(const QWidget* w) {
     return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
 }
 
+bool listOfRows(const QWidget* w) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(w);
+    return view && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+}
+
 QWidget* firstBox(const QWidget* window, const TabWalkFrame& frame) {
     const QList<QWidget*> stops = tabStops(window, frame);
+    // A list of rows standing before every box is where the user starts: a row is picked there
+    // before the boxes below it mean anything (the debt a partial payment is for).
     for (QWidget* stop : stops)
-        if (takesTyping(stop)) return stop;
+        if (takesTyping(stop) || listOfRows(stop)) return stop;
     return stops.isEmpty() ? nullptr : stops.first();
 }
 

@@ -36,8 +36,11 @@ struct TabWalkFrame {
 // date, time or number box, a list of choices.
 [[nodiscard]] bool takesTyping(const QWidget* w);
 
-// Where a window that opens gives its focus: its first stop that takes typing, in reading order;
-// its first stop where none does; null where it has no stop.
+// Whether the control is a list or grid holding rows to pick from.
+[[nodiscard]] bool listOfRows(const QWidget* w);
+
+// Where a window that opens gives its focus: its first stop that takes typing or is a list of rows
+// to pick from, in reading order; its first stop where none does; null where it has no stop.
 [[nodiscard]] QWidget* firstBox(const QWidget* window, const TabWalkFrame& frame);
 
 // Moves the focus to the stop after (or before) the window's focused widget, round past the last;
