@@ -23,6 +23,7 @@
 #include "XPButton.h"
 #include "XPText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -33,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -250,6 +252,10 @@ void DocumentWindow::buildPanels() {
     // On a small screen the panels are kept within the text area, scrolling when they must.
     for (QWidget* panel : {frame2, frame1, browser, carta})
         if (panel && text_) new PanelScroller(panel, text_);
+    // A panel that goes (its "Salir", another command) with the keys in it gives them back to the
+    // text they were typing.
+    for (QWidget* panel : {frame2, frame1, browser, carta})
+        if (panel) panel->installEventFilter(this);
     // The captions on the panels' dark background: highlight-text colour, 9.75 pt bold (the
     // heading 13.5 pt and the note's caption 12 pt, not bold). Set on the panels so that they hold
     // whatever the hosting window's font and palette are.
@@ -280,6 +286,29 @@ void DocumentWindow::placePanel(QWidget* panel, int divisor) {
         scroller->place(text_->height() / divisor);
     else
         panel->move(panel->x(), text_->height() / divisor);
+}
+
+QList<QWidget*> DocumentWindow::shownPanels() const {
+    QList<QWidget*> shown;
+    for (const char* name : {"Frame2", "xpFrame1", "Frame1", "xpFrame2"})
+        if (auto* panel = findChild<QWidget*>(QString::fromLatin1(name)); panel && panel->isVisible())
+            shown << panel;
+    return shown;
+}
+
+void DocumentWindow::focusPanel(QWidget* panel) {
+    if (!panel || !panel->isVisible()) return;
+    auto* scroller = panel->findChild<PanelScroller*>(QString(), Qt::FindDirectChildrenOnly);
+    if (QWidget* first = scroller ? scroller->firstBox() : nullptr) first->setFocus(Qt::OtherFocusReason);
+}
+
+bool DocumentWindow::focusNextPrevChild(bool next) {
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* panel : shownPanels())
+        if (panel->isAncestorOf(focused))
+            if (auto* scroller = panel->findChild<PanelScroller*>(QString(), Qt::FindDirectChildrenOnly))
+                return scroller->stepFocus(next);
+    return DesignedWindow::focusNextPrevChild(next);
 }
 
 void DocumentWindow::bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn) {
@@ -919,6 +948,18 @@ void DocumentWindow::connectControl() {
 }
 
 bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && text_ && !event->spontaneous()) {
+        auto* panel = static_cast<QWidget*>(watched);
+        static const QStringList panels = {QStringLiteral("Frame2"), QStringLiteral("xpFrame1"),
+                                           QStringLiteral("Frame1"), QStringLiteral("xpFrame2")};
+        // Only a panel hidden itself, not one going with its document.
+        if (panels.contains(panel->objectName()) && panel->isAncestorOf(QApplication::focusWidget()) &&
+            isVisible())
+            QTimer::singleShot(0, text_, [text = QPointer<QWidget>(text_)] {
+                if (text && text->isVisible()) text->setFocus(Qt::OtherFocusReason);
+            });
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && (watched == text_ || watched == text_->viewport())) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Insert &&

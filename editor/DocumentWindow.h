@@ -97,6 +97,10 @@ public:
     [[nodiscard]] QPlainTextEdit* Text3() const { return text3_; }
     // Puts a panel at a fraction of the text area's height (4: a quarter, 6: a sixth).
     void placePanel(QWidget* panel, int divisor);
+    // The panels over the text that are shown, in the order F6 visits them.
+    [[nodiscard]] QList<QWidget*> shownPanels() const;
+    // Gives the keys to a panel shown over the text: its first box or list.
+    void focusPanel(QWidget* panel);
     // Binds a grid to a recordset with the template or writings column layout.
     static void bindTemplateGrid(widgets::DataGrid* grid, bool captionLastColumn = true);
     static void bindWritingsGrid(widgets::DataGrid* grid);
@@ -122,6 +126,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go round the controls of the panel that has the focus, in reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildPanels();

@@ -10,6 +10,7 @@
 #include "data/DataEnvironment.h"
 #include "data/PrivateFiles.h"
 #include "forms/Modules.h"
+#include "host/ClickKeys.h"
 #include "host/Services.h"
 #include "menus/CtxMirthane.h"
 #include "report/Reports.h"
@@ -42,6 +43,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -137,6 +139,8 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Editor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
+    // The editor is made in code, not from a design: the keys that click are set up here too.
+    host::pressWithTheKeys();
     // Maximised it takes the free part of the screen; restored, it stays within it too, off the
     // panels (the tray strip) of a small screen.
     fitIntoWorkArea(this, QSize(1024, 720));
@@ -192,8 +196,28 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     buildRibbon();
     connect(ribbon_, &uicontrols::RibbonBar::TabClick, this,
             [this](const QString& id, const QString&) { tabClicked(id); });
-    connect(ribbon_, &uicontrols::RibbonBar::ButtonClick, this,
-            [this](const QString& id, const QString&) { ribbonCommand(id); });
+    connect(ribbon_, &uicontrols::RibbonBar::ButtonClick, this, [this](const QString& id, const QString&) {
+        ribbonCommand(id);
+        // A command that brings up a panel over the text gives the panel the keys: the user asked
+        // for it to fill it in (the name of a template, the writing to store).
+        const char* panel = templateList(id)                                       ? "xpFrame1"
+                            : id == QLatin1String("1") || id == QLatin1String("8") ? "Frame2"
+                            : id == QLatin1String("9")                             ? "xpFrame2"
+                            : id == QLatin1String("10")                            ? "Frame1"
+                                                                                   : nullptr;
+        if (DocumentWindow* child = ActiveForm(); child && panel)
+            child->focusPanel(child->findChild<QWidget*>(QString::fromLatin1(panel)));
+    });
+    // The ribbon, made of drawn pieces, is reached with F6 from the text, which keeps its Tab.
+    auto* nextPart = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(nextPart, &QShortcut::activated, this, [this] { focusNextPart(true); });
+    auto* previousPart = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    connect(previousPart, &QShortcut::activated, this, [this] { focusNextPart(false); });
+    auto* leaveRibbon = new QShortcut(QKeySequence(Qt::Key_Escape), ribbon_);
+    leaveRibbon->setContext(Qt::WidgetShortcut);
+    connect(leaveRibbon, &QShortcut::activated, this, [this] {
+        if (wordproc::WpTextControl* text = activeControl()) text->setFocus(Qt::OtherFocusReason);
+    });
     connect(mdi_, &QMdiArea::subWindowActivated, this, &EditorWindow::childActivated);
 
     const QString command = commandLine();
@@ -1137,6 +1161,24 @@ void EditorWindow::ribbonCommand(const QString& id) {
         reopenTemplates();
         DocumentWindow::bindTemplateGrid(grid("DataGrid2"));
     }
+}
+
+void EditorWindow::focusNextPart(bool next) {
+    DocumentWindow* child = ActiveForm();
+    QList<QWidget*> parts;
+    if (child && child->WpTextControl1()) parts << child->WpTextControl1();
+
+    parts << ribbon_;
+    QWidget* focused = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts[i] == focused || parts[i]->isAncestorOf(focused)) at = i;
+    const qsizetype count = parts.size();
+    const QWidget* part = parts[at < 0 ? 0 : ((at + (next ? 1 : -1)) % count + count) % count];
+    if (child && child->shownPanels().contains(part))
+        child->focusPanel(const_cast<QWidget*>(part));
+    else
+        const_cast<QWidget*>(part)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 // ---- the frame's own events

@@ -90,6 +90,9 @@ public:
     void ribbonCommand(const QString& id);
     void toolbarCommand(const QString& key);
     void tabClicked(const QString& id);
+    // F6 (Shift+F6 backwards): the keys go round the editor's parts, the active document's text,
+    // the panels shown over it and the ribbon; Escape on the ribbon gives them back to the text.
+    void focusNextPart(bool next);
     // The active document's plain text, invalid when no document is open.
     [[nodiscard]] QVariant activeText() const;
 

@@ -1,5 +1,6 @@
 #include "PanelScroller.h"
 
+#include "widgets/TabWalk.h"
 #include "widgets/XpPanels.h"
 
 #include <QAbstractScrollArea>
@@ -83,6 +84,21 @@ void PanelScroller::fit() {
     }
     scrollTo(bar_->value());
     fitting_ = false;
+}
+
+widgets::TabWalkFrame PanelScroller::walkFrame() const {
+    widgets::TabWalkFrame frame;
+    // The controls as the design lays them out, however far the panel is scrolled.
+    frame.content = QRect(0, bar_->isHidden() ? 0 : -bar_->value(), design_.width(), design_.height() - top_);
+    return frame;
+}
+
+bool PanelScroller::stepFocus(bool next) {
+    return widgets::stepFocus(view_, walkFrame(), next);
+}
+
+QWidget* PanelScroller::firstBox() const {
+    return widgets::firstBox(view_, walkFrame());
 }
 
 void PanelScroller::scrollTo(int offset) {

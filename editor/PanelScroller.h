@@ -15,6 +15,10 @@
 class QScrollBar;
 class QWidget;
 
+namespace widgets {
+struct TabWalkFrame;
+}
+
 namespace editor {
 
 class PanelScroller : public QObject {
@@ -28,6 +32,11 @@ public:
     // Keeps the panel where it stands as far as it fits, and scrolls it when it is too high.
     void fit();
     [[nodiscard]] QScrollBar* scrollBar() const { return bar_; }
+    // Tab and Shift+Tab within the panel: its controls in reading order, those scrolled out of
+    // sight included (the focus scrolls them in), round past the last; false when it has none.
+    bool stepFocus(bool next);
+    // Where the keys start in the panel: its first box or list in reading order, else its first stop.
+    [[nodiscard]] QWidget* firstBox() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +45,7 @@ private:
     void scrollTo(int offset);
     void reveal(QWidget* focused);
     [[nodiscard]] QSize room() const;
+    [[nodiscard]] widgets::TabWalkFrame walkFrame() const;
 
     QWidget* panel_;
     QWidget* area_;

@@ -2,7 +2,9 @@
 
 #include "RibbonArtwork.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -55,6 +57,8 @@ QFont labelFont(double pointSize) {
 
 RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    // A stop of the keys; a click leaves the focus where it was (the document it acts on).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto design = [this](const char* set, double w, double h, bool stretch = false) {
         RibbonPiece p;
@@ -710,6 +714,10 @@ void RibbonBar::mouseReleaseEvent(QMouseEvent* event) {
             show(S(set), down.index, false);
     update();
     if (event->button() != Qt::LeftButton || down.set != hit.set || down.index != hit.index) return;
+    clickItem(hit);
+}
+
+void RibbonBar::clickItem(const Hit& hit) {
     if (hit.set == QLatin1String("TabMouse")) {
         selectTab(hit.index);
     } else if (hit.set == QLatin1String("Cat_Dlg_over")) {
@@ -720,6 +728,101 @@ void RibbonBar::mouseReleaseEvent(QMouseEvent* event) {
         const RibbonPiece* c = piece(S("Button_Caption"), hit.index);
         if (m && c) emit ButtonClick(m->tag, c->text);
     }
+}
+
+std::vector<RibbonBar::Hit> RibbonBar::keyItems() const {
+    std::vector<Hit> items;
+    for (int i = 0; i < tabCount(); ++i)
+        if (shown(S("TabMouse"), i)) items.push_back({S("TabMouse"), i});
+    std::vector<Hit> buttons;
+    for (int i = 1; i <= highestMember(S("ButMouse")); ++i)
+        if (shown(S("ButMouse"), i)) buttons.push_back({S("ButMouse"), i});
+    std::stable_sort(buttons.begin(), buttons.end(), [this](const Hit& a, const Hit& b) {
+        return piece(a.set, a.index)->place.left() < piece(b.set, b.index)->place.left();
+    });
+    items.insert(items.end(), buttons.begin(), buttons.end());
+    return items;
+}
+
+QString RibbonBar::keyItem() const {
+    const std::vector<Hit> items = keyItems();
+    if (items.empty()) return {};
+    const Hit& hit = items[size_t(std::clamp(keyItem_, 0, int(items.size()) - 1))];
+    if (hit.set == QLatin1String("TabMouse")) return QStringLiteral("tab:") + tabs_[size_t(hit.index)].ID;
+    return QStringLiteral("button:") + piece(hit.set, hit.index)->tag;
+}
+
+void RibbonBar::showKeyItem() {
+    const std::vector<Hit> items = keyItems();
+    if (items.empty() || !hasFocus()) return;
+    keyItem_ = std::clamp(keyItem_, 0, int(items.size()) - 1);
+    const Hit& hit = items[size_t(keyItem_)];
+    dispatchMove(hit);
+    const RibbonPiece* p = piece(hit.set, hit.index);
+    QString tip = p ? p->toolTip : QString();
+    if (hit.set == QLatin1String("TabMouse")) tip = tabs_[size_t(hit.index)].Caption;
+    if (p && !tip.isEmpty())
+        QToolTip::showText(mapToGlobal(QPointF(p->place.center().x(), p->place.bottom()).toPoint() / 15), tip,
+                           this);
+    else
+        QToolTip::hideText();
+    update();
+}
+
+void RibbonBar::keyPressEvent(QKeyEvent* event) {
+    const std::vector<Hit> items = keyItems();
+    if (items.empty() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int count = int(items.size());
+    keyItem_ = std::clamp(keyItem_, 0, count - 1);
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        keyItem_ = (keyItem_ + count - 1) % count;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        keyItem_ = (keyItem_ + 1) % count;
+        break;
+    case Qt::Key_Home:
+        keyItem_ = 0;
+        break;
+    case Qt::Key_End:
+        keyItem_ = count - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            const Hit hit = items[size_t(keyItem_)];
+            // A tab selected keeps the keys on it; its buttons come after the tabs.
+            clickItem(hit);
+        }
+        event->accept();
+        showKeyItem();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    showKeyItem();
+}
+
+void RibbonBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    showKeyItem();
+}
+
+void RibbonBar::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    highlightTab(-1);
+    highlightCategory(-1);
+    highlightButton(-1);
+    QToolTip::hideText();
+    update();
 }
 
 void RibbonBar::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -779,6 +882,23 @@ void RibbonBar::paintEvent(QPaintEvent*) {
     std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->z < b->z; });
     for (const RibbonPiece* piece : order)
         drawPiece(*piece);
+    // Where the keys stand, framed as a focused button is.
+    if (hasFocus()) {
+        const std::vector<Hit> items = keyItems();
+        if (!items.empty()) {
+            const Hit& hit = items[size_t(std::clamp(keyItem_, 0, int(items.size()) - 1))];
+            if (const RibbonPiece* key = piece(hit.set, hit.index)) {
+                p.resetTransform();
+                const QRect r =
+                    QRectF(key->place.topLeft() / kTwipsPerPixel, key->place.size() / kTwipsPerPixel)
+                        .toRect()
+                        .adjusted(2, 2, -3, -3);
+                p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+            }
+        }
+    }
 }
 
 } // namespace uicontrols

@@ -126,6 +126,14 @@ public:
     // Centre of a member in widget pixels (tests click there).
     [[nodiscard]] QPoint centreOf(const QString& set, int index) const;
 
+    // ---- the keys ---------------------------------------------------------------------------------
+    // The ribbon is one stop of its window's keys. While it has the focus the arrows (Home, End)
+    // go along its tabs and then the current tab's buttons, from the left, each lit as under the
+    // pointer, framed, with its tool tip shown; Enter or Space clicks it as the mouse does (a tab is
+    // selected, a button raises ButtonClick). What the keys stand on: "tab:<ID>", "button:<ID>", or
+    // nothing while the ribbon shows neither.
+    [[nodiscard]] QString keyItem() const;
+
     // Persistence: "Theme" and "ButtonCenter" are read; the colours are written only.
     void readProperties(const host::PropertyBag& bag, const host::Ambient& ambient) override;
     void writeProperties(host::PropertyBag& bag) const override;
@@ -142,6 +150,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     using Set = std::vector<std::optional<RibbonPiece>>;
@@ -171,6 +182,11 @@ private:
     };
     [[nodiscard]] Hit hitTest(QPointF twips) const;
     void dispatchMove(const Hit& hit);
+    // The tabs, then the current tab's buttons, as the keys go along them.
+    [[nodiscard]] std::vector<Hit> keyItems() const;
+    // Lights and frames the item the keys stand on, and shows its tool tip.
+    void showKeyItem();
+    void clickItem(const Hit& hit);
 
     std::vector<RibbonTab> tabs_;
     std::vector<RibbonCat> cats_;
@@ -186,6 +202,7 @@ private:
     std::map<QString, Set> sets_;
     qint64 nextZ_ = 1;
     Hit pressed_;
+    int keyItem_ = 0; // in keyItems()
 };
 
 } // namespace uicontrols
