@@ -104,6 +104,9 @@ GradToolBar::GradToolBar(QWidget* parent) : QWidget(parent) {
 }
 
 GradToolBar::~GradToolBar() {
+    // The strip losing the focus as its window goes tells nothing to a toolbar being destroyed.
+    if (main_) main_->disconnect(this);
+    if (popup_) popup_->disconnect(this);
     chevronList_.clear();
     destroyToolTip();
     if (subclasser_) {

@@ -204,6 +204,8 @@ public:
     [[nodiscard]] WindowSubclasser* subclasser() const { return subclasser_.get(); }
     // The button the keys stand on (1-based), 0 when none.
     [[nodiscard]] int keyButton() const { return keyButton_; }
+    // The buttons of the strip the keys stop at (from 1): shown on it, enabled, no separator.
+    [[nodiscard]] bool keyStop(int index) const;
 
     // The host may force a repaint or a new layout.
     void RedrawToolBar();
@@ -285,8 +287,6 @@ private:
     void surfaceDblClick(DrawingSurface* surface);
     void surfaceKey(QKeyEvent* event);
     void surfaceFocus(bool in, Qt::FocusReason reason);
-    // The buttons of the strip the keys stop at: shown on it, enabled, no separator.
-    [[nodiscard]] bool keyStop(int index) const;
     void paintKeyFocus(QPainter& p);
     void connectSurface(DrawingSurface* surface);
     void createChevronPopup();

@@ -24,6 +24,7 @@
 #include "wordproc/WpTextControl.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -275,6 +276,7 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid5"))) {
         connect(grid, &widgets::DataGrid::RowSelected, this, &CaseFolderWindow::writingSelected);
         grid->viewport()->installEventFilter(this);
+        grid->installEventFilter(this); // the menu asked for with the keys
     }
     const std::pair<const char*, CaseCriterion> searches[] = {{"XPText12", CaseCriterion::Id},
                                                               {"XPText13", CaseCriterion::Surname},
@@ -1201,6 +1203,17 @@ void CaseFolderWindow::closeWritings() {
 bool CaseFolderWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched->objectName() == QLatin1String("DataCombo4"))
         if (auto* courts = qobject_cast<widgets::DataCombo*>(watched)) courtSettled_ = courts->text();
+    if (event->type() == QEvent::ContextMenu) {
+        // Shift+F10 or the Menu key on the writings list: the same menu, at the row the keys
+        // stand on.
+        auto* writings = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (writings && (watched == writings || watched == writings->viewport()) &&
+            menu->reason() == QContextMenuEvent::Keyboard) {
+            (void)Modules::run(QStringLiteral("editorlegal"), {menu->globalPos()}, this);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* writings = control<widgets::DataGrid>(QStringLiteral("DataGrid5"));
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -73,8 +74,9 @@ void registerAllControls() {
 
 // The keys of a window walked without the mouse (Enter on a button, a context menu and a list's
 // pick are every window's: host/ClickKeys.h). Tab, and Ctrl+Tab as on other desktops, leave a box
-// of several lines, whichever kind it is: a note is typed without tab characters, and the keys go
-// on past it (the editor's writings, in windows of their own frame, keep their tabs).
+// of several lines, whichever kind it is, and a writing shown in a window's panel: a note is typed
+// without tab characters, and the keys go on past it (the editor's writings, in windows of their
+// own frame, keep their tabs).
 class DesignedWindow::FormKeys : public QObject {
 public:
     using QObject::QObject;
@@ -94,11 +96,17 @@ public:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = static_cast<QWidget*>(watched);
-        auto* window = qobject_cast<DesignedWindow*>(widget->window());
-        if (!window || !window->isWindow()) return false;
+        // The designed window the box is on: a window of its own, or one of the editor's letters
+        // inside the editor's frame, whose panels' notes leave with Tab as any other window's.
+        DesignedWindow* window = nullptr;
+        for (QWidget* p = widget->parentWidget(); p && !window;
+             p = p->isWindow() ? nullptr : p->parentWidget())
+            window = qobject_cast<DesignedWindow*>(p);
+        if (!window) return false;
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             !(key->modifiers() & Qt::AltModifier) &&
-            (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))) {
+            (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+             (qobject_cast<QGraphicsView*>(widget) && window->isWindow()))) {
             window->focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
@@ -257,9 +265,15 @@ void DesignedWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitOnScreen();
     // Every list and grid shows when the keys are in it, those a window put in place of its design's
-    // own too.
+    // own too, and those of a window shown inside another's frame (the editor's letters).
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
-        if (view->window() == this) widgets::showFocusFrame(view);
+        if (view->window() == window()) widgets::showFocusFrame(view);
+    // So does a text of several lines the user reads but does not type into (a report's text),
+    // which shows no caret.
+    for (QPlainTextEdit* text : findChildren<QPlainTextEdit*>())
+        if (text->window() == window() && text->isReadOnly()) widgets::showFocusFrame(text);
+    for (QTextEdit* text : findChildren<QTextEdit*>())
+        if (text->window() == window() && text->isReadOnly()) widgets::showFocusFrame(text);
     // Opened, or shown again after it was hidden (the agenda back from the tray), the window has the
     // focus on its first box in reading order, where the user's first keys are meant to go: never
     // on the button pressed last, nor on a box further down that the design happened to make first.

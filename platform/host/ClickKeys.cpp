@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -67,6 +68,19 @@ public:
             QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
             QCoreApplication::sendEvent(widget, &up);
             return true;
+        }
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_PageDown ||
+             key->key() == Qt::Key_PageUp || key->key() == Qt::Key_Home) &&
+            modifiers == Qt::NoModifier && listOfAWindow(widget)) {
+            // A list with nothing picked shows no row, though the view took its first as current
+            // when the focus came: the first arrow goes to that first row, never past it.
+            auto* view = static_cast<QAbstractItemView*>(widget);
+            QItemSelectionModel* picked = view->selectionModel();
+            const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+            if (picked && !picked->hasSelection() && first.isValid() && view->currentIndex().row() == 0 &&
+                view->selectionMode() != QAbstractItemView::NoSelection)
+                picked->clearCurrentIndex(); // the view's own move from no row goes to its first
+            return false;
         }
         if (key->key() == Qt::Key_Space && modifiers == Qt::NoModifier && listOfAWindow(widget)) {
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), key->isAutoRepeat());

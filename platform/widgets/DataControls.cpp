@@ -101,6 +101,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
     const bool picks =
         event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!picks || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        const bool pickedBefore = selectionModel() && selectionModel()->hasSelection();
         QTableView::keyPressEvent(event);
         static const QSet<int> moves = {Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
                                         Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
@@ -110,7 +111,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
         // move past the first or last row stays in the grid.
         event->accept();
         const QModelIndex at = currentIndex();
-        if (model_ && at.isValid() && at.row() != model_->currentRow()) clickRow(at.row());
+        if (model_ && at.isValid() && (at.row() != model_->currentRow() || !pickedBefore)) clickRow(at.row());
         return;
     }
     event->accept();

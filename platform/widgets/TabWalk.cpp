@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace widgets {
@@ -61,8 +62,9 @@ struct Cut {
     int gap = 0;
 };
 
-// The widest such line along that direction; the first of equally wide ones.
-std::optional<Cut> widestCut(QList<Item> items, bool rows) {
+// The widest such line along that direction that `allowed` lets stand; the first of equally wide
+// ones.
+std::optional<Cut> widestCut(QList<Item> items, bool rows, const std::function<bool(int)>& allowed = {}) {
     const auto start = [rows](const Item& i) { return rows ? i.at.top() : i.at.left(); };
     const auto end = [rows](const Item& i) {
         return rows ? i.at.top() + i.at.height() : i.at.left() + i.at.width();
@@ -72,7 +74,8 @@ std::optional<Cut> widestCut(QList<Item> items, bool rows) {
     std::optional<Cut> widest;
     int reach = end(items.first());
     for (qsizetype i = 1; i < items.size(); ++i) {
-        if (start(items[i]) >= reach && (!widest || start(items[i]) - reach > widest->gap))
+        if (start(items[i]) >= reach && (!widest || start(items[i]) - reach > widest->gap) &&
+            (!allowed || allowed(start(items[i]))))
             widest = Cut{start(items[i]), start(items[i]) - reach};
         reach = std::max(reach, end(items[i]));
     }
@@ -107,10 +110,12 @@ bool likeButtonsLevelAcross(const QList<Item>& items, int at) {
 QList<Item> readingOrder(QList<Item> items) {
     if (items.size() < 2) return items;
     const std::optional<Cut> betweenRows = widestCut(items, true);
-    const std::optional<Cut> betweenColumns = widestCut(items, false);
-    const bool byColumns = betweenColumns &&
-                           (!betweenRows || 2 * betweenColumns->gap > 3 * betweenRows->gap) &&
-                           !likeButtonsLevelAcross(items, betweenColumns->at);
+    // A row of like buttons is never parted into columns; a wider gap across it leaves the other
+    // gaps between columns to part by (the print button and the arrows of a panel, its list, its
+    // note and its button side by side).
+    const std::optional<Cut> betweenColumns =
+        widestCut(items, false, [&items](int at) { return !likeButtonsLevelAcross(items, at); });
+    const bool byColumns = betweenColumns && (!betweenRows || 2 * betweenColumns->gap > 3 * betweenRows->gap);
     if (!byColumns && !betweenRows) {
         // Controls lying over each other both ways, or a row of like ones: by their middle from the
         // top (a panel reaching a little into the row above is read after it), then from the left.
