@@ -10,17 +10,26 @@
 // against the controls' places), and a panel's controls are walked one after the other. Enter in a
 // box of several lines breaks the line there and presses no button of the window.
 //
+// Every panel a window hides as it opens is brought up with the keys alone (WindowPanels.h) and
+// walked the same way, the focus never left under it; every list and grid of every window and panel
+// follows the arrows, Home, End, PageUp and PageDown and picks with Space and Enter as the mouse does
+// on the same rows; every context menu a right click opens, Shift+F10 and the Menu key open on the
+// same control, at the row the keys stand on; Enter presses every kind of button of every window.
+//
 // Run offscreen the keys go to the focused widget; run again on a desktop with a window manager
 // (app_keyboard_walk_desktop_tests), they are the real keys of the X server, which go wherever the
 // X server and the window manager send them.
 
 #include "ProgramWindows.h"
+#include "WindowPanels.h"
 
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "data/DataEnvironment.h"
 #include "forms/DesignedWindow.h"
 #include "host/ControlHost.h"
+#include "widgets/DataControls.h"
+#include "widgets/TabWalk.h"
 #include "widgets/WndShow.h"
 
 #ifdef TORVANE_REAL_INPUT
@@ -28,14 +37,23 @@
 #include "RealInput.h"
 #endif
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <cstdlib>
@@ -472,9 +490,505 @@ TEST(KeyboardWalk, EnterInABoxOfSeveralLinesBreaksTheLineAndPressesNoButton) {
     EXPECT_GT(boxes, 3) << "too few boxes of several lines were met";
 }
 
+// ---------------------------------------------------------------- every panel, list and menu
+
+using app::testing::KeyCommand;
+using app::testing::PanelWay;
+
+// The firm of the walks through the panels: rows in every list, the context on a client, a case
+// and a debtor.
+struct RowsFirm : Firm {
+    RowsFirm() { app::testing::fillEveryList(*this); }
+};
+
+app::testing::PressKey offscreenKeys() {
+    return app::testing::pressOffscreen;
+}
+
+void showWithTheKeys(QWidget* window) {
+    EXPECT_TRUE(showForKeys(window)) << window->objectName().toStdString();
+}
+
+// The ways to the panels of a window, found once for the tests that walk them.
+const std::vector<PanelWay>& panelWaysOf(const Opening& opening) {
+    static std::map<std::string, std::vector<PanelWay>> found;
+    const auto at = found.find(opening.window);
+    if (at != found.end()) return at->second;
+    return found[opening.window] = app::testing::panelWays(opening, offscreenKeys(), showWithTheKeys);
+}
+
+// The windows whose panels and lists are walked: every window of the program, the editor with its
+// panels over its letter among them (the print preview, a bar of tool buttons over a page, has
+// neither: its buttons are pressed with the rest).
+std::vector<Opening> everyWindow() {
+    std::vector<Opening> all;
+    for (const Opening& o : app::testing::programWindows())
+        if (QLatin1String(o.window) != QLatin1String("ReportPreview")) all.push_back(o);
+    return all;
+}
+
+// A panel shown: the focus stands on a control the user sees, never under the panel, and Tab
+// goes round the panel's controls in reading order, reaching each of them.
+void walkPanel(QWidget* window, const PanelWay& way) {
+    SCOPED_TRACE(way.name());
+    QWidget* panel = app::testing::controlNamed(window, way.panel);
+    ASSERT_TRUE(panel && panel->isVisible());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused) << "no focus once the panel came up";
+    EXPECT_TRUE(seen(focused, window))
+        << qPrintable(nameOf(focused, window)) << " keeps the focus under what the panel shows";
+    // Into the panel with the keys, then round it.
+    QWidget* first = nullptr;
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+            !w->focusProxy() && w->window() == window) {
+            first = w;
+            break;
+        }
+    if (!first) return;
+    ASSERT_TRUE(app::testing::reach(first, offscreenKeys()));
+    Keys keys(window);
+    QStringList problems;
+    const QList<QPointer<QWidget>> stops = tabRound(window, keys, problems);
+    QStringList round;
+    for (const QPointer<QWidget>& st : stops)
+        round << (st ? nameOf(st, window) : QStringLiteral("(gone)"));
+    QPointer<QWidget> roundEnd = QApplication::focusWidget();
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisible() || !w->isEnabled() || stops.contains(w)) continue;
+        // The parts of a box (a line's clear button) are the box's.
+        if (qobject_cast<QLineEdit*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            continue;
+        const bool button = host::pressedByEnter(w);
+        if (!button && ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy())) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        if (seen(w, window))
+            problems << QStringLiteral("%1 of the panel is never reached with Tab").arg(nameOf(w, window));
+    }
+    if (roundEnd) roundEnd->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(QLatin1Char('\n')))
+                                    << "\nThe round: " << qPrintable(round.join(QStringLiteral(", ")));
+}
+
+// Every panel a window hides as it opens comes up with the keys, and is walked with them.
+TEST(KeyboardWalk, EveryPanelOfEveryWindowComesUpWithTheKeysAndIsWalkedInReadingOrder) {
+    if (onDesktop()) GTEST_SKIP() << "walked offscreen";
+    int panels = 0;
+    for (const Opening& o : everyWindow()) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        for (const PanelWay& way : panelWaysOf(o)) {
+            QPointer<QWidget> window;
+            ASSERT_TRUE(app::testing::openAndFollow(o, way.commands, offscreenKeys(), showWithTheKeys, window,
+                                                    way.inContext));
+            walkPanel(window, way);
+            ++panels;
+        }
+        app::testing::closeEveryWindow();
+    }
+    // The control panel's three, the client window's case panel, the case folder's notices, the
+    // ledgers' calculators, the agenda's two, the editor's four ...
+    EXPECT_GE(panels, 20);
+}
+
+// What a window shows the user: the text of its boxes and labels, the state of its check boxes,
+// the rows its lists stand on and highlight, its panels shown, and the other windows and menus of
+// the program on the screen.
+QStringList whatIsShown(QWidget* window) {
+    QStringList shown;
+    QList<QWidget*> roots = {window};
+    if (QWidget* controls = app::testing::controlsOf(window); controls != window) roots << controls;
+    for (QWidget* root : roots)
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->objectName().isEmpty()) continue;
+            const QString name = w->objectName();
+            if (auto* line = qobject_cast<QLineEdit*>(w))
+                shown << name + QStringLiteral(": ") + line->text();
+            else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
+                shown << name + QStringLiteral(": ") + lines->toPlainText();
+            else if (auto* text = qobject_cast<QTextEdit*>(w))
+                shown << name + QStringLiteral(": ") + text->toPlainText();
+            else if (auto* combo = qobject_cast<QComboBox*>(w))
+                shown << name + QStringLiteral(": ") + combo->currentText();
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                shown << name + QStringLiteral(": ") + label->text();
+            else if (auto* check = qobject_cast<QAbstractButton*>(w); check && check->isCheckable())
+                shown << name + QString::fromLatin1(check->isChecked() ? ": checked" : ": not checked");
+            else if (auto* list = qobject_cast<QAbstractItemView*>(w); list && list->model()) {
+                QStringList rows;
+                for (const QModelIndex& i :
+                     list->selectionModel() ? list->selectionModel()->selectedRows() : QModelIndexList())
+                    rows << QString::number(i.row());
+                shown << name + QStringLiteral(": %1 rows, highlighted %2")
+                                    .arg(list->model()->rowCount())
+                                    .arg(rows.join(QLatin1Char(',')));
+            } else if (w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) && !w->isWindow()) {
+                shown << name + QStringLiteral(" shown");
+            }
+        }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != window && w->windowType() != Qt::ToolTip) {
+            QString what = QStringLiteral("window ") + w->objectName() + QLatin1Char(' ') + w->windowTitle();
+            if (auto* menu = qobject_cast<QMenu*>(w))
+                for (QAction* a : menu->actions())
+                    what += QStringLiteral(" | ") + a->text();
+            shown << what;
+        }
+    for (const host::ShownMessage& m : host::MessageBoxes::shown())
+        shown << QStringLiteral("message ") + m.text;
+    return shown;
+}
+
+// The row a list stands on, -1 on none: a list that opened with nothing picked highlights no row,
+// whatever row its model holds as current, and the first arrow goes to its first row.
+int rowOf(const QAbstractItemView* list) {
+    if (list->selectionModel() && !list->selectionModel()->hasSelection()) return -1;
+    return list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+}
+
+// What the mouse does in place of a key in a list: a click on a row (a grid's pick), a double
+// click (a list's own pick, its `activated`).
+void clickRowOf(QAbstractItemView* list, int row, bool pick) {
+    int column = 0;
+    auto* table = qobject_cast<QTableView*>(list);
+    while (table && table->isColumnHidden(column))
+        ++column;
+    const QModelIndex index = list->model()->index(row, column);
+    ASSERT_TRUE(index.isValid()) << "no row " << row;
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    if (pick && !qobject_cast<widgets::DataGrid*>(list))
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The lists a window shows in a state, with rows to move along.
+QStringList listsShown(QWidget* window) {
+    QStringList lists;
+    QList<QWidget*> roots = {app::testing::controlsOf(window)};
+    for (QWidget* root : roots)
+        for (auto* list : root->findChildren<QAbstractItemView*>())
+            if (list->isVisible() && list->isEnabled() && !list->objectName().isEmpty() && list->model() &&
+                list->model()->rowCount() > 1 && list->window()->windowType() != Qt::Popup &&
+                (list->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                lists << list->objectName();
+    return lists;
+}
+
+struct ListKey {
+    Qt::Key key;
+    const char* name;
+};
+
+// The keys a user moves along a list with, in the order the test presses them.
+const ListKey kListKeys[] = {
+    {Qt::Key_Down, "Down"}, {Qt::Key_Down, "Down"},         {Qt::Key_End, "End"},
+    {Qt::Key_Home, "Home"}, {Qt::Key_PageDown, "PageDown"}, {Qt::Key_PageUp, "PageUp"},
+    {Qt::Key_Down, "Down"}, {Qt::Key_Space, "Space"},       {Qt::Key_Return, "Enter"}};
+
+// The list walked with the keys in one window, then the same rows clicked in another made alike:
+// each key moves the list as it says and leaves the window as the mouse leaves it.
+void listFollowsTheKeys(const Opening& opening, const PanelWay& way, const QString& listName) {
+    SCOPED_TRACE(listName.toStdString());
+    QPointer<QWidget> window;
+    ASSERT_TRUE(app::testing::openAndFollow(opening, way.commands, offscreenKeys(), showWithTheKeys, window,
+                                            way.inContext));
+    auto* list = qobject_cast<QAbstractItemView*>(app::testing::controlNamed(window, listName));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(app::testing::reach(list, offscreenKeys()));
+    struct Step {
+        int row;
+        QStringList shown;
+    };
+    std::vector<Step> steps;
+    const QSet<QWidget*> windows = app::testing::shownWindows();
+    for (const ListKey& k : kListKeys) {
+        if (!list || !list->isVisible() || !list->hasFocus()) break;
+        const int before = rowOf(list);
+        const int rows = list->model()->rowCount();
+        ASSERT_TRUE(offscreenKeys()(k.key, Qt::NoModifier));
+        QCoreApplication::processEvents();
+        if (!list || !window) break;
+        const int row = rowOf(list);
+        const bool pick = k.key == Qt::Key_Space || k.key == Qt::Key_Return;
+        switch (k.key) {
+        case Qt::Key_Down:
+            EXPECT_EQ(row, before < 0 ? 0 : std::min(before + 1, rows - 1))
+                << k.name << " from row " << before;
+            break;
+        case Qt::Key_End:
+            EXPECT_EQ(row, list->model()->rowCount() - 1) << k.name;
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_PageUp:
+            EXPECT_EQ(row, 0) << k.name;
+            break;
+        case Qt::Key_PageDown:
+            if (list->model()->rowCount() > 1) {
+                EXPECT_GT(row, 0) << k.name;
+            }
+            break;
+        default:
+            EXPECT_EQ(row, before < 0 ? 0 : before) << k.name << " moved the list";
+        }
+        // The row the keys stand on is the row highlighted.
+        if (!pick && list->selectionModel() && list->selectionBehavior() == QAbstractItemView::SelectRows) {
+            const QModelIndexList highlighted = list->selectionModel()->selectedRows();
+            EXPECT_TRUE(highlighted.size() == 1 && highlighted.first().row() == row)
+                << k.name << " left row " << row << " without its highlight";
+        }
+        steps.push_back({row, whatIsShown(window)});
+        if (!app::testing::stillWorking(window, windows) && !pick) break;
+        // A pick that brought up a menu or another window ends the walk: the mouse is held to it.
+        if (pick && (QApplication::activePopupWidget() || !app::testing::stillWorking(window, windows)))
+            break;
+    }
+    ASSERT_FALSE(steps.empty());
+
+    // The same rows with the mouse.
+    ASSERT_TRUE(app::testing::openAndFollow(opening, way.commands, offscreenKeys(), showWithTheKeys, window,
+                                            way.inContext));
+    list = qobject_cast<QAbstractItemView*>(app::testing::controlNamed(window, listName));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(app::testing::reach(list, offscreenKeys()));
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ListKey& k = kListKeys[i];
+        const bool pick = k.key == Qt::Key_Space || k.key == Qt::Key_Return;
+        ASSERT_TRUE(list && list->isVisible()) << "the list went before the mouse's " << k.name;
+        clickRowOf(list, steps[i].row, pick);
+        QCoreApplication::processEvents();
+        const QStringList byMouse = whatIsShown(window);
+        QStringList differ;
+        for (qsizetype j = 0; j < std::max(byMouse.size(), steps[i].shown.size()); ++j)
+            if (steps[i].shown.value(j) != byMouse.value(j))
+                differ << QStringLiteral("keys \"%1\", mouse \"%2\"")
+                              .arg(steps[i].shown.value(j), byMouse.value(j));
+        EXPECT_TRUE(differ.isEmpty())
+            << k.name << " on row " << steps[i].row << " left the window otherwise than a click on it: "
+            << qPrintable(differ.join(QStringLiteral("; ")));
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// Every list and grid of every window and panel, moved along with the keys and compared with the
+// mouse on the same rows.
+TEST(KeyboardWalk, EveryListAndGridFollowsTheKeysAsTheMouse) {
+    if (onDesktop()) GTEST_SKIP() << "walked offscreen";
+    int lists = 0;
+    for (const Opening& o : everyWindow()) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        std::vector<PanelWay> states = {PanelWay{}};
+        for (const PanelWay& way : panelWaysOf(o))
+            states.push_back(way);
+        QSet<QString> walked;
+        for (const PanelWay& state : states) {
+            QPointer<QWidget> window;
+            ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
+                                                    window, state.inContext));
+            for (const QString& name : listsShown(window)) {
+                if (walked.contains(name)) continue;
+                walked.insert(name);
+                listFollowsTheKeys(o, state, name);
+                ++lists;
+            }
+        }
+        app::testing::closeEveryWindow();
+    }
+    // The courts, departments and users; the clients, cases, notices and writings; the ledgers,
+    // payments, purchases and debtors; the agenda's tasks; the editor's templates and writings ...
+    EXPECT_GE(lists, 15);
+}
+
+// A right click as the window system gives it: the press, the context menu asked for at that
+// place, the release.
+void rightClick(QWidget* w, QPoint at) {
+    QTest::mousePress(w, Qt::RightButton, {}, at);
+    if (w) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->mapToGlobal(at), Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &menu);
+    }
+    if (w) QTest::mouseRelease(w, Qt::RightButton, {}, at);
+}
+
+// The context menu on the screen: its items, or nothing.
+QStringList menuShown() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return {};
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator()) items << a->text();
+    return items;
+}
+
+void closeMenu() {
+    for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
+}
+
+// Every control of every window and panel that a right click opens a menu on opens the same menu
+// with Shift+F10 and with the Menu key once the keys stand on it; in a list, on the row they
+// stand on, whose first item then acts on that row as the mouse's does.
+TEST(KeyboardWalk, EveryContextMenuOpensWithShiftF10AndTheMenuKeyWhereTheKeysStand) {
+    if (onDesktop()) GTEST_SKIP() << "walked offscreen";
+    int menus = 0;
+    int rowMenus = 0;
+    for (const Opening& o : everyWindow()) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        std::vector<PanelWay> states = {PanelWay{}};
+        for (const PanelWay& way : panelWaysOf(o))
+            states.push_back(way);
+        QSet<QString> tried;
+        for (const PanelWay& state : states) {
+            QPointer<QWidget> window;
+            ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
+                                                    window, state.inContext));
+            QList<QPointer<QWidget>> controls;
+            for (QWidget* w : app::testing::controlsOf(window)->findChildren<QWidget*>())
+                if (w->isVisible() && w->isEnabled() && !w->objectName().isEmpty() &&
+                    (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && seen(w, window) &&
+                    !tried.contains(w->objectName()))
+                    controls << w;
+            for (const QPointer<QWidget>& control : controls) {
+                if (!control || !control->isVisible() || !window || !window->isVisible()) continue;
+                tried.insert(control->objectName());
+                SCOPED_TRACE(control->objectName().toStdString());
+                auto* list = qobject_cast<QAbstractItemView*>(control.data());
+                const bool rows = list && list->model() && list->model()->rowCount() > 1;
+                QWidget* clicked = list ? list->viewport() : control.data();
+                const QPoint at =
+                    rows ? list->visualRect(list->model()->index(1, list->currentIndex().isValid()
+                                                                        ? list->currentIndex().column()
+                                                                        : 0))
+                               .center()
+                         : clicked->rect().center();
+                // Where the mouse's menu opens, if anywhere.
+                ASSERT_TRUE(app::testing::reach(control, offscreenKeys()));
+                rightClick(clicked, at);
+                QCoreApplication::processEvents();
+                const QStringList byMouse = menuShown();
+                closeMenu();
+                if (byMouse.isEmpty()) continue;
+                ++menus;
+                if (rows) {
+                    // The keys on the row the mouse was on.
+                    ASSERT_TRUE(app::testing::reach(control, offscreenKeys()));
+                    ASSERT_TRUE(offscreenKeys()(Qt::Key_Home, Qt::NoModifier));
+                    ASSERT_TRUE(offscreenKeys()(Qt::Key_Down, Qt::NoModifier));
+                    ASSERT_EQ(rowOf(list), 1);
+                }
+                for (const auto& [key, modifiers, name] :
+                     {std::tuple(Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier), "Shift+F10"),
+                      std::tuple(Qt::Key_Menu, Qt::KeyboardModifiers(), "the Menu key")}) {
+                    ASSERT_TRUE(app::testing::reach(control, offscreenKeys()));
+                    ASSERT_TRUE(offscreenKeys()(key, modifiers));
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(menuShown(), byMouse) << name << " opened another menu, or none";
+                    if (rows) {
+                        // Opened at the row the keys stand on, as the mouse's opens where it clicked.
+                        const auto* menu = QApplication::activePopupWidget();
+                        const int rowY = list->viewport()
+                                             ->mapToGlobal(list->visualRect(list->currentIndex()).center())
+                                             .y();
+                        EXPECT_TRUE(menu && std::abs(menu->y() - rowY) <
+                                                list->visualRect(list->currentIndex()).height() + 8)
+                            << name << " opened the menu away from the row the keys stand on";
+                    }
+                    closeMenu();
+                }
+                if (!rows) continue;
+                // The menu's first item, chosen with the keys, acts on the row they stand on as the
+                // mouse's choice does on the row it clicked.
+                ++rowMenus;
+                ASSERT_TRUE(app::testing::reach(control, offscreenKeys()));
+                host::MessageBoxes::clearShown();
+                ASSERT_TRUE(offscreenKeys()(Qt::Key_F10, Qt::ShiftModifier));
+                ASSERT_TRUE(offscreenKeys()(Qt::Key_Down, Qt::NoModifier));
+                ASSERT_TRUE(offscreenKeys()(Qt::Key_Return, Qt::NoModifier));
+                QCoreApplication::processEvents();
+                const QStringList byKeys = whatIsShown(window);
+                const QString listName = control ? control->objectName() : QString();
+                ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
+                                                        window, state.inContext));
+                list = qobject_cast<QAbstractItemView*>(app::testing::controlNamed(window, listName));
+                ASSERT_TRUE(list);
+                ASSERT_TRUE(app::testing::reach(list, offscreenKeys()));
+                // The mouse stands on the row as the keys did (a click picks it), then asks for the menu.
+                clickRowOf(list, 1, false);
+                QCoreApplication::processEvents();
+                host::MessageBoxes::clearShown();
+                rightClick(list->viewport(), at);
+                QCoreApplication::processEvents();
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                  menu->actionGeometry(menu->actions().first()).center());
+                QCoreApplication::processEvents();
+                const QStringList byMouseShown = whatIsShown(window);
+                QStringList differ;
+                for (qsizetype j = 0; j < std::max(byMouseShown.size(), byKeys.size()); ++j)
+                    if (byKeys.value(j) != byMouseShown.value(j))
+                        differ << QStringLiteral("keys \"%1\", mouse \"%2\"")
+                                      .arg(byKeys.value(j), byMouseShown.value(j));
+                EXPECT_TRUE(differ.isEmpty()) << "the menu's first item acted otherwise from the keys: "
+                                              << qPrintable(differ.join(QStringLiteral("; ")));
+                break; // the window was made again: the rest of its controls in the next state
+            }
+        }
+        app::testing::closeEveryWindow();
+    }
+    EXPECT_GE(menus, 3) << "too few context menus were met";
+    EXPECT_GE(rowMenus, 1) << "no list with a menu of its rows was met (the agenda's tasks)";
+}
+
+// Enter presses a focused button of every kind every window shows (a themed button, a tool button
+// of the preview's bar, a picture, the toolbar's and the ribbon's items), as a click does.
+TEST(KeyboardWalk, EnterPressesEveryKindOfButtonOfEveryWindow) {
+    if (onDesktop()) GTEST_SKIP() << "walked offscreen";
+    std::vector<Opening> all = app::testing::programWindows();
+    int kinds = 0;
+    for (const Opening& o : all) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        QPointer<QWidget> window;
+        ASSERT_TRUE(app::testing::openAndFollow(o, {}, offscreenKeys(), showWithTheKeys, window));
+        QSet<QString> classes;
+        std::vector<KeyCommand> firsts;
+        for (const KeyCommand& c : app::testing::commandsOf(window)) {
+            if (c.pick) continue;
+            QWidget* control = app::testing::controlNamed(window, c.control);
+            const QString kind = QString::fromLatin1(control->metaObject()->className());
+            if (classes.contains(kind)) continue;
+            classes.insert(kind);
+            firsts.push_back(c);
+        }
+        for (const KeyCommand& c : firsts) {
+            ASSERT_TRUE(app::testing::openAndFollow(o, {}, offscreenKeys(), showWithTheKeys, window));
+            EXPECT_TRUE(app::testing::pressCommand(window, c, offscreenKeys()));
+            ++kinds;
+        }
+        app::testing::closeEveryWindow();
+    }
+    EXPECT_GE(kinds, 15);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Offscreen, the screen is a 1024 x 768 one less a 24-pixel panel, as on the smallest desktop
+    // the program is used on; on a desktop, the X server's own.
+    QTemporaryDir dir;
+    if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        platform.isEmpty() || platform == "offscreen") {
+        const QString config = dir.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return 2;
+        file.write(R"({"screens": [{"name": "panel", "x": 0, "y": 0, "width": 1024, "height": 744}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
