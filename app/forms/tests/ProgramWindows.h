@@ -22,6 +22,17 @@ void registerModules();
 
 namespace app::testing {
 
+// Closes every window on the screen; a window closing may take others with it: each is closed
+// only while it lives.
+inline void closeShownWindows() {
+    QList<QPointer<QWidget>> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) shown << w;
+    for (const QPointer<QWidget>& w : shown)
+        if (w && w->isVisible()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A firm with every module of the program registered and the administrator at the keys; what it
 // leaves on the screen is closed as it goes.
 struct ProgramFirm : TestFirm {
@@ -32,13 +43,7 @@ struct ProgramFirm : TestFirm {
         app::context().NombreAdministrador = QStringLiteral("Jefeturaprima");
     }
     ~ProgramFirm() {
-        // A window closing may take others with it: each is closed only while it lives.
-        QList<QPointer<QWidget>> shown;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) shown << w;
-        for (const QPointer<QWidget>& w : shown)
-            if (w && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeShownWindows();
         app::Modules::clear();
         report::Reports::reset();
     }

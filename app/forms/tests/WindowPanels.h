@@ -157,14 +157,8 @@ inline void fillEveryList(TestFirm& firm) {
 // Closes every window of the program, forgets the modules' windows and registers them again: a
 // window opened next is made afresh, on the same firm.
 inline void closeEveryWindow() {
-    for (int round = 0; round < 3; ++round) {
-        QList<QPointer<QWidget>> shown;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) shown << w;
-        for (const QPointer<QWidget>& w : shown)
-            if (w && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (int round = 0; round < 3; ++round)
+        closeShownWindows();
     Modules::clear();
     // The windows a test made itself and the ones an opener hid go too.
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -517,6 +517,14 @@ const std::vector<PanelWay>& panelWaysOf(const Opening& opening) {
     return found[opening.window] = app::testing::panelWays(opening, offscreenKeys(), showWithTheKeys);
 }
 
+// The window as it opens, then each of its panels brought up.
+std::vector<PanelWay> statesOf(const Opening& opening) {
+    std::vector<PanelWay> states = {PanelWay{}};
+    for (const PanelWay& way : panelWaysOf(opening))
+        states.push_back(way);
+    return states;
+}
+
 // The windows whose panels and lists are walked: every window of the program, the editor with its
 // panels over its letter among them (the print preview, a bar of tool buttons over a page, has
 // neither: its buttons are pressed with the rest).
@@ -779,9 +787,7 @@ TEST(KeyboardWalk, EveryListAndGridFollowsTheKeysAsTheMouse) {
     for (const Opening& o : everyWindow()) {
         SCOPED_TRACE(o.window);
         RowsFirm firm;
-        std::vector<PanelWay> states = {PanelWay{}};
-        for (const PanelWay& way : panelWaysOf(o))
-            states.push_back(way);
+        const std::vector<PanelWay> states = statesOf(o);
         QSet<QString> walked;
         for (const PanelWay& state : states) {
             QPointer<QWidget> window;
@@ -837,9 +843,7 @@ TEST(KeyboardWalk, EveryContextMenuOpensWithShiftF10AndTheMenuKeyWhereTheKeysSta
     for (const Opening& o : everyWindow()) {
         SCOPED_TRACE(o.window);
         RowsFirm firm;
-        std::vector<PanelWay> states = {PanelWay{}};
-        for (const PanelWay& way : panelWaysOf(o))
-            states.push_back(way);
+        const std::vector<PanelWay> states = statesOf(o);
         QSet<QString> tried;
         for (const PanelWay& state : states) {
             QPointer<QWidget> window;
@@ -981,7 +985,7 @@ int main(int argc, char** argv) {
     // the program is used on; on a desktop, the X server's own.
     QTemporaryDir dir;
     if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        platform.isEmpty() || platform == "offscreen") {
+        platform.isEmpty() || platform.startsWith("offscreen")) {
         const QString config = dir.filePath(QStringLiteral("screens.json"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly)) return 2;
