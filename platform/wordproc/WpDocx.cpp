@@ -10,6 +10,7 @@
 #include "wordproc/WpSections.h"
 #include "wordproc/WpZip.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -2704,7 +2705,12 @@ DocxReadResult PackageReader::read() {
     PartContext ctx;
     ctx.folder = main.left(main.lastIndexOf(QLatin1Char('/')) + 1);
     ctx.rels = readRels(main);
-    QXmlStreamReader x(bytes);
+    // Read through a device, the body is decoded as it is read: given whole, the reader decoded all
+    // of it before its first element, a step that "Cancelar" waited for.
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&source);
     if (!x.readNextStartElement() || x.name() != QLatin1String("document")) {
         out.error = kCorrupt;
         return out;

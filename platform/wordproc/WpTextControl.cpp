@@ -400,7 +400,7 @@ void WpTextControl::prepareBody(QTextDocument* doc, const WpPageSetup& page, boo
     applyPageSetup(doc, page);
 }
 
-void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
+void WpTextControl::installBody(std::unique_ptr<QTextDocument> body, bool freedGoesBack) {
     if (band_.kind != 0) headerFooterActivate(16);
     const bool wasLoading = loading_;
     loading_ = true;
@@ -420,8 +420,9 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     if (body) {
         // The body that was shown, once the item no longer shows it, and what it took.
         forgetPictureDrawings(WpDocumentRefs{body.get()});
+        const bool heldText = !body->isEmpty();
         body.reset();
-        releaseFreedMemory();
+        if (freedGoesBack || heldText) releaseFreedMemory();
     }
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
@@ -861,6 +862,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     // The importer cannot be stopped or asked how far it has gone: a page it will take long over
     // shows the progress before it starts.
     if (progress && budget.pageWork() > kOpenShowsProgressMs) progress->showNow();
+    if (!openGoesOn()) return false;
     out->body = newWpDocument();
     out->body->setHtml(withBreakableSpaces(htmlWithPlacesApart(page)));
     dropOutsidePictures(out->body.get(), out->notKept);
@@ -1087,11 +1089,13 @@ bool WpTextControl::openOffThread(std::function<bool(WpDocumentParts&, QString&)
         break;
     }
     lastError_.clear();
-    installOpened(parts, bytes);
+    // What the open let go of on its thread goes back to the system there (WpOpenWork.h): giving it
+    // back here held the window, and its "Cancelar", for half a second after a long listing.
+    installOpened(parts, bytes, false);
     return true;
 }
 
-void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
+void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes, bool freedGoesBack) {
     notKept_ = parts.notKept;
     loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
@@ -1102,7 +1106,7 @@ void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
         parts_.slot(kind) = std::move(parts.slot(kind));
     parts_.sectionBands = std::move(parts.sectionBands);
     partsChanged();
-    installBody(std::move(parts.body));
+    installBody(std::move(parts.body), freedGoesBack);
     applyLayout();
     loading_ = false;
     item_->setTextCursor(QTextCursor(parts_.body.get()));
