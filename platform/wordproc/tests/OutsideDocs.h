@@ -71,4 +71,23 @@ inline constexpr const char* kFootnoteText = "Conforme surge de fojas 12 del exp
 QByteArray docxWithEverythingNotKept();
 QByteArray rtfWithEverythingNotKept();
 
+// A court's form as Word writes its content controls (w:sdt): a table of three rows of three cells,
+// where a cell is a drop-down list ("Juzgado" | "Body copy" | "Civil 5"), a row is a repeating
+// section ("Expediente" | "1234/2024" | "Fojas 12"), and a cell's paragraph and a run in another
+// are plain-text and date controls ("Actor" | "Perez 14/12/2026" | ""); then a paragraph that is
+// a control of its own, "Fin del formulario".
+QByteArray docxFormWithContentControls();
+// A DOCX whose header and footer differ on even pages (w:evenAndOddHeaders), as Word writes a
+// brief printed on both sides: "Encabezado impar", "Encabezado par", "Pie impar", "Pie par".
+QByteArray docxWithEvenPageHeaders();
+// The same in RTF (\facingp, \headerl and \headerr), the left pages' written first when
+// `leftFirst`.
+QByteArray rtfWithEvenPageHeaders(bool leftFirst);
+// A DOCX whose picture stands in the body between two paragraphs, outside any (w:pict of VML
+// straight in w:body, as some libraries write a scanned page), `picture` stored as media/image1.png.
+QByteArray docxWithPictureBetweenParagraphs(const QByteArray& picture);
+// A DOCX with parts the editor cannot read: a piece of HTML carried whole (w:altChunk) and an
+// equation (m:oMath), between paragraphs of text.
+QByteArray docxWithUnreadParts();
+
 } // namespace wptest

@@ -341,6 +341,131 @@ TEST(OutsideDocuments, PicturesKeptAsTheirBytesOpenPastWhatIsRead) {
         EXPECT_NEAR(qGray(opened[i].pixel(40, 30)), 40 + 60 * i, 2) << i;
 }
 
+namespace {
+
+// The text of every cell of the document's first table, a row a line, cells apart by " | ".
+QStringList cellTexts(const QTextDocument* doc) {
+    QStringList rows;
+    for (QTextFrame* f : doc->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(f);
+        if (!table) continue;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selectedText().trimmed();
+            }
+            rows << cells.join(QStringLiteral(" | "));
+        }
+        break;
+    }
+    return rows;
+}
+
+} // namespace
+
+// A court's form whose cells, rows, paragraphs and runs are content controls, as Word writes them:
+// every text stays in its cell and its column, and stays so through each of the editor's saves;
+// nothing is lost, so nothing is told.
+TEST(OutsideDocuments, ContentControlsKeepTheirTextInTheirPlace) {
+    const QStringList form{QStringLiteral("Juzgado | Body copy | Civil 5"),
+                           QStringLiteral("Expediente | 1234/2024 | Fojas 12"),
+                           QStringLiteral("Actor | Perez 14/12/2026 | ")};
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxFormWithContentControls(), WpFormatDocx))
+        << control.lastError().toStdString();
+    EXPECT_EQ(cellTexts(control.refs().body), form);
+    EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Fin del formulario")));
+    EXPECT_TRUE(control.openNotice().isEmpty()) << control.openNotice().toStdString();
+    for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << saved;
+        EXPECT_EQ(cellTexts(again.refs().body), form) << saved;
+        EXPECT_TRUE(again.refs().body->toPlainText().contains(QStringLiteral("Fin del formulario"))) << saved;
+    }
+}
+
+// Headers and footers of their own on even pages (a brief printed on both sides): every page here
+// has the odd pages' own, and the even pages' are told at the open, in DOCX and in RTF whichever
+// of the two the file gives first.
+TEST(OutsideDocuments, EvenPagesHeadersAreToldAndEveryPageHasTheOddOnes) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int format;
+        QString told;
+        bool footers;
+    };
+    for (const Case& c : {
+             Case{"DOCX", wptest::docxWithEvenPageHeaders(), WpFormatDocx,
+                  QStringLiteral("2 encabezados o pies de página propios de las páginas pares: las páginas "
+                                 "pares llevan los de las impares y no se conservan"),
+                  true},
+             Case{
+                 "RTF, the right pages' first", wptest::rtfWithEvenPageHeaders(false), WpFormatRtf,
+                 QStringLiteral("1 encabezado o pie de página propio de las páginas pares: las páginas pares "
+                                "llevan el de las impares y no se conserva"),
+                 false},
+             Case{"RTF, the left pages' first", wptest::rtfWithEvenPageHeaders(true), WpFormatRtf,
+                  QStringLiteral("1 encabezado o pie de página propio de las páginas pares"), false},
+         }) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
+            << c.what << ": " << control.lastError().toStdString();
+        ASSERT_TRUE(control.refs().header) << c.what;
+        EXPECT_EQ(control.refs().header->toPlainText().trimmed(), QStringLiteral("Encabezado impar"))
+            << c.what;
+        if (c.footers) {
+            ASSERT_TRUE(control.refs().footer) << c.what;
+            EXPECT_EQ(control.refs().footer->toPlainText().trimmed(), QStringLiteral("Pie impar")) << c.what;
+        }
+        EXPECT_TRUE(control.openNotice().contains(c.told))
+            << c.what << ": " << control.openNotice().toStdString();
+    }
+}
+
+// A picture standing in the body between two paragraphs, outside any, as some libraries write a
+// scanned page: it shows between them, and a save keeps it.
+TEST(OutsideDocuments, APictureBetweenParagraphsIsKept) {
+    const QImage stamp = QImage::fromData(wptest::stampPng());
+    ASSERT_FALSE(stamp.isNull());
+    WpTextControl control;
+    ASSERT_TRUE(
+        control.loadFromBytes(wptest::docxWithPictureBetweenParagraphs(wptest::stampPng()), WpFormatDocx))
+        << control.lastError().toStdString();
+    EXPECT_TRUE(control.openNotice().isEmpty()) << control.openNotice().toStdString();
+    for (const int saved : {0, int(WpFormatDocx), int(WpFormatRtf)}) {
+        WpTextControl again;
+        if (saved) {
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << saved;
+        }
+        const QTextDocument* body = (saved ? again : control).refs().body;
+        const QList<QImage> pictures = picturesOf(body);
+        ASSERT_EQ(pictures.size(), 1) << saved;
+        EXPECT_EQ(pictures.first().size(), stamp.size()) << saved;
+        const QString text = body->toPlainText();
+        const qsizetype picture = text.indexOf(QChar::ObjectReplacementCharacter);
+        EXPECT_LT(text.indexOf(QStringLiteral("Foja 1")), picture) << saved;
+        EXPECT_GT(text.indexOf(QStringLiteral("Foja 2")), picture) << saved;
+    }
+}
+
+// Parts of a document the editor cannot read (a piece of HTML carried whole, an equation) are
+// counted for the notice; the text around them stays.
+TEST(OutsideDocuments, PartsTheEditorCannotReadAreCounted) {
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxWithUnreadParts(), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QString text = control.refs().body->toPlainText();
+    for (const char* kept : {"Antes", "Monto:", "Despues"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(kept))) << kept;
+    EXPECT_TRUE(control.openNotice().contains(QStringLiteral(
+        "2 partes del documento con texto o imágenes que el editor no sabe leer: no se conservan")))
+        << control.openNotice().toStdString();
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true);
