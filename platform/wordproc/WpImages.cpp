@@ -400,6 +400,10 @@ namespace {
 
 // The size a picture of `size` pixels is shown at: as given, the side not given in its proportions,
 // its own when neither is.
+// Where a picture with no size of its own to read, and none given by its document, is shown: an
+// inch square.
+constexpr double kUnsizedPicturePx = 96;
+
 void shownAt(QTextImageFormat& fmt, const QSize& size, double widthPx, double heightPx) {
     if (widthPx <= 0 && heightPx <= 0) {
         widthPx = size.width();
@@ -423,8 +427,17 @@ QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, co
     // Whatever way it came in (a file, RTF, a page), a picture is held without its padding.
     const QByteArray bytes = k == "png" ? keptPng(given) : given;
     const QString name = resourceName(bytes);
-    if (!registerResource(doc, name, bytes, k)) return fmt;
-    shownAt(fmt, headerSize(bytes, k == "jpeg" ? "JPG" : "PNG"), widthPx, heightPx);
+    const QSize size = headerSize(bytes, k == "jpeg" ? "JPG" : "PNG");
+    if (!registerResource(doc, name, bytes, k)) {
+        // A JPEG whose header the reader gives no size for (its rows given after its data, as a
+        // DNL marker does; more columns than the reader takes) cannot be drawn, but it is the
+        // document's: kept as it came, blank where the document places it, and counted with the
+        // damaged pictures (pictureDecodes()), so that the open tells it, a print asks before it
+        // goes without it and a save writes it back.
+        if (k != "jpeg" || size.isValid()) return fmt;
+        if (widthPx <= 0 && heightPx <= 0) widthPx = heightPx = kUnsizedPicturePx;
+    }
+    shownAt(fmt, size, widthPx, heightPx);
     fmt.setName(name);
     fmt.setProperty(kImageBytesProperty, bytes);
     fmt.setProperty(kImageKindProperty, k);

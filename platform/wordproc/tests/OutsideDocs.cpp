@@ -299,6 +299,34 @@ std::pair<qsizetype, qsizetype> scanData(const QByteArray& jpeg) {
 
 } // namespace
 
+namespace {
+
+// The stamp as JPEG with its frame header's rows and columns given anew.
+QByteArray stampJpegSized(int rows, int columns) {
+    QByteArray jpeg = stampJpeg();
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    jpeg[frame + 5] = char(rows >> 8);
+    jpeg[frame + 6] = char(rows & 0xff);
+    jpeg[frame + 7] = char(columns >> 8);
+    jpeg[frame + 8] = char(columns & 0xff);
+    return jpeg;
+}
+
+} // namespace
+
+QByteArray jpegWithRowsAfterItsData() {
+    const int rows = stamp().height();
+    QByteArray jpeg = stampJpegSized(0, stamp().width());
+    // The number of rows, after the first scan's data, before the end.
+    jpeg.insert(scanData(jpeg).second,
+                QByteArray("\xff\xdc\x00\x04", 4) + char(rows >> 8) + char(rows & 0xff));
+    return jpeg;
+}
+
+QByteArray jpegOfTooManyColumns() {
+    return stampJpegSized(stamp().height(), 65535);
+}
+
 QByteArray jpegWithNoiseInItsScan() {
     QByteArray jpeg = stampJpeg();
     const auto [data, end] = scanData(jpeg);

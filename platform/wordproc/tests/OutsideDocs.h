@@ -43,6 +43,11 @@ QByteArray jpegCutAfterItsHeader();
 QByteArray stampJpeg();
 QByteArray jpegWithNoiseInItsScan();
 QByteArray jpegWithAStrayMarkerInItsScan();
+// The stamp as JPEG with a header Qt's reader gives no size for, as some scanners and programs
+// write one: its rows given after its data (the frame header says 0 rows, a DNL marker after the
+// scan says how many), or more columns than the reader takes (65,535).
+QByteArray jpegWithRowsAfterItsData();
+QByteArray jpegOfTooManyColumns();
 // The stamp as PNG with a chunk of `type` (one the picture can do without: "tEXt", "gAMA", a
 // private "prVt") whose checksum is wrong.
 QByteArray pngWithBadChecksumOn(const QByteArray& type);

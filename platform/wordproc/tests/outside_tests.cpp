@@ -366,6 +366,47 @@ QStringList cellTexts(const QTextDocument* doc) {
 
 } // namespace
 
+// A JPEG whose header Qt's reader gives no size for (its rows after its data, or 65,535 columns)
+// is the document's all the same: the open tells it as a picture that cannot be drawn, a PDF asks
+// before it goes without it, and each of the editor's saves writes it back as it came.
+TEST(OutsidePictures, AJpegWithNoSizeToReadIsToldAndSavedAsItCame) {
+    for (const auto& [what, jpeg] : {std::pair{"rows after its data", wptest::jpegWithRowsAfterItsData()},
+                                     std::pair{"65,535 columns", wptest::jpegOfTooManyColumns()}}) {
+        {
+            QBuffer buffer;
+            buffer.setData(jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            ASSERT_FALSE(QImageReader(&buffer, "JPG").size().isValid()) << what << ": Qt reads its size";
+        }
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxWithPictures({jpeg}), WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(control.openNotice().startsWith(QStringLiteral("Una imagen del documento está dañada")))
+            << what << ": " << control.openNotice().toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        EXPECT_FALSE(control.saveToBytes(WpFormatPdf).isEmpty()) << what;
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << what;
+        EXPECT_TRUE(
+            host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+            << what << ": " << host::MessageBoxes::shown().first().text.toStdString();
+        for (const int saved : {int(WpFormatDocx), int(WpFormatRtf), int(WpFormatNative)}) {
+            const QByteArray bytes = control.saveToBytes(saved);
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(bytes, saved)) << what << ", " << saved;
+            QList<QByteArray> kept;
+            for (QTextBlock b = again.refs().body->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat())
+                        kept.append(
+                            imageData(again.refs().body, it.fragment().charFormat().toImageFormat()).bytes);
+            EXPECT_EQ(kept, QList<QByteArray>{jpeg}) << what << ", " << saved;
+            EXPECT_TRUE(again.openNotice().startsWith(QStringLiteral("Una imagen del documento está dañada")))
+                << what << ", " << saved;
+        }
+    }
+}
+
 // A court's form whose cells, rows, paragraphs and runs are content controls, as Word writes them:
 // every text stays in its cell and its column, and stays so through each of the editor's saves;
 // nothing is lost, so nothing is told.
