@@ -19,6 +19,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentFiles.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -487,6 +488,28 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
     if (format == wordproc::WpFormatPdf) {
         if (!t->save(path, 0, format)) *error = t->lastError();
         return {};
+    }
+    // Pages held in a file another program cut or emptied since it was opened cannot be written
+    // whole: the user hears of them before the save, which leaves them out.
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss) {
+        if (const int cut = wordproc::picturesASaveCannotWriteWhole(t->refs()); cut > 0) {
+            const QString question =
+                cut == 1
+                    ? QStringLiteral(
+                          "Una imagen del documento ya no se puede leer entera del archivo del que "
+                          "se abrió (otro programa lo cambió), y no se guardará en \"%1\". "
+                          "¿Guardar el documento sin ella?")
+                          .arg(QFileInfo(path).fileName())
+                    : QStringLiteral("%1 imágenes del documento ya no se pueden leer enteras del archivo del "
+                                     "que se abrieron (otro programa lo cambió), y no se guardarán en "
+                                     "\"%2\". ¿Guardar el documento sin ellas?")
+                          .arg(cut)
+                          .arg(QFileInfo(path).fileName());
+            if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+                *declined = true;
+                return {};
+            }
+        }
     }
     const QByteArray bytes = fileBytes(t, format, error);
     if (!error->isEmpty()) return bytes;

@@ -487,12 +487,17 @@ void releaseFreedMemory() {
 
 WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     WpImageData d;
-    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull()) return {held.bytes(), held.kind()};
+    // A picture held in a file cut since it was opened is left out rather than written cut (the
+    // save asks first: picturesASaveCannotWriteWhole()).
+    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull())
+        return held.readsToItsEnd() ? WpImageData{held.bytes(), held.kind()} : WpImageData{};
     d.bytes = fmt.property(kImageBytesProperty).toByteArray();
     d.kind = fmt.property(kImageKindProperty).toByteArray();
     if (!d.bytes.isEmpty() && (d.kind == "png" || d.kind == "jpeg")) return d;
     const Source source = sourceOf(doc, fmt);
-    if (!source.held.isNull()) return {source.held.bytes(), source.held.kind()};
+    if (!source.held.isNull())
+        return source.held.readsToItsEnd() ? WpImageData{source.held.bytes(), source.held.kind()}
+                                           : WpImageData{};
     d = {};
     // A page's picture in PNG or JPEG is kept as it came; any other kind is written as PNG.
     if (!source.bytes.isEmpty() && !sniffImageKind(source.bytes).isEmpty()) {

@@ -302,6 +302,14 @@ int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
     return int(picturesLeftOutOfPrint(doc, readHeld).size());
 }
 
+int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc) {
+    QSet<QString> names;
+    for (const auto& [part, format] : picturesOf(doc))
+        if (const WpHeldPicture held = heldPictureOf(format); !held.isNull() && !held.readsToItsEnd())
+            names.insert(held.name());
+    return int(names.size());
+}
+
 bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
               bool* stopped) {
     bool stop = false;
