@@ -493,6 +493,8 @@ void Connection::close() {
     looked_ = false;
     lookedSchema_ = -1;
     gateMark_ = {};
+    keysLookedAt_ = bookkeepingSoundAt_ = -1;
+    keysLeft_ = false;
     if (db_) {
         statistics::optimizeBeforeClose(db_);
         sqlite3_close_v2(db_);
@@ -669,12 +671,6 @@ void Connection::startTitleBuilder() {
     });
 }
 
-namespace {
-
-std::function<void(const QString&, const QVariantList&)> g_keyReadWatcher;
-
-} // namespace
-
 std::uint64_t statementTextsMatched() {
     return textsMatchedOnThisThread;
 }
@@ -704,10 +700,6 @@ bool readsKeyTables(const QString& sql) {
 }
 
 } // namespace
-
-void Connection::watchKeyReads(std::function<void(const QString&, const QVariantList&)> watcher) {
-    g_keyReadWatcher = std::move(watcher);
-}
 
 void Connection::letGoOfTheLook() {
     if (!lookHeld_) return;
@@ -740,8 +732,8 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     *out = inSpanishForm(sql, params);
     gateMark_ = {looked ? looked->committedElsewhere : -1, db_ ? qint64(sqlite3_total_changes64(db_)) : -1};
     if (!db_ || !readsKeyTables(out->sql)) return {};
-    if (g_keyReadWatcher) g_keyReadWatcher(sql, params);
-    if (keying_ || !keysMayBeBehind(looked ? looked->committedElsewhere : -1)) return {};
+    if (keying_ || !keysMayBeBehind(looked ? looked->committedElsewhere : -1, looked ? looked->schema : -1))
+        return {};
     // The keying commits beside this connection: the statement reads after it, on a read of its own.
     if (holding && *holding) {
         letGoOfTheLook();
@@ -754,6 +746,57 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     // The rewrite read the counts of a title index's grams to choose what a search reads.
     *out = inSpanishForm(sql, params);
     return {};
+}
+
+KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& formed, KeptStatement* held) {
+    held->reset();
+    if (!db_ || !statement || keying_ || keysLeft_ || !readsKeyTables(formed)) return KeysCover::Yes;
+    sqlite3* on = sqlite3_db_handle(statement);
+    // Inside this connection's transaction the gate keyed what waits in it, under the write lock.
+    if (on == db_ && !sqlite3_get_autocommit(db_)) return KeysCover::Yes;
+    // A statement that writes begins its read as it takes the write lock, past whatever a look now saw.
+    if (!sqlite3_stmt_readonly(statement)) return KeysCover::UnderTheLock;
+    // Already in a read: the look the gate held, in which it found the keys in step, or the read of
+    // another statement of this connection still stepping, which this one shares.
+    if (sqlite3_txn_state(on, "main") != SQLITE_TXN_NONE) return KeysCover::Yes;
+    // The read begins with the schema's version, the statement left on its row to keep it open; the
+    // list of waiting rows is read in it. A failure of either is left to the statement's own step.
+    *held = keptStatement(on, QStringLiteral("PRAGMA schema_version"));
+    if (!*held || sqlite3_step(held->get()) != SQLITE_ROW) {
+        held->reset();
+        return KeysCover::Yes;
+    }
+    const qint64 schema = sqlite3_column_int64(held->get(), 0);
+    bool behind = true;
+    {
+        const KeptStatement waiting =
+            keptStatement(on, QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)"));
+        if (waiting && sqlite3_step(waiting.get()) == SQLITE_ROW)
+            behind = sqlite3_column_int(waiting.get(), 0) != 0;
+    }
+    if (!behind && schema != bookkeepingSoundAt_) {
+        const keys::Bookkeeping seen = keys::look(on);
+        behind = !seen.sound || seen.waiting > 0 || !keys::keyRowsCounted(on);
+        if (!behind) bookkeepingSoundAt_ = schema;
+    }
+    if (!behind) return KeysCover::Yes;
+    held->reset();
+    // The gate looks at the list again, whatever it found at its look.
+    keysLookedAt_ = -1;
+    return KeysCover::NotYet;
+}
+
+DbResult Connection::readWhereTheKeysCover(const std::function<DbResult(KeysCover*)>& attempt) {
+    for (int tried = 0; tried < kTriesBeforeTheLock; ++tried) {
+        KeysCover cover = KeysCover::Yes;
+        DbResult result = attempt(&cover);
+        if (cover == KeysCover::Yes) return result;
+        if (cover == KeysCover::UnderTheLock) break;
+    }
+    return transaction([&] {
+        KeysCover cover = KeysCover::Yes;
+        return attempt(&cover);
+    });
 }
 
 namespace {
@@ -782,13 +825,27 @@ BoundStatement Connection::inSpanishForm(const QString& sql, const QVariantList&
     return form;
 }
 
-bool Connection::keysMayBeBehind(qint64 committed) {
+bool Connection::keysMayBeBehind(qint64 committed, qint64 schema) {
+    if (keysLeft_) return false;
+    const bool autocommit = sqlite3_get_autocommit(db_) != 0;
     const qint64 version = committed >= 0 ? committed : committedElsewhere();
-    if (version >= 0 && version == keysLookedAt_) return false;
-    // This connection takes back the marks of its own writes at once: a mark left is another
-    // program's (or another connection's of this one, which commits as another program does).
+    if (schema < 0) schema = autocommit ? lookAtTheFile().schema : pragmaNumber(db_, "PRAGMA schema_version");
+    if (version >= 0 && version == keysLookedAt_ && schema >= 0 && schema == bookkeepingSoundAt_)
+        return false;
     bool waiting = true;
-    {
+    if (schema < 0 || schema != bookkeepingSoundAt_) {
+        // The schema moved since the bookkeeping was found sound: another program may have made a key
+        // table again, or SQLite rewritten a trigger's text as it renamed a table, and no mark tells
+        // of it. A few reads of the schema and a count of each key table's rows tell.
+        const keys::Bookkeeping seen = keys::look(db_);
+        if (!seen.sound || seen.waiting > 0) return true;
+        if (!keys::keyRowsCounted(db_)) return true;
+        // Inside a transaction the schema may be its own, not committed.
+        if (autocommit) bookkeepingSoundAt_ = schema;
+        waiting = false;
+    } else {
+        // This connection takes back the marks of its own writes at once: a mark left is another
+        // program's (or another connection's of this one, which commits as another program does).
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st,
                                nullptr) == SQLITE_OK &&
@@ -797,7 +854,7 @@ bool Connection::keysMayBeBehind(qint64 committed) {
         sqlite3_finalize(st);
     }
     // Inside a transaction the list may fill again as it is undone: it is looked at each time.
-    if (!waiting && sqlite3_get_autocommit(db_)) keysLookedAt_ = version;
+    if (!waiting && autocommit) keysLookedAt_ = version;
     return waiting;
 }
 
@@ -815,19 +872,26 @@ DbResult Connection::keyRowsWrittenElsewhere() {
 }
 
 // Inside a transaction of this connection (a rename's count of what it carries): the rows are keyed
-// in it, and go back to waiting if it is undone.
+// in it, and go back to waiting if it is undone. Bookkeeping another program touched is compared with
+// the rows and made whole in it too.
 DbResult Connection::keyWaitingRowsHere() {
     const qint64 version = dataVersion(db_);
+    if (schema::storedVersion(db_) > schema::kSchemaVersion) {
+        keysLeft_ = true;
+        return {};
+    }
     const keys::Bookkeeping seen = keys::look(db_);
-    // Touched bookkeeping is the next start's to compare and mend.
-    if (!seen.sound || seen.waiting == 0) {
+    const bool touched = !seen.sound || (seen.waiting == 0 && !keys::keyRowsCounted(db_));
+    if (!touched && seen.waiting == 0) {
         keysLookedAt_ = version;
         return {};
     }
     keying_ = true;
     const auto done = qScopeGuard([this] { keying_ = false; });
     int rc = sqlite3_exec(db_, "SAVEPOINT torvane_claves", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = keys::keyWaitingRows(db_);
+    if (rc == SQLITE_OK) rc = touched ? keys::rebuild(db_, keys::compare(db_)) : keys::keyWaitingRows(db_);
+    // A list of waiting rows made again takes this connection's trigger on it with it.
+    if (rc == SQLITE_OK && touched) rc = keys::installConnectionTriggers(db_);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "RELEASE torvane_claves", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return {};
     const DbResult failed = DbResult::failure(failureMessage());
@@ -841,7 +905,8 @@ DbResult Connection::keyWaitingRowsBeside() {
     // the program does meanwhile reads this connection, as it stood before the keying).
     keying_ = true;
     const qint64 version = dataVersion(db_);
-    bool left = false; // the rows are the next start's
+    bool left = false;    // a newer version's file: its rows are its own to key
+    bool touched = false; // the bookkeeping was compared with the rows and made whole
     LongWork work(g_workProgress, 500,
                   QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     const auto keyed = work.run([&, path = QFileInfo(path_).absoluteFilePath()] {
@@ -853,13 +918,28 @@ DbResult Connection::keyWaitingRowsBeside() {
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
         int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
-            const keys::Bookkeeping seen = keys::look(db);
-            // Touched bookkeeping is the next start's to compare and mend.
-            // The commit takes the bar's last twentieth.
-            if (seen.sound && seen.waiting > 0)
-                rc = keys::keyWaitingRows(db, work.progress(0, 950));
-            else
+            if (schema::storedVersion(db) > schema::kSchemaVersion) {
                 left = true;
+            } else {
+                const keys::Bookkeeping seen = keys::look(db);
+                // The commit takes the bar's last twentieth.
+                if (seen.sound && seen.waiting > 0) {
+                    rc = keys::keyWaitingRows(db, work.progress(0, 950));
+                } else if (!seen.sound) {
+                    touched = true;
+                } else if (!keys::keyRowsCounted(db)) {
+                    // A key table made again by another program, with its triggers: nothing marks it.
+                    rc = keys::askForComparison(db);
+                    touched = true;
+                }
+            }
+        }
+        if (rc == SQLITE_OK && touched) {
+            // Another program touched the bookkeeping (made a key table again, renamed a table and
+            // had its triggers' text rewritten): the key tables are compared with their rows and made
+            // whole as a start makes them, so that nothing it writes from then on goes unkeyed.
+            rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return bringKeysInStep(db, work.progress(0, 950));
         }
         // The log's copy into the file goes beside the program, once the keying is over.
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
@@ -875,8 +955,12 @@ DbResult Connection::keyWaitingRowsBeside() {
                             : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
     keying_ = false;
-    // Rows left for the start are not looked for again until the file moves on.
-    if (keyed.ok() && left) keysLookedAt_ = version;
+    if (keyed.ok() && left) {
+        keysLeft_ = true;
+        keysLookedAt_ = version;
+    }
+    // A list of waiting rows made again takes this connection's trigger on it with it.
+    if (keyed.ok() && touched) (void)keys::installConnectionTriggers(db_);
     if (keyed.ok()) {
         keepStatisticsSound(true);
         copyTheLogBeside();
@@ -1310,11 +1394,22 @@ void Connection::noticesTold() {
 }
 
 DbResult Connection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
+    return readWhereTheKeysCover(
+        [&](KeysCover* cover) { return executeOnce(sql, params, rowsAffected, cover); });
+}
+
+DbResult Connection::executeOnce(const QString& sql, const QVariantList& params, qint64* rowsAffected,
+                                 KeysCover* cover) {
     if (rowsAffected) *rowsAffected = 0;
     sqlite3_stmt* st = nullptr;
     BoundStatement spanish;
     if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
+    KeptStatement held;
+    if ((*cover = beginTheRead(st, spanish.sql, &held)) != KeysCover::Yes) {
+        sqlite3_finalize(st);
+        return {};
+    }
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         // The engine's count of changed rows is only set by statements that change rows: a statement
@@ -1360,6 +1455,11 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 }
 
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
+    return readWhereTheKeysCover([&](KeysCover* cover) { return queryValueOnce(sql, params, out, cover); });
+}
+
+DbResult Connection::queryValueOnce(const QString& sql, const QVariantList& params, QVariant* out,
+                                    KeysCover* cover) {
     *out = QVariant();
     BoundStatement spanish;
     bool holding = false;
@@ -1379,6 +1479,8 @@ DbResult Connection::queryValue(const QString& sql, const QVariantList& params, 
     sqlite3_stmt* st = kept.get();
     // A write begins from the file as it stands, not from what the look saw.
     if (holding && !sqlite3_stmt_readonly(st)) letGoOfTheLook();
+    KeptStatement held;
+    if ((*cover = beginTheRead(st, spanish.sql, &held)) != KeysCover::Yes) return {};
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         int rc = sqlite3_step(st);

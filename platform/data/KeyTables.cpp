@@ -1974,6 +1974,16 @@ Bookkeeping look(sqlite3* db) {
     return b;
 }
 
+bool keyRowsCounted(sqlite3* db) {
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        const qint64 rows = rowsOf(db, k);
+        if (rows < 0 ||
+            countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.keyTable))) != rows)
+            return false;
+    }
+    return true;
+}
+
 WaitingRows waitingRows(sqlite3* db) {
     WaitingRows w;
     if (!waitingListInPlace(db)) return w;
