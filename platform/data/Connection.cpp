@@ -759,25 +759,38 @@ KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& forme
     // Already in a read: the look the gate held, in which it found the keys in step, or the read of
     // another statement of this connection still stepping, which this one shares.
     if (sqlite3_txn_state(on, "main") != SQLITE_TXN_NONE) return KeysCover::Yes;
-    // The read begins with the schema's version, the statement left on its row to keep it open; the
-    // list of waiting rows is read in it. A failure of either is left to the statement's own step.
-    *held = keptStatement(on, QStringLiteral("PRAGMA schema_version"));
-    if (!*held || sqlite3_step(held->get()) != SQLITE_ROW) {
+    // The read begins with the list of waiting rows, the statement left on its row to keep it open.
+    // A list that cannot be read (not there, or not as this version makes it) is the bookkeeping's to
+    // make again; a step that fails is left to the statement's own.
+    *held = keptStatement(on, QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)"));
+    if (!*held) return KeysCover::NotYet;
+    if (sqlite3_step(held->get()) != SQLITE_ROW) {
         held->reset();
         return KeysCover::Yes;
     }
-    const qint64 schema = sqlite3_column_int64(held->get(), 0);
-    bool behind = true;
-    {
-        const KeptStatement waiting =
-            keptStatement(on, QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)"));
-        if (waiting && sqlite3_step(waiting.get()) == SQLITE_ROW)
-            behind = sqlite3_column_int(waiting.get(), 0) != 0;
-    }
-    if (!behind && schema != bookkeepingSoundAt_) {
-        const keys::Bookkeeping seen = keys::look(on);
-        behind = !seen.sound || seen.waiting > 0 || !keys::keyRowsCounted(on);
-        if (!behind) bookkeepingSoundAt_ = schema;
+    bool behind = sqlite3_column_int(held->get(), 0) != 0;
+    // The engine's count of changes to the file, brought up to date as the read began: while it stands
+    // since this connection's last read found the keys covering it, the bookkeeping stands as then.
+    // Otherwise the schema's version is read in the same read, and a version other than the one the
+    // bookkeeping was last found sound at has it looked at again.
+    unsigned changes = 0;
+    const bool counted = sqlite3_file_control(on, "main", SQLITE_FCNTL_DATA_VERSION, &changes) == SQLITE_OK;
+    const auto keptOn = [this, on] {
+        return std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+    };
+    if (!behind && !(counted && keptOn() != kept_.end() && keptOn()->coveredAt == qint64(changes))) {
+        qint64 schema = -1;
+        {
+            const KeptStatement version = keptStatement(on, QStringLiteral("PRAGMA schema_version"));
+            if (version && sqlite3_step(version.get()) == SQLITE_ROW)
+                schema = sqlite3_column_int64(version.get(), 0);
+        }
+        if (schema < 0 || schema != bookkeepingSoundAt_) {
+            const keys::Bookkeeping seen = keys::look(on);
+            behind = !seen.sound || seen.waiting > 0 || !keys::keyRowsCounted(on);
+            if (!behind) bookkeepingSoundAt_ = schema;
+        }
+        if (const auto k = keptOn(); !behind && counted && k != kept_.end()) k->coveredAt = qint64(changes);
     }
     if (!behind) return KeysCover::Yes;
     held->reset();

@@ -332,6 +332,9 @@ private:
         sqlite3* db = nullptr;
         qint64 schema = -1;
         std::vector<Kept> statements;
+        // The engine's count of changes to the file as a read begun on this connection last found
+        // the keys covering it (beginTheRead()): while it stands, so does the bookkeeping.
+        qint64 coveredAt = -1;
     };
     std::vector<KeptOn> kept_;
     // The look's own statements, and what the last look found: the engine's count of changes to the
