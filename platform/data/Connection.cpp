@@ -611,9 +611,15 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
             db_ = db;
             keepStatisticsSound(true);
             copyTheLogBeside();
-            if (const keys::Bookkeeping seen = keys::look(db); !seen.titleIndexesToBuild.isEmpty() ||
-                                                               !seen.listingIndexesToBuild.isEmpty() ||
-                                                               seen.newTablesLeft)
+            // The schema's version read with the look, in one read: the bookkeeping the start found
+            // sound (or made so) is not looked at again until the schema moves on.
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            const qint64 schemaSeen = pragmaNumber(db, "PRAGMA schema_version");
+            const keys::Bookkeeping seen = keys::look(db);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (seen.sound && seen.waiting == 0) bookkeepingSoundAt_ = schemaSeen;
+            if (!seen.titleIndexesToBuild.isEmpty() || !seen.listingIndexesToBuild.isEmpty() ||
+                seen.newTablesLeft)
                 startTitleBuilder();
             // The first list of the session finds a reading connection that has read the schema
             // already, rather than the user's first search opening one.
@@ -748,7 +754,7 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     return {};
 }
 
-KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& formed, KeptStatement* held) {
+KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& formed, HeldRead* held) {
     held->reset();
     if (!db_ || !statement || keying_ || keysLeft_ || !readsKeyTables(formed)) return KeysCover::Yes;
     sqlite3* on = sqlite3_db_handle(statement);
@@ -759,38 +765,41 @@ KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& forme
     // Already in a read: the look the gate held, in which it found the keys in step, or the read of
     // another statement of this connection still stepping, which this one shares.
     if (sqlite3_txn_state(on, "main") != SQLITE_TXN_NONE) return KeysCover::Yes;
-    // The read begins with the list of waiting rows, the statement left on its row to keep it open.
-    // A list that cannot be read (not there, or not as this version makes it) is the bookkeeping's to
-    // make again; a step that fails is left to the statement's own.
-    *held = keptStatement(on, QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)"));
-    if (!*held) return KeysCover::NotYet;
-    if (sqlite3_step(held->get()) != SQLITE_ROW) {
-        held->reset();
-        return KeysCover::Yes;
+    // The read begins with the list of waiting rows, the statement left on its row to keep it open
+    // (one kept for it on each connection). A list that is not there is the bookkeeping's to make
+    // again; another failure of the step is left to the statement's own.
+    const auto keptOn = [this, on] {
+        return std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+    };
+    auto k = keptOn();
+    if (k == kept_.end()) k = kept_.insert(kept_.end(), KeptOn{on, -1, {}});
+    if (!k->waiting && sqlite3_prepare_v3(on, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1,
+                                          SQLITE_PREPARE_PERSISTENT, &k->waiting, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(k->waiting);
+        k->waiting = nullptr;
+        return KeysCover::NotYet;
     }
-    bool behind = sqlite3_column_int(held->get(), 0) != 0;
+    held->hold(k->waiting);
+    if (sqlite3_step(k->waiting) != SQLITE_ROW) {
+        held->reset();
+        return (sqlite3_errcode(on) & 0xFF) == SQLITE_ERROR ? KeysCover::NotYet : KeysCover::Yes;
+    }
+    bool behind = sqlite3_column_int(k->waiting, 0) != 0;
     // The engine's count of changes to the file, brought up to date as the read began: while it stands
     // since this connection's last read found the keys covering it, the bookkeeping stands as then.
     // Otherwise the schema's version is read in the same read, and a version other than the one the
     // bookkeeping was last found sound at has it looked at again.
     unsigned changes = 0;
     const bool counted = sqlite3_file_control(on, "main", SQLITE_FCNTL_DATA_VERSION, &changes) == SQLITE_OK;
-    const auto keptOn = [this, on] {
-        return std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
-    };
-    if (!behind && !(counted && keptOn() != kept_.end() && keptOn()->coveredAt == qint64(changes))) {
-        qint64 schema = -1;
-        {
-            const KeptStatement version = keptStatement(on, QStringLiteral("PRAGMA schema_version"));
-            if (version && sqlite3_step(version.get()) == SQLITE_ROW)
-                schema = sqlite3_column_int64(version.get(), 0);
-        }
+    if (!behind && !(counted && k->coveredAt == qint64(changes))) {
+        const qint64 schema = pragmaNumber(on, "PRAGMA schema_version");
         if (schema < 0 || schema != bookkeepingSoundAt_) {
             const keys::Bookkeeping seen = keys::look(on);
             behind = !seen.sound || seen.waiting > 0 || !keys::keyRowsCounted(on);
             if (!behind) bookkeepingSoundAt_ = schema;
         }
-        if (const auto k = keptOn(); !behind && counted && k != kept_.end()) k->coveredAt = qint64(changes);
+        if (const auto again = keptOn(); !behind && counted && again != kept_.end())
+            again->coveredAt = qint64(changes);
     }
     if (!behind) return KeysCover::Yes;
     held->reset();
@@ -1308,7 +1317,13 @@ void Connection::letGoOfKeptStatements(sqlite3* on) {
     if (k == kept_.end()) return;
     for (const Kept& s : k->statements)
         sqlite3_finalize(s.st);
+    sqlite3_finalize(k->waiting);
     kept_.erase(k);
+}
+
+void Connection::HeldRead::reset() {
+    if (st_) sqlite3_reset(st_);
+    st_ = nullptr;
 }
 
 void Connection::KeptStatement::reset() {
@@ -1418,7 +1433,7 @@ DbResult Connection::executeOnce(const QString& sql, const QVariantList& params,
     BoundStatement spanish;
     if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
-    KeptStatement held;
+    HeldRead held;
     if ((*cover = beginTheRead(st, spanish.sql, &held)) != KeysCover::Yes) {
         sqlite3_finalize(st);
         return {};
@@ -1492,7 +1507,7 @@ DbResult Connection::queryValueOnce(const QString& sql, const QVariantList& para
     sqlite3_stmt* st = kept.get();
     // A write begins from the file as it stands, not from what the look saw.
     if (holding && !sqlite3_stmt_readonly(st)) letGoOfTheLook();
-    KeptStatement held;
+    HeldRead held;
     if ((*cover = beginTheRead(st, spanish.sql, &held)) != KeysCover::Yes) return {};
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {

@@ -236,7 +236,23 @@ public:
     // bookkeeping as last found sound (the schema's version). `statement` is prepared from `formed`
     // (the gate's form) on this connection or on a reading connection it gave out; `held` keeps the
     // read open until the statement has taken its first step (it then keeps the read itself).
-    [[nodiscard]] KeysCover beginTheRead(sqlite3_stmt* statement, const QString& formed, KeptStatement* held);
+    // The read a statement was begun in, held open until its first step (then reset).
+    class HeldRead {
+    public:
+        HeldRead() = default;
+        HeldRead(const HeldRead&) = delete;
+        HeldRead& operator=(const HeldRead&) = delete;
+        ~HeldRead() { reset(); }
+        void reset();
+        void hold(sqlite3_stmt* statement) {
+            reset();
+            st_ = statement;
+        }
+
+    private:
+        sqlite3_stmt* st_ = nullptr;
+    };
+    [[nodiscard]] KeysCover beginTheRead(sqlite3_stmt* statement, const QString& formed, HeldRead* held);
     // Runs `attempt` (a statement through the gate, begun by beginTheRead()) until its read is one
     // its keys cover. Another program that commits faster than the keying and the read can follow
     // each other, or a statement that writes, has the attempt made in a transaction of this
@@ -332,8 +348,10 @@ private:
         sqlite3* db = nullptr;
         qint64 schema = -1;
         std::vector<Kept> statements;
-        // The engine's count of changes to the file as a read begun on this connection last found
-        // the keys covering it (beginTheRead()): while it stands, so does the bookkeeping.
+        // The statement that begins a list's read with a look at the waiting rows (beginTheRead()),
+        // and the engine's count of changes to the file as such a read last found the keys covering
+        // it: while it stands, so does the bookkeeping.
+        sqlite3_stmt* waiting = nullptr;
         qint64 coveredAt = -1;
     };
     std::vector<KeptOn> kept_;

@@ -496,7 +496,7 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     }
     sqlite3* const db = sqlite3_db_handle(stmt.get());
     // The list reads in a read begun now, in which its keys cover every row.
-    Connection::KeptStatement held;
+    Connection::HeldRead held;
     if ((*cover = connection_.beginTheRead(stmt.get(), statement.sql, &held)) != KeysCover::Yes) return {};
 
     const int columnCount = sqlite3_column_count(stmt.get());
@@ -1563,7 +1563,7 @@ DbResult Recordset::passOnce(Connection& connection, const QString& sql, const Q
     sqlite3_stmt* const st = kept.get();
     // A write begins from the file as it stands, not from what the look saw.
     if (holding && !sqlite3_stmt_readonly(st)) connection.letGoOfTheLook();
-    Connection::KeptStatement held;
+    Connection::HeldRead held;
     if ((*cover = connection.beginTheRead(st, statement.sql, &held)) != KeysCover::Yes) return {};
     if (auto r = connection.bind(st, statement.params); !r.ok()) return r;
     PassRow pass;
