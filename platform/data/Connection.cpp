@@ -795,7 +795,7 @@ KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& forme
         const qint64 schema = pragmaNumber(on, "PRAGMA schema_version");
         if (schema < 0 || schema != bookkeepingSoundAt_) {
             const keys::Bookkeeping seen = keys::look(on);
-            behind = !seen.sound || seen.waiting > 0 || !keys::keyRowsCounted(on);
+            behind = !seen.sound || seen.waiting > 0 || !keys::lastRowsKeyed(on);
             if (!behind) bookkeepingSoundAt_ = schema;
         }
         if (const auto again = keptOn(); !behind && counted && again != kept_.end())
@@ -858,10 +858,14 @@ bool Connection::keysMayBeBehind(qint64 committed, qint64 schema) {
     if (schema < 0 || schema != bookkeepingSoundAt_) {
         // The schema moved since the bookkeeping was found sound: another program may have made a key
         // table again, or SQLite rewritten a trigger's text as it renamed a table, and no mark tells
-        // of it. A few reads of the schema and a count of each key table's rows tell.
+        // of it. A few reads of the schema, and of the first and last rows of each key table, tell: in
+        // one read, unless the statement's own look holds one already (or a transaction does).
+        const bool own = autocommit && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_NONE &&
+                         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         const keys::Bookkeeping seen = keys::look(db_);
-        if (!seen.sound || seen.waiting > 0) return true;
-        if (!keys::keyRowsCounted(db_)) return true;
+        const bool whole = seen.sound && seen.waiting == 0 && keys::lastRowsKeyed(db_);
+        if (own) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (!whole) return true;
         // Inside a transaction the schema may be its own, not committed.
         if (autocommit) bookkeepingSoundAt_ = schema;
         waiting = false;
@@ -903,7 +907,7 @@ DbResult Connection::keyWaitingRowsHere() {
         return {};
     }
     const keys::Bookkeeping seen = keys::look(db_);
-    const bool touched = !seen.sound || (seen.waiting == 0 && !keys::keyRowsCounted(db_));
+    const bool touched = !seen.sound || (seen.waiting == 0 && !keys::lastRowsKeyed(db_));
     if (!touched && seen.waiting == 0) {
         keysLookedAt_ = version;
         return {};
@@ -949,7 +953,7 @@ DbResult Connection::keyWaitingRowsBeside() {
                     rc = keys::keyWaitingRows(db, work.progress(0, 950));
                 } else if (!seen.sound) {
                     touched = true;
-                } else if (!keys::keyRowsCounted(db)) {
+                } else if (!keys::lastRowsKeyed(db)) {
                     // A key table made again by another program, with its triggers: nothing marks it.
                     rc = keys::askForComparison(db);
                     touched = true;

@@ -1974,11 +1974,22 @@ Bookkeeping look(sqlite3* db) {
     return b;
 }
 
-bool keyRowsCounted(sqlite3* db) {
+bool lastRowsKeyed(sqlite3* db) {
+    // The ends of each table, then of its keys, each read on its own: no read of the keys here is a read
+    // through them.
+    const auto ends = [db](const QString& sql, QByteArray* out) {
+        Query q(db, sql);
+        if (!q.row()) return false;
+        *out = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+        return true;
+    };
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        const qint64 rows = rowsOf(db, k);
-        if (rows < 0 ||
-            countOf(db, QStringLiteral("SELECT count(*) FROM main.%1").arg(quoted(k.keyTable))) != rows)
+        QByteArray rows, keys;
+        if (!ends(QStringLiteral("SELECT min(rowid) || ' ' || max(rowid) FROM main.%1").arg(quoted(k.table)),
+                  &rows) ||
+            !ends(QStringLiteral("SELECT min(id) || ' ' || max(id) FROM main.%1").arg(quoted(k.keyTable)),
+                  &keys) ||
+            rows != keys)
             return false;
     }
     return true;
