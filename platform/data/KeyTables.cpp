@@ -1985,11 +1985,11 @@ bool lastRowsKeyed(sqlite3* db) {
     };
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         QByteArray rows, keys;
-        if (!ends(QStringLiteral("SELECT min(rowid) || ' ' || max(rowid) FROM main.%1").arg(quoted(k.table)),
-                  &rows) ||
-            !ends(QStringLiteral("SELECT min(id) || ' ' || max(id) FROM main.%1").arg(quoted(k.keyTable)),
-                  &keys) ||
-            rows != keys)
+        // Each end a select of its own, which reads one row of the b-tree.
+        const QString sql =
+            QStringLiteral("SELECT (SELECT min(%2) FROM main.%1) || ' ' || (SELECT max(%2) FROM main.%1)");
+        if (!ends(sql.arg(quoted(k.table), QStringLiteral("rowid")), &rows) ||
+            !ends(sql.arg(quoted(k.keyTable), QStringLiteral("id")), &keys) || rows != keys)
             return false;
     }
     return true;
