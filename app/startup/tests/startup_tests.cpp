@@ -938,11 +938,12 @@ TEST_F(Start, TwoMountsOfOneFolderInUserSpaceAreTwoWorkstations) {
         p.start(QStringLiteral("bindfs"), {from, at});
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
+    // Lazily: a mount something of the test still reads goes when that is let go of.
     const auto unmount = [](const QString& at) {
         QProcess p;
-        p.start(QStringLiteral("fusermount"), {QStringLiteral("-u"), at});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-            p.start(QStringLiteral("umount"), {at});
+        p.start(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), at});
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            p.start(QStringLiteral("umount"), {QStringLiteral("-l"), at});
             (void)p.waitForFinished(30000);
         }
     };
