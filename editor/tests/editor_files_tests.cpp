@@ -243,6 +243,8 @@ TEST(EditorFiles, TheFirmsFilesAndWhatIsNoDocumentAreRefusedAtOnce) {
             EXPECT_LT(peakKilobytes() - peak, 32 * 1024) << "kilobytes grown";
         }
     }
+    EXPECT_EQ(watch.pipesLetGo(), 0) << "a reader opened the named pipe tuberia.rtf and waited for a "
+                                        "writer, until the test let it go";
     // The firm's files were never opened; the other firm's and the user's files may be looked at.
     for (const QString& opened : watch.opened())
         EXPECT_FALSE(opened.startsWith(QStringLiteral("quarnel.db"))) << qPrintable(opened);
