@@ -315,7 +315,7 @@ qint64 childRunning(const QString& program) {
 
 // A start of the program (torvane-gui) as the user makes it, in a process of its own, on a data
 // folder: what it holds once the login window is painted, and again once the program rests at the
-// login (its processor time standing for `restMs`, after the work it does beside the login window:
+// login (its processor all but idle for `restMs`, after the work it does beside the login window:
 // the main window made behind it, the reading ahead; at most `restAtMostMs`); the highest own and
 // file pages seen until then, sampled every 5 ms; and the password's Enter to the main window
 // painted, with the peak after it.
@@ -357,12 +357,13 @@ StartSeen startSeen(const QString& program, const QString& folder, double restMs
     }
     seen.loginMs = *painted;
     seen.atTheLogin = pagesOf(p.pid());
-    for (double cpu = p.cpuMs(), stillSince = now(), since = now(); now() - since < restAtMostMs;) {
+    // At rest: less than a tenth of a processor over `restMs` (a timer of its windows ticks on).
+    for (double from = now(), cpuFrom = p.cpuMs(), since = now(); now() - since < restAtMostMs;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (const double c = p.cpuMs(); c != cpu) {
-            cpu = c;
-            stillSince = now();
-        } else if (now() - stillSince >= restMs) {
+        if (p.cpuMs() - cpuFrom > restMs / 10) {
+            from = now();
+            cpuFrom = p.cpuMs();
+        } else if (now() - from >= restMs) {
             break;
         }
     }
@@ -397,8 +398,8 @@ struct FolderCopy {
 // release's peak); and ours on a fresh copy of the firm as the previous release left it (the first
 // start after the update: goal at most twice a normal start). The firm is the previous release's
 // (bench::previousReleaseFirmOf) started once by the previous release, and that once more by ours,
-// before the rounds, each start left until its work beside the program is done (its processor
-// resting for 3 s, the title index in place). Without TORVANE_BENCH_BEFORE_GUI the first start
+// before the rounds, each start left until its work beside the program is done (its processor all
+// but idle for 3 s, the title index in place). Without TORVANE_BENCH_BEFORE_GUI the first start
 // after the update is from bench::previousReleaseFirmOf as it stands. Beside the memory, each
 // start's time to the login painted and its Enter to the main window painted.
 void BM_StartMemory_vs_ThePreviousRelease(benchmark::State& state) {
@@ -409,7 +410,7 @@ void BM_StartMemory_vs_ThePreviousRelease(benchmark::State& state) {
     if (!generated.ok()) std::abort();
     const auto startedOnceBy = [&](const QString& program, const QString& from) {
         auto copy = std::make_unique<FolderCopy>(from);
-        if (startSeen(program, copy->path(), 3000, 1800000).loginMs < 0 ||
+        if (startSeen(program, copy->path(), 3000, 600000).loginMs < 0 ||
             !windowbench::waitForTheTitleIndex(copy->path()))
             std::abort();
         return copy;
