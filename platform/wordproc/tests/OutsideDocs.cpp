@@ -499,33 +499,48 @@ QByteArray docxFormWithContentControls() {
 }
 
 QByteArray docxWithEvenPageHeaders() {
+    // As Word writes the references: the even pages', the odd pages', then the first page's.
     const QByteArray section =
         "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rIdH2\"/>"
         "<w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
         "<w:footerReference w:type=\"even\" r:id=\"rIdF2\"/>"
         "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
+        "<w:headerReference w:type=\"first\" r:id=\"rIdH3\"/>"
+        "<w:footerReference w:type=\"first\" r:id=\"rIdF3\"/>"
         "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1701\" w:bottom=\"1417\" "
-        "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+        "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/><w:cols w:space=\"708\"/>"
+        "<w:titlePg/><w:docGrid w:linePitch=\"360\"/></w:sectPr>";
     QByteArray body;
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 2; ++i)
         body += "<w:p><w:r><w:t>Foja " + QByteArray::number(i) +
                 "</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    body += paragraph("Foja 3");
     return docx(body + section,
                 partRel("rIdH1", "header", "header1.xml") + partRel("rIdH2", "header", "header2.xml") +
-                    partRel("rIdF1", "footer", "footer1.xml") + partRel("rIdF2", "footer", "footer2.xml") +
+                    partRel("rIdH3", "header", "header3.xml") + partRel("rIdF1", "footer", "footer1.xml") +
+                    partRel("rIdF2", "footer", "footer2.xml") + partRel("rIdF3", "footer", "footer3.xml") +
                     partRel("rIdS", "settings", "settings.xml"),
                 {{QStringLiteral("word/header1.xml"), bandPart("hdr", "Encabezado impar"), true},
                  {QStringLiteral("word/header2.xml"), bandPart("hdr", "Encabezado par"), true},
+                 {QStringLiteral("word/header3.xml"), bandPart("hdr", "Encabezado primera"), true},
                  {QStringLiteral("word/footer1.xml"), bandPart("ftr", "Pie impar"), true},
                  {QStringLiteral("word/footer2.xml"), bandPart("ftr", "Pie par"), true},
+                 {QStringLiteral("word/footer3.xml"), bandPart("ftr", "Pie primera"), true},
                  {QStringLiteral("word/settings.xml"), settingsPart("<w:evenAndOddHeaders/>"), true}});
 }
 
 QByteArray rtfWithEvenPageHeaders(bool leftFirst) {
-    const QByteArray right = "{\\headerr \\pard\\plain Encabezado impar\\par}";
-    const QByteArray left = "{\\headerl \\pard\\plain Encabezado par\\par}";
-    return "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\facingp\\f0\\sectd" +
-           (leftFirst ? left + right : right + left) + "\\pard\\plain Foja 1\\page Foja 2\\page Foja 3\\par}";
+    const auto band = [](const char* word, const char* text) {
+        return QByteArray("{\\") + word + " \\pard\\plain\\f0\\fs20 " + text + "\\par}";
+    };
+    const QByteArray right = band("headerr", "Encabezado impar") + band("footerr", "Pie impar");
+    const QByteArray left = band("headerl", "Encabezado par") + band("footerl", "Pie par");
+    // As Word writes a section: the left pages' and the right pages' bands, then the first page's.
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw11906\\paperh16838"
+           "\\margl1701\\margr1701\\margt1417\\margb1417\\facingp\\sectd\\titlepg\\headery708\\footery708" +
+           (leftFirst ? left + right : right + left) + band("headerf", "Encabezado primera") +
+           band("footerf", "Pie primera") +
+           "\\pard\\plain\\f0\\fs20 Foja 1\\par\\page Foja 2\\par\\page Foja 3\\par}";
 }
 
 QByteArray docxWithPictureBetweenParagraphs(const QByteArray& picture) {

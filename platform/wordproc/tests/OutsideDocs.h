@@ -82,11 +82,13 @@ QByteArray rtfWithEverythingNotKept();
 // are plain-text and date controls ("Actor" | "Perez 14/12/2026" | ""); then a paragraph that is
 // a control of its own, "Fin del formulario".
 QByteArray docxFormWithContentControls();
-// A DOCX whose header and footer differ on even pages (w:evenAndOddHeaders), as Word writes a
-// brief printed on both sides: "Encabezado impar", "Encabezado par", "Pie impar", "Pie par".
+// A DOCX of three pages ("Foja 1" to "Foja 3") whose header and footer differ on the first page
+// (w:titlePg) and on even pages (w:evenAndOddHeaders), as Word writes a brief printed on both
+// sides: "Encabezado primera", "Encabezado impar", "Encabezado par", "Pie primera", "Pie impar",
+// "Pie par".
 QByteArray docxWithEvenPageHeaders();
-// The same in RTF (\facingp, \headerl and \headerr), the left pages' written first when
-// `leftFirst`.
+// The same in RTF (\titlepg, \facingp, \headerf, \headerl and \headerr, and their footers), the
+// left pages' written first when `leftFirst`.
 QByteArray rtfWithEvenPageHeaders(bool leftFirst);
 // A DOCX whose picture stands in the body between two paragraphs, outside any (w:pict of VML
 // straight in w:body, as some libraries write a scanned page), `picture` stored as media/image1.png.

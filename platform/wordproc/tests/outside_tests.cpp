@@ -8,6 +8,7 @@
 #include "host/tests/ChildProgram.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPages.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
@@ -428,42 +429,50 @@ TEST(OutsideDocuments, ContentControlsKeepTheirTextInTheirPlace) {
     }
 }
 
-// Headers and footers of their own on even pages (a brief printed on both sides): every page here
-// has the odd pages' own, and the even pages' are told at the open, in DOCX and in RTF whichever
-// of the two the file gives first.
-TEST(OutsideDocuments, EvenPagesHeadersAreToldAndEveryPageHasTheOddOnes) {
+// Headers and footers of their own on the first page and on even pages (a brief printed on both
+// sides), in DOCX and in RTF whichever of the two kinds of page the file gives first: the first
+// page's are kept, shown on the first page and saved in each of the editor's formats; every other
+// page has the odd pages' own, and the even pages' are told at the open.
+TEST(OutsideDocuments, FirstPageHeadersAreKeptAndEvenPagesOnesTold) {
     struct Case {
         const char* what;
         QByteArray bytes;
         int format;
         QString told;
-        bool footers;
     };
+    const QString two = QStringLiteral("2 encabezados o pies de página propios de las páginas pares: las "
+                                       "páginas pares llevan los de las impares y no se conservan");
+    // The header and the footer of each of the first three pages, as they are shown and printed.
+    const auto bands = [](const WpTextControl& control) {
+        QStringList shown;
+        WpPagination pages(control.refs());
+        for (int i = 0; i < std::min(3, pages.count()); ++i) {
+            const WpPage& page = pages.page(i);
+            shown << (page.header ? page.header->toPlainText().trimmed() : QString()) +
+                         QStringLiteral(" / ") +
+                         (page.footer ? page.footer->toPlainText().trimmed() : QString());
+        }
+        return shown;
+    };
+    const QStringList expected{QStringLiteral("Encabezado primera / Pie primera"),
+                               QStringLiteral("Encabezado impar / Pie impar"),
+                               QStringLiteral("Encabezado impar / Pie impar")};
     for (const Case& c : {
-             Case{"DOCX", wptest::docxWithEvenPageHeaders(), WpFormatDocx,
-                  QStringLiteral("2 encabezados o pies de página propios de las páginas pares: las páginas "
-                                 "pares llevan los de las impares y no se conservan"),
-                  true},
-             Case{
-                 "RTF, the right pages' first", wptest::rtfWithEvenPageHeaders(false), WpFormatRtf,
-                 QStringLiteral("1 encabezado o pie de página propio de las páginas pares: las páginas pares "
-                                "llevan el de las impares y no se conserva"),
-                 false},
-             Case{"RTF, the left pages' first", wptest::rtfWithEvenPageHeaders(true), WpFormatRtf,
-                  QStringLiteral("1 encabezado o pie de página propio de las páginas pares"), false},
+             Case{"DOCX", wptest::docxWithEvenPageHeaders(), WpFormatDocx, two},
+             Case{"RTF, the right pages' first", wptest::rtfWithEvenPageHeaders(false), WpFormatRtf, two},
+             Case{"RTF, the left pages' first", wptest::rtfWithEvenPageHeaders(true), WpFormatRtf, two},
          }) {
         WpTextControl control;
         ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
             << c.what << ": " << control.lastError().toStdString();
-        ASSERT_TRUE(control.refs().header) << c.what;
-        EXPECT_EQ(control.refs().header->toPlainText().trimmed(), QStringLiteral("Encabezado impar"))
-            << c.what;
-        if (c.footers) {
-            ASSERT_TRUE(control.refs().footer) << c.what;
-            EXPECT_EQ(control.refs().footer->toPlainText().trimmed(), QStringLiteral("Pie impar")) << c.what;
-        }
+        EXPECT_EQ(bands(control), expected) << c.what;
         EXPECT_TRUE(control.openNotice().contains(c.told))
             << c.what << ": " << control.openNotice().toStdString();
+        for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << c.what << ", " << saved;
+            EXPECT_EQ(bands(again), expected) << c.what << ", saved as " << saved;
+        }
     }
 }
 
