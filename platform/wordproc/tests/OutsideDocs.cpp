@@ -24,9 +24,31 @@ void putLe16(QByteArray& out, int v) {
     out.append(char((v >> 8) & 0xff));
 }
 
-const QByteArray kContentTypes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+// The package's list of its parts' types, as a maker of DOCX writes it: each kind of picture by
+// its extension, each part of the document by its name.
+QByteArray contentTypes(const QList<wordproc::ZipEntry>& parts) {
+    const QByteArray office = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Types "
+                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" "
+                       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                       "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                       "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+                       "<Override PartName=\"/word/document.xml\" ContentType=\"" +
+                       office + "document.main+xml\"/>";
+    for (const wordproc::ZipEntry& part : parts) {
+        const QString name = part.name.section(QLatin1Char('/'), -1);
+        for (const char* kind :
+             {"header", "footer", "settings", "styles", "numbering", "footnotes", "comments"})
+            if (part.name.startsWith(QLatin1String("word/")) && name.startsWith(QLatin1String(kind)) &&
+                name.endsWith(QLatin1String(".xml")))
+                types += "<Override PartName=\"/" + part.name.toUtf8() + "\" ContentType=\"" + office + kind +
+                         "+xml\"/>";
+    }
+    return types + "</Types>";
+}
 const QByteArray kPackageRels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
@@ -54,7 +76,7 @@ QByteArray vmlPicture(const char* relId) {
 }
 
 QByteArray docx(const QByteArray& body, const QByteArray& rels, QList<wordproc::ZipEntry> more) {
-    more.append({QStringLiteral("[Content_Types].xml"), kContentTypes, true});
+    more.append({QStringLiteral("[Content_Types].xml"), contentTypes(more), true});
     more.append({QStringLiteral("_rels/.rels"), kPackageRels, true});
     more.append({QStringLiteral("word/document.xml"),
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + kNamespaces + "><w:body>" + body +
