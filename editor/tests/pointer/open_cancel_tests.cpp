@@ -74,14 +74,19 @@ QByteArray judgmentNative(int paragraphs) {
 }
 
 // The progress window as the program shows it: its native window and where its "Cancelar" stands
-// in it, written by the program's thread as the window is shown, read by the hand's thread.
+// in it, written by the program's thread as the window is shown, read by the hand's thread; and
+// whether its "Cancelar" has been drawn, for a user clicks a button once it is there to see.
 struct ShownProgress : QObject {
     std::atomic<unsigned long> window{0};
     std::atomic<int> buttonX{0}, buttonY{0};
+    std::atomic<bool> drawn{false};
     bool hidden = false;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && watched->objectName() == QLatin1String("frmExportando"))
             hidden = true;
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("cmdCancelar") &&
+            static_cast<QWidget*>(watched)->window()->objectName() == QLatin1String("frmExportando"))
+            drawn = true;
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("frmExportando")) {
             auto* w = static_cast<QWidget*>(watched);
             if (auto* button = w->findChild<QPushButton*>(QStringLiteral("cmdCancelar"))) {
@@ -135,8 +140,12 @@ struct Hand {
         realinput::Place inside;
         if (!until([&] { return shown->window != 0; }, "the progress window came up")) return;
         const unsigned long window = shown->window;
+        // The window comes up on the X server before the program draws it: under load its first
+        // drawing may take a good part of a second, while the open goes on, and no user clicks a
+        // button before it is there.
         if (!until([&] { return realinput::placeOf(window, inside); },
                    "the X server showed the progress window") ||
+            !until([&] { return shown->drawn.load(); }, "the program drew the progress window") ||
             !until([&] { return wordproc::openWorkMs() - workBefore >= share * wholeMs; }, "its moment"))
             return;
         if (stop == Stop::Click) {
@@ -204,6 +213,7 @@ protected:
             return -1;
         }
         shown.window = 0;
+        shown.drawn = false;
         shown.hidden = false;
         Hand hand;
         hand.stop = stop;
