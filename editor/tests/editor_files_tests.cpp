@@ -19,7 +19,6 @@
 #include "report/Reports.h"
 #include "report/RowSource.h"
 #include "wordproc/WpExportFormats.h"
-#include "wordproc/WpImages.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
@@ -37,7 +36,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -138,20 +136,6 @@ TEST(EditorFiles, WhatTheEditorDoesNotKeepIsToldAtTheOpen) {
     }
 }
 
-namespace {
-
-// The pictures a document holds, as their bytes.
-QList<QByteArray> picturesIn(const QTextDocument* doc) {
-    QList<QByteArray> pictures;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                pictures.append(wordproc::imageData(doc, it.fragment().charFormat().toImageFormat()).bytes);
-    return pictures;
-}
-
-} // namespace
-
 // A scanned court file whose pages another program cut from its file in place after the open,
 // then emptied it: each save asks first, saying how many pages cannot be written whole; "Cancelar"
 // writes nothing, "Aceptar" writes the file without them, none of them cut.
@@ -174,7 +158,7 @@ TEST(EditorFiles, PagesCutFromTheirFileAfterTheOpenAreAskedAboutBeforeASave) {
     DocumentWindow* opened = e.frame->FileOpen(path);
     ASSERT_TRUE(opened);
     wordproc::WpTextControl* text = opened->WpTextControl1();
-    ASSERT_EQ(picturesIn(text->document()).size(), 6);
+    ASSERT_EQ(wptest::picturesKeptIn(text->document()).size(), 6);
     const qint64 whole = QFileInfo(path).size();
     for (const qint64 left : {whole * 6 / 10, qint64(0)}) {
         {
@@ -204,7 +188,7 @@ TEST(EditorFiles, PagesCutFromTheirFileAfterTheOpenAreAskedAboutBeforeASave) {
             wordproc::WpTextControl again;
             ASSERT_TRUE(again.load(saved, 0, editor::formatOfPath(saved)))
                 << step << ": " << again.lastError().toStdString();
-            const QList<QByteArray> written = picturesIn(again.document());
+            const QList<QByteArray> written = wptest::picturesKeptIn(again.document());
             EXPECT_EQ(written.size(), 6 - asked) << step;
             for (const QByteArray& picture : written)
                 EXPECT_TRUE(pages.contains(picture))

@@ -1,9 +1,12 @@
 #include "OutsideDocs.h"
 
+#include "wordproc/WpImages.h"
 #include "wordproc/WpZip.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <zlib.h>
@@ -572,6 +575,15 @@ QByteArray docxWithPictureBetweenParagraphs(const QByteArray& picture) {
                     paragraph("Foja 2"),
                 imageRel("rIdScan", QStringLiteral("media/image1.png")),
                 {{QStringLiteral("word/media/image1.png"), picture, false}});
+}
+
+QList<QByteArray> picturesKeptIn(const QTextDocument* doc) {
+    QList<QByteArray> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures.append(wordproc::imageData(doc, it.fragment().charFormat().toImageFormat()).bytes);
+    return pictures;
 }
 
 QByteArray docxWithUnreadParts() {

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+class QTextDocument;
+
 namespace wptest {
 
 // A picture of 8 x 6 pixels of one colour, with the top left pixel black.
@@ -96,5 +98,8 @@ QByteArray docxWithPictureBetweenParagraphs(const QByteArray& picture);
 // A DOCX with parts the editor cannot read: a piece of HTML carried whole (w:altChunk) and an
 // equation (m:oMath), between paragraphs of text.
 QByteArray docxWithUnreadParts();
+
+// The pictures a document's body holds, as the bytes it keeps of them, in their order.
+QList<QByteArray> picturesKeptIn(const QTextDocument* doc);
 
 } // namespace wptest

@@ -36,11 +36,8 @@ namespace {
 // The pictures of a document, decoded from the bytes it keeps of them.
 QList<QImage> picturesOf(const QTextDocument* doc) {
     QList<QImage> pictures;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                pictures.append(
-                    QImage::fromData(imageData(doc, it.fragment().charFormat().toImageFormat()).bytes));
+    for (const QByteArray& bytes : wptest::picturesKeptIn(doc))
+        pictures.append(QImage::fromData(bytes));
     return pictures;
 }
 
@@ -395,13 +392,8 @@ TEST(OutsidePictures, AJpegWithNoSizeToReadIsToldAndSavedAsItCame) {
             const QByteArray bytes = control.saveToBytes(saved);
             WpTextControl again;
             ASSERT_TRUE(again.loadFromBytes(bytes, saved)) << what << ", " << saved;
-            QList<QByteArray> kept;
-            for (QTextBlock b = again.refs().body->begin(); b.isValid(); b = b.next())
-                for (auto it = b.begin(); !it.atEnd(); ++it)
-                    if (it.fragment().charFormat().isImageFormat())
-                        kept.append(
-                            imageData(again.refs().body, it.fragment().charFormat().toImageFormat()).bytes);
-            EXPECT_EQ(kept, QList<QByteArray>{jpeg}) << what << ", " << saved;
+            EXPECT_EQ(wptest::picturesKeptIn(again.refs().body), QList<QByteArray>{jpeg})
+                << what << ", " << saved;
             EXPECT_TRUE(again.openNotice().startsWith(QStringLiteral("Una imagen del documento está dañada")))
                 << what << ", " << saved;
         }
