@@ -117,9 +117,9 @@ void LedgerWindow::showRows(data::Recordset& rs, const QString& text, const QVar
     bindGrid(rs, pickAlone);
 }
 
-void LedgerWindow::showUnpaidRows() {
+void LedgerWindow::showUnpaidRows(bool pickAlone) {
     showRows(ledgerRows(), sql("select * from %T where inscrip = ? and Estado = 'I' order by emision"),
-             {holder()});
+             {holder()}, pickAlone);
 }
 
 void LedgerWindow::showAllRows(bool pickAlone) {
@@ -265,7 +265,8 @@ void LedgerWindow::loadDebt() {
             if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
         }
     }
-    showUnpaidRows();
+    // The debt just loaded is listed, not picked: "Pago de Cuota" pays only a debt the user picked.
+    showUnpaidRows(false);
 }
 
 void LedgerWindow::selectRow() {
@@ -283,11 +284,16 @@ void LedgerWindow::selectRow() {
              {rowHolder, rs.value(QStringLiteral("emision"))});
 }
 
+void LedgerWindow::refuseUnpicked() {
+    // Said beside the list the debt is picked from, where the user's eyes go to pick it.
+    if (ledgerRows().isOpen())
+        host::MessageBoxes::refuseBeside(grid_ ? static_cast<QWidget*>(grid_) : this,
+                                         QStringLiteral("Debe seleccionar un registro"), kReportTitle);
+}
+
 void LedgerWindow::payDebt() {
     if (!picked_) {
-        if (ledgerRows().isOpen())
-            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
-                                     kReportTitle, this);
+        refuseUnpicked();
     } else if (standOnPickedDebt()) {
         data::Recordset& rs = ledgerRows();
         // A debt already paid keeps the day it was paid: a second click never writes today over it.
@@ -316,15 +322,15 @@ void LedgerWindow::payDebt() {
                 host::vbCritical, kReportTitle, this);
         }
     }
-    showAllRows();
+    // Paid or refused, no debt stands picked afterwards: the next payment is of a debt the user
+    // picks, never of one left alone in the view.
+    showAllRows(false);
 }
 
 void LedgerWindow::deleteSelectedDebt() {
     if (!picked_) {
-        if (ledgerRows().isOpen())
-            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
-                                     kReportTitle, this);
-        showAllRows();
+        refuseUnpicked();
+        showAllRows(false);
         return;
     }
     data::DataEnvironment& env = data::DataEnvironment::current();

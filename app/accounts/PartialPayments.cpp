@@ -107,10 +107,17 @@ void PartialPayments::selectDebt() {
     d.receipt = rs.value(QStringLiteral("emision"));
     d.detail = rs.value(QStringLiteral("detalle")).toString();
     d.amount = rs.value(QStringLiteral("monto")).toDouble();
-    // Another debt: a payment stored for the one before is no repeat of what is keyed now. The
-    // payment's detail is the user's own (how it was paid): the debt's detail is in the list above.
+    // Another debt: a payment stored for the one before is no repeat of what is keyed now.
     if (!debt_ || debt_->receipt != d.receipt || debt_->holder != d.holder) forgetLastStore(0);
     debt_ = d;
+    showDebt();
+}
+
+void PartialPayments::showDebt() {
+    // The payment's detail starts as the debt's own, to be kept or typed over (a Tab into the box
+    // selects it whole); the amount paid is keyed anew for each payment.
+    if (detail_) detail_->setPlainText(debt_ ? debt_->detail : QString());
+    if (auto* paid = control<qkxp::XPText>(QStringLiteral("XPText2"))) paid->setText(QString());
     refresh();
 }
 
@@ -177,7 +184,8 @@ void PartialPayments::recordPayment() {
     }
     switch (result.outcome) {
     case PaymentOutcome::Recorded:
-        refresh();
+        // The boxes are ready for the debt's next payment.
+        showDebt();
         return;
     case PaymentOutcome::MoreThanOwed:
         // The amount stays in its box, to be corrected.

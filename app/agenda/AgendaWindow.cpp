@@ -520,7 +520,7 @@ void AgendaWindow::clearNotePad() {
 
 void AgendaWindow::editTask(const AgendaRecord& task) {
     // The note pad takes the task: what the user typed there and has not placed is asked about first.
-    if (!mayDropTyping(0)) return;
+    if (!mayDropTyping(0, app::Dropping::Pick)) return;
     if (const int n = store_->find(task); n > 0) {
         loadIntoEditor(store_->record(n));
         return;

@@ -403,7 +403,7 @@ data::DbResult ClientsWindow::guardadatos(data::Recordset& rs) {
 }
 
 bool ClientsWindow::mayLeaveShownClient() {
-    if (mayDropTyping()) return true;
+    if (mayDropTyping(-1, Dropping::Pick)) return true;
     // Kept: the card goes on showing its client, which stays the selected one, highlighted in the
     // list when the list holds it, else no row is.
     setMemoriainscrip(shownClient_);
@@ -916,7 +916,7 @@ void ClientsWindow::caseSelected() {
     if (!hasRow(rs)) return;
     // The case's fields are filled again: their typing is asked about first; kept, the case they
     // show stays picked (or none is).
-    if (!mayDropTyping(kCasePanel)) {
+    if (!mayDropTyping(kCasePanel, Dropping::Pick)) {
         if (pickedCase_ == 0 || !rs.moveToKey(pickedCase_)) standBeforeFirst(rs);
         return;
     }
@@ -1161,7 +1161,7 @@ void ClientsWindow::allCases() {
 }
 
 void ClientsWindow::leaveCasePanel() {
-    if (mayDropTyping(kCasePanel)) closeCasePanel();
+    if (mayDropTyping(kCasePanel, Dropping::Leave)) closeCasePanel();
 }
 
 void ClientsWindow::closeCasePanel() {
@@ -1593,7 +1593,7 @@ void ClientsWindow::openLedger() {
 
 void ClientsWindow::openDebtors() {
     // The case panel closes below: what was typed there and not stored is asked about first.
-    if (!mayDropTyping(kCasePanel)) return;
+    if (!mayDropTyping(kCasePanel, Dropping::Leave)) return;
     context().DeudoresDesdePrincipal = 0;
     if (!rereadSelectedClient(
             QStringLiteral("Se debe seleccionar un cliente para poder acceder a la Recuperacion de deuda")))

@@ -569,7 +569,7 @@ void ControlPanelWindow::courtSelected() {
     if (!env || !hasCurrent(env->rsjusgado())) return;
     // The box shows the court picked: a name typed there and not stored is asked about first;
     // kept, the box and the court it renames stay, and so does the list's highlight.
-    if (!mayDropTyping(kCourtPanel)) {
+    if (!mayDropTyping(kCourtPanel, Dropping::Pick)) {
         highlightShownRow(env->rsjusgado(), shownCourt_);
         return;
     }
@@ -591,7 +591,7 @@ void ControlPanelWindow::departmentSelected() {
     }
     // As for the courts: the box shows the department that its "Guardar" renames, and a name typed
     // there and not stored is asked about first.
-    if (!mayDropTyping(kDepartmentPanel)) {
+    if (!mayDropTyping(kDepartmentPanel, Dropping::Pick)) {
         highlightShownRow(env->rsdeptojudi(), shownDepartment_);
         return;
     }
@@ -610,6 +610,11 @@ void ControlPanelWindow::departmentSelected() {
 
 void ControlPanelWindow::newCourt() {
     JuzgadoNuevo = 1;
+    // The box is the new court's, empty, and no court stands picked: a name typed there is added,
+    // never read as the court that was shown.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsjusgado());
+    showCurrentCourt();
+    focusBox("Text9");
 }
 
 void ControlPanelWindow::saveCourt() {
@@ -806,6 +811,16 @@ void ControlPanelWindow::deleteCourt() {
 
 void ControlPanelWindow::newDepartment() {
     DepartamentoNuevo = 1;
+    // As for a new court: the box empty, no department picked.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsdeptojudi());
+    showCurrentDepartment();
+    focusBox("Text2");
+}
+
+void ControlPanelWindow::focusBox(const char* name) {
+    // The keys go where the new name is typed.
+    if (auto* box = control<QWidget>(QString::fromLatin1(name)); box && box->isVisible())
+        box->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
@@ -1134,7 +1149,7 @@ bool ControlPanelWindow::standOnUser() {
 void ControlPanelWindow::userPicked() {
     // What the user panel holds typed and not stored (a new user's name, passwords, permissions)
     // is asked about first; kept, the panel and its user stay.
-    if (!mayDropTyping(kUserPanel)) {
+    if (!mayDropTyping(kUserPanel, Dropping::Pick)) {
         if (data::DataEnvironment* env = environment()) highlightShownRow(env->rsusuario(), shownUser_);
         return;
     }
@@ -1148,8 +1163,12 @@ void ControlPanelWindow::userPicked() {
 
 void ControlPanelWindow::newUser() {
     // The panel is emptied for the new user: its typing is asked about first.
-    if (!mayDropTyping(kUserPanel)) return;
+    if (!mayDropTyping(kUserPanel, Dropping::New)) return;
     AgregaUsuario = 1;
+    // No user stands picked, and the access boxes start empty: a password or permission typed for
+    // the new user never goes to, or comes from, the one shown before.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsusuario());
+    showCurrentUser();
     // The name box says no name is typed yet, and the keys go there with it picked: the name typed
     // replaces it.
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) {
@@ -1161,10 +1180,6 @@ void ControlPanelWindow::newUser() {
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText23"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText24"))) t->setText(QString());
-    // A new user starts with no access: the boxes no longer show the highlighted user's, which
-    // would otherwise be handed on to whoever is added.
-    for (const auto& [box, field] : kPermissionBoxes)
-        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box))) check->setValue(0);
 }
 
 namespace {

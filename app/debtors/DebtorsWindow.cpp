@@ -283,7 +283,7 @@ void DebtorsWindow::selectRow() {
     // The card is filled again with the debtor picked (or found alone by a search): what the user
     // typed there and has not stored is asked about first; kept, the card goes on showing its
     // debtor, highlighted when the list holds it.
-    if (!mayDropTyping(0)) {
+    if (!mayDropTyping(0, Dropping::Pick)) {
         if (!(shown_ && rs.moveToKey(*shown_))) standBeforeFirst(rs);
         return;
     }
@@ -342,7 +342,7 @@ void DebtorsWindow::listAllDebtors() {
 
 void DebtorsWindow::newDebtor() {
     // The card is emptied for the new debtor: its typing is asked about first.
-    if (!mayDropTyping(0)) return;
+    if (!mayDropTyping(0, Dropping::New)) return;
     context().CuentaNueva = 1;
     shown_.reset();
     // No debtor is picked while a new one is typed: the grid highlights none, and delete, mail and

@@ -2,6 +2,8 @@
 
 #include "host/Services.h"
 
+#include <QStringList>
+
 namespace app {
 
 QString changeQuestion(const QString& row, const QString& stored, const std::optional<QString>& typed) {
@@ -62,6 +64,35 @@ QString storeAgainQuestion(const QString& what, const QList<BoxChange>& entry) {
     return QStringLiteral("Acaba de guardar %1 con estos mismos datos%2. Si lo guarda otra vez, quedarán dos "
                           "iguales.¿Continua?")
         .arg(what, data);
+}
+
+QString dropTypingQuestion(const QStringList& lines, Dropping how, const RowNoun& row) {
+    if (how == Dropping::Exit || row.noun.isEmpty()) return host::AppExit::unsavedTypingQuestion(lines);
+    const QString a = row.feminine ? QStringLiteral("una %1 nueva") : QStringLiteral("un %1 nuevo");
+    const QString the = row.feminine ? QStringLiteral("la %1") : QStringLiteral("el %1");
+    // What the user did, in the words of the sentence and of the question after it.
+    QString done, asked;
+    switch (how) {
+    case Dropping::Pick:
+        done = QStringLiteral("Si cambia de %1").arg(row.noun);
+        asked = QStringLiteral("¿Cambiar de %1 sin guardarlos?").arg(row.noun);
+        break;
+    case Dropping::New:
+        done = QStringLiteral("Si empieza ") + a.arg(row.noun);
+        asked = QStringLiteral("¿Empezar ") + a.arg(row.noun) + QStringLiteral(" sin guardarlos?");
+        break;
+    case Dropping::Leave:
+    case Dropping::Exit:
+        done = QStringLiteral("Si deja ") + the.arg(row.noun);
+        asked = QStringLiteral("¿Dejar ") + the.arg(row.noun) + QStringLiteral(" sin guardarlos?");
+        break;
+    }
+    QString text = QStringLiteral("Hay datos escritos que todavía no se guardaron:\r\n");
+    for (const QString& line : lines)
+        text += QStringLiteral("\r\n    ") + line;
+    return text + QStringLiteral("\r\n\r\n%1, se pierden. Para guardarlos, elija Cancelar y use el botón de "
+                                 "guardar.\r\n%2")
+                      .arg(done, asked);
 }
 
 QString storeAgainTitle() {

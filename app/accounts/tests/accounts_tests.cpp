@@ -1002,14 +1002,14 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     grid->clickRow(0);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("1.000,00"));
-    // The payment's detail is the user's own: the debt's stays in the list.
-    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
+    // The payment's detail starts as the debt's own.
+    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 1"));
 
     grid->clickRow(1);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("300,00"))
         << "the debtor's payment on receipt 2 is not this debt's";
-    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
+    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 2"));
 
     const struct {
         QString typed;
@@ -1020,9 +1020,11 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         {QStringLiteral("99.5"), QStringLiteral("100,00")},
         {QStringLiteral("50"), QStringLiteral("50,00")},
     };
-    w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2026, 3, 2));
     for (const auto& s : steps) {
+        // Each payment comes with the debt's detail and an empty amount: both are typed over.
+        EXPECT_EQ(paid->text(), QString()) << s.typed.toStdString();
+        w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
         paid->setText(s.typed);
         click(w, "XPButton12");
         EXPECT_EQ(owed->text(), s.owed) << s.typed.toStdString();
@@ -1102,7 +1104,10 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{QStringLiteral("Debe haber seleccionado un trabajo impago")});
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 0);
+    // The amount was typed for no debt: the pick asks, and the debt comes with its boxes empty.
+    host::MessageBoxes::scriptAnswers({host::vbOK});
     clickRow(debts, 0);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText2")->text(), QString());
     EXPECT_EQ(highlightedRows(debts), 1);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     host::MessageBoxes::clearShown();

@@ -337,7 +337,7 @@ const std::vector<PanelCase>& panelCases() {
          QStringLiteral("select count(*) from pagosparcial"),
          QStringLiteral("1"),
          QStringLiteral("select count(*) from pagosparcial"),
-         "Text1", // the payment's detail comes first
+         "XPText2", // the next payment is keyed from its amount, the debt's detail given
          true},
         {"Form12",
          0,
@@ -351,7 +351,7 @@ const std::vector<PanelCase>& panelCases() {
          QStringLiteral("select count(*) from pagosparcial"),
          QStringLiteral("1"),
          QStringLiteral("select count(*) from pagosparcial"),
-         "Text1", // the payment's detail comes first
+         "XPText2", // the next payment is keyed from its amount, the debt's detail given
          true},
         // Deudores: a debtor added with "Nuevo Deudor", and the next debtor keyed over it.
         {"Form10",
@@ -847,8 +847,11 @@ TEST(StoredRows, ANewCedulaAfterNoToTheNumberQuestionAsksBeforeDroppingTheTyping
     EXPECT_EQ(textOf(w->findChild<QWidget*>(QStringLiteral("XPText2"))), QStringLiteral("350"));
 }
 
-// Pagos Parciales: the payment's detail is the user's own, not the debt's; and it is stored as typed.
-TEST(StoredRows, APartialPaymentsDetailDoesNotComeWithTheDebtsDetail) {
+// Pagos Parciales, with the keys: a debt picked brings its own detail into "Detalle", which a Tab
+// selects whole, so that what is typed replaces it; a payment keyed without touching it is stored
+// with the debt's detail. After a store "Monto Pagado" is empty and holds the keys, and a second
+// Enter neither stores again nor breaks a line in the next payment's detail.
+TEST(StoredRows, APartialPaymentsDetailStartsAsTheDebtsOwnAndIsTypedOver) {
     Firm firm;
     debtCase(firm, "cuentacorr");
     app::context().ClienteActual = QStringLiteral("5");
@@ -857,16 +860,40 @@ TEST(StoredRows, APartialPaymentsDetailDoesNotComeWithTheDebtsDetail) {
     app::Modules::show(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QApplication::setActiveWindow(w);
-    clickRow(*w, "DataGrid1", 0);
-    EXPECT_EQ(textOf(w->findChild<QWidget*>(QStringLiteral("Text1"))), QString());
-    put(*w, {"XPText2", QStringLiteral("500")});
+    auto* debts = w->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
     auto* detail = w->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-    ASSERT_TRUE(detail);
-    detail->setFocus(Qt::MouseFocusReason);
+    auto* amount = w->findChild<qkxp::XPText*>(QStringLiteral("XPText2"));
+    auto* store = w->findChild<qkxp::XPButton*>(QStringLiteral("XPButton12"));
+    ASSERT_TRUE(debts && detail && amount && store);
+    debts->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(debts, Qt::Key_Space);
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios"));
+
+    detail->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(detail->textCursor().selectedText(), QStringLiteral("Honorarios"));
     QTest::keyClicks(detail, QStringLiteral("Pago a cuenta"));
+    put(*w, {"XPText2", QStringLiteral("500")});
+    store->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(store, Qt::Key_Return);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select group_concat(detalle, '|') from pagosparcial where monto = 500"))
+            .toString(),
+        QStringLiteral("Pago a cuenta"));
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios")) << "the next payment's detail";
+    EXPECT_EQ(amount->text(), QString()) << "the amount just stored is no next payment's";
+
+    // Enter again, where the keys stand: nothing more stored, no line break anywhere.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from pagosparcial")).toInt(), 1);
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios"));
+
+    // A payment keyed without touching the detail keeps the debt's.
+    put(*w, {"XPText2", QStringLiteral("200")});
     press(*w, "XPButton12");
-    EXPECT_EQ(firm.value(QStringLiteral("select detalle from pagosparcial")).toString(),
-              QStringLiteral("Pago a cuenta"));
+    EXPECT_EQ(firm.value(QStringLiteral("select detalle from pagosparcial where monto = 200")).toString(),
+              QStringLiteral("Honorarios"));
 }
 
 int main(int argc, char** argv) {
