@@ -449,11 +449,15 @@ void CaseFolderWindow::keepNoticesEditable(bool editable) {
         if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
             notes->setReadOnly(!editable);
         std::vector<const char*> picks(std::begin(k.dates), std::end(k.dates));
-        picks.insert(picks.end(), {k.numberBox, k.amountBox, k.court});
+        picks.push_back(k.court);
         for (const auto& [box, column] : k.checks)
             if (box) picks.push_back(box);
         for (const char* name : picks)
             if (auto* box = control<QWidget>(QString::fromLatin1(name))) box->setEnabled(editable);
+        // Every themed box of the panel: the number, the amount, the frame under the notes.
+        if (auto* panel = control<QWidget>(QString::fromLatin1(k.panel)))
+            for (qkxp::XPText* box : panel->findChildren<qkxp::XPText*>())
+                box->setEnabled(editable);
     }
 }
 

@@ -1154,9 +1154,10 @@ void ClientsWindow::allCases() {
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) grid->bind(&cases);
     setCaseGridColumns(false);
     // The case the fields show stays picked and highlighted; gone (deleted by another copy), the
-    // fields are emptied.
+    // fields are emptied. A new case being typed belongs to no row of the list: it stays, with
+    // none picked.
     if (pickedCase_ != 0 && cases.moveToKey(pickedCase_)) return;
-    clearCaseFields();
+    if (expedientenuevo != 1) clearCaseFields();
     standBeforeFirst(cases);
 }
 

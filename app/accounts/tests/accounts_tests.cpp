@@ -484,6 +484,45 @@ TEST(ClientLedger, AmountsAreReadAsTheUserWritesThem) {
     EXPECT_DOUBLE_EQ(lastAmount().toDouble(), 1.5);
 }
 
+// "Pago de Cuota" pays the debt the user picked, never one that stands alone after a store: the
+// first debt of a client, just loaded, is listed unpicked, and paying then is refused beside the
+// list, nothing paid; picked, it is paid, and afterwards no debt stands picked again.
+TEST(ClientLedger, ADebtJustLoadedIsNotPaidUnpicked) {
+    for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        Firm firm;
+        const char* table = app::accounts::ledgerInfo(ledger).table;
+        app::context().ClienteActual = QStringLiteral("7");
+        app::context().DeudorActual = 7;
+        app::context().CuentaCorrDesdePrincipal = 0;
+        app::context().CCDeudorDesdePrincipal = 0;
+        LedgerWindow w(ledger);
+        showAndWait(w);
+        auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+        typeOver(w.detailBox(), QStringLiteral("Honorarios"));
+        typeOver(typingLine(w, "XPText3"), QStringLiteral("1500"));
+        press(w, "XPButton1"); // "Cargar Deuda"
+        ASSERT_EQ(firm.count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 1);
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+        EXPECT_EQ(highlightedRows(grid), 0) << "the debt just loaded looks picked";
+        host::MessageBoxes::clearShown();
+        press(w, "XPButton4"); // "Pago de Cuota"
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+        EXPECT_TRUE(host::MessageBoxes::shownBeside(grid)) << "not told beside the list";
+        EXPECT_EQ(firm.count(
+                      QStringLiteral("select count(*) from %1 where Estado = 'P'").arg(QLatin1String(table))),
+                  0);
+        EXPECT_EQ(highlightedRows(grid), 0);
+
+        clickRow(grid, 0);
+        press(w, "XPButton4");
+        EXPECT_EQ(firm.count(
+                      QStringLiteral("select count(*) from %1 where Estado = 'P'").arg(QLatin1String(table))),
+                  1);
+        EXPECT_EQ(highlightedRows(grid), 0) << "a debt stands picked after the payment";
+    }
+}
+
 // The grid highlights a row only when it is the one that paying and deleting act on.
 TEST(ClientLedger, NoRowLooksPickedUntilTheUserPicksOne) {
     Firm firm;
