@@ -944,6 +944,18 @@ bool typingAsked() {
     return false;
 }
 
+// How many results the running test has given, and whether one of them since `from` stopped a
+// step (a failed ASSERT in a helper).
+int testResults() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+bool stoppedSince(int from) {
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < r->total_part_count(); ++i)
+        if (r->GetTestPartResult(i).fatally_failed()) return true;
+    return false;
+}
+
 // The rows of a table by rowid, without the one the panel may change.
 std::map<qint64, QString> rowsBesides(Firm& f, const char* table, const QVariant& allowed) {
     std::map<qint64, QString> rows;
@@ -952,6 +964,165 @@ std::map<qint64, QString> rowsBesides(Firm& f, const char* table, const QVariant
         if (allowed.isNull() || rowid != allowed.toLongLong()) rows[rowid] = line;
     }
     return rows;
+}
+
+} // namespace
+
+namespace {
+
+void typingStaysWithItsRow(const PanelCase& c) {
+    SCOPED_TRACE(keyOf(c));
+    const int from = testResults();
+    const auto found = rowChecks().find(keyOf(c));
+    ASSERT_NE(found, rowChecks().end()) << "no table to read this panel's stores back from";
+    const RowCheck& check = found->second;
+    // The case's firm, made once and copied for every window.
+    QTemporaryDir kept;
+    const QString prepared = kept.filePath(QStringLiteral("prepared.db"));
+    app::Context context;
+    {
+        Firm firm;
+        if (c.prepare) c.prepare(firm);
+        if (check.more) check.more(firm);
+        firm.settle();
+        ASSERT_TRUE(QFile::copy(firm.databasePath(), prepared));
+        context = app::context();
+    }
+    for (const bool renaming : {false, true}) {
+        if (renaming && !c.pickStored) continue;
+        SCOPED_TRACE(renaming ? "a stored row typed over" : "a new entry");
+        std::vector<Entry> typed = renaming ? c.rename : c.entry;
+        std::unique_ptr<Firm> firm;
+        QPointer<QWidget> w;
+        QVariant parent, allowed; // the typing's row, and the stored row it may change
+        // The panel brought to its row, and the entry typed.
+        const auto typeEntry = [&] {
+            if (renaming)
+                c.pickStored(*w);
+            else if (c.start)
+                c.start(*w);
+            const QString& allowedSql = renaming ? check.renamedSql : check.changedSql;
+            allowed = allowedSql.isEmpty() ? QVariant() : firm->value(allowedSql);
+            parent = check.parentSql.isEmpty() || renaming ? QVariant() : firm->value(check.parentSql);
+            for (const Entry& e : typed)
+                put(*w, e);
+        };
+        const auto setUp = [&] {
+            delete w; // the window before, typing and all
+            firm.reset();
+            firm = std::make_unique<Firm>(prepared);
+            app::context() = context;
+            openOthersEmpty(c.design);
+            w = fromRegistry(c.design);
+            ASSERT_TRUE(w);
+            // Panels slide in at once.
+            if (auto* effect = w->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) {
+                effect->stepInterval = 1;
+                effect->steps = 1;
+            }
+            app::Modules::show(w, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            QApplication::setActiveWindow(w);
+            typeEntry();
+        };
+        const auto typingShown = [&] {
+            QWidget* first = w ? w->findChild<QWidget*>(QString::fromLatin1(typed.front().box)) : nullptr;
+            return first && first->isVisible() && textOf(first) == typed.front().text;
+        };
+        const auto act = [&](const Way& way, host::MsgResult answer) {
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({answer});
+            way.act(*w);
+            QCoreApplication::processEvents();
+            closeOthers(w);
+        };
+        setUp();
+        if (stoppedSince(from)) return;
+        const std::vector<Way> ways = waysOfChangingTheRow(*w, c);
+        std::vector<const Way*> asked;
+        // "Cancelar": the ways one after the other, each with the store after it.
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name.toStdString() + ", \"Cancelar\"");
+            if (!w || !w->isVisible()) setUp();
+            if (stoppedSince(from)) return;
+            // Typing of its own for each way, unstored: a new entry begun again, or the stored
+            // row (picked again when out of sight) typed over once more with other values.
+            const auto* designed = qobject_cast<app::DesignedWindow*>(w.data());
+            if (!typingShown() || !designed || designed->unsavedTyping().isEmpty()) {
+                if (!renaming) {
+                    typeEntry();
+                } else {
+                    QWidget* first = w->findChild<QWidget*>(QString::fromLatin1(typed.front().box));
+                    if (!first || !first->isVisible()) {
+                        c.pickStored(*w);
+                        allowed = firm->value(check.renamedSql);
+                    }
+                    for (Entry& e : typed) {
+                        e.text = otherValue(e.text);
+                        put(*w, e);
+                    }
+                }
+            }
+            if (stoppedSince(from)) return;
+            const qint64 last = firm->value(QStringLiteral("select ifnull(max(rowid), 0) from %1")
+                                                .arg(QLatin1String(check.table)))
+                                    .toLongLong();
+            const std::map<qint64, QString> before = rowsBesides(*firm, check.table, allowed);
+            act(way, host::vbCancel);
+            if (typingAsked()) asked.push_back(&way);
+            if (!w || !w->isVisible()) {
+                ADD_FAILURE() << "the window went with its typing";
+                continue;
+            }
+            EXPECT_TRUE(typingShown())
+                << (typingAsked() ? "\"Cancelar\" dropped the typing" : "the typing went unasked")
+                << "; shown: " << shown().toStdString();
+            // The store, where the panel still offers it.
+            auto* save = w->findChild<qkxp::XPButton*>(QString::fromLatin1(c.save));
+            if (save && save->isVisible() && save->isEnabled()) {
+                host::MessageBoxes::clearShown();
+                host::MessageBoxes::scriptAnswers({host::vbYes, host::vbYes, host::vbYes, host::vbYes});
+                QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+                QCoreApplication::processEvents();
+            }
+            std::map<qint64, QString> after = rowsBesides(*firm, check.table, allowed);
+            std::map<qint64, QString> added;
+            for (auto it = after.upper_bound(last); it != after.end();)
+                added.insert(after.extract(it++));
+            EXPECT_EQ(after, before) << "another row changed; shown: " << shown().toStdString();
+            if (renaming) {
+                EXPECT_TRUE(added.empty()) << "a row was added: " << added.begin()->second.toStdString();
+            } else if (check.parentColumn) {
+                EXPECT_EQ(firm->value(QStringLiteral("select count(*) from %1 where rowid > ? and "
+                                                     "ifnull(cast(%2 as text), '') <> cast(? as text)")
+                                          .arg(QLatin1String(check.table), QLatin1String(check.parentColumn)),
+                                      {last, parent})
+                              .toInt(),
+                          0)
+                    << "stored under another row; shown: " << shown().toStdString();
+            }
+        }
+        // "Aceptar" where the typing was asked about: brought back to its row and typed again,
+        // it is out of sight once the user lets it go.
+        typed = renaming ? c.rename : c.entry;
+        bool fresh = false;
+        for (const Way* way : asked) {
+            SCOPED_TRACE(way->name.toStdString() + ", \"Aceptar\"");
+            // From a window as it opens (the lists as they were before any search); a stored
+            // row is picked again from the start, since picking it may add it first.
+            if (!fresh || renaming || !w || !w->isVisible())
+                setUp();
+            else
+                typeEntry();
+            fresh = true;
+            if (stoppedSince(from)) return;
+            ASSERT_TRUE(typingShown());
+            act(*way, host::vbOK);
+            EXPECT_TRUE(typingAsked()) << "asked after \"Cancelar\", not now";
+            EXPECT_FALSE(typingShown()) << "\"Aceptar\" left the typing in sight";
+        }
+        delete w;
+    }
 }
 
 } // namespace
@@ -966,160 +1137,9 @@ std::map<qint64, QString> rowsBesides(Firm& f, const char* table, const QVariant
 // click that picks a row of a list reaches the same gate:
 // DataGridTest.EveryWayOfPickingARowAsksTheGateFirst.)
 TEST(StoredRows, TypingIsStoredUnderTheRowItWasTypedForOrNowhere) {
-    for (const PanelCase& c : panelCases()) {
-        SCOPED_TRACE(keyOf(c));
-        const auto found = rowChecks().find(keyOf(c));
-        ASSERT_NE(found, rowChecks().end()) << "no table to read this panel's stores back from";
-        const RowCheck& check = found->second;
-        // The case's firm, made once and copied for every window.
-        QTemporaryDir kept;
-        const QString prepared = kept.filePath(QStringLiteral("prepared.db"));
-        app::Context context;
-        {
-            Firm firm;
-            if (c.prepare) c.prepare(firm);
-            if (check.more) check.more(firm);
-            firm.settle();
-            ASSERT_TRUE(QFile::copy(firm.databasePath(), prepared));
-            context = app::context();
-        }
-        for (const bool renaming : {false, true}) {
-            if (renaming && !c.pickStored) continue;
-            SCOPED_TRACE(renaming ? "a stored row typed over" : "a new entry");
-            std::vector<Entry> typed = renaming ? c.rename : c.entry;
-            std::unique_ptr<Firm> firm;
-            QPointer<QWidget> w;
-            QVariant parent, allowed; // the typing's row, and the stored row it may change
-            // The panel brought to its row, and the entry typed.
-            const auto typeEntry = [&] {
-                if (renaming)
-                    c.pickStored(*w);
-                else if (c.start)
-                    c.start(*w);
-                const QString& allowedSql = renaming ? check.renamedSql : check.changedSql;
-                allowed = allowedSql.isEmpty() ? QVariant() : firm->value(allowedSql);
-                parent = check.parentSql.isEmpty() || renaming ? QVariant() : firm->value(check.parentSql);
-                for (const Entry& e : typed)
-                    put(*w, e);
-            };
-            const auto setUp = [&] {
-                delete w; // the window before, typing and all
-                firm.reset();
-                firm = std::make_unique<Firm>(prepared);
-                app::context() = context;
-                openOthersEmpty(c.design);
-                w = fromRegistry(c.design);
-                ASSERT_TRUE(w);
-                // Panels slide in at once.
-                if (auto* effect = w->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) {
-                    effect->stepInterval = 1;
-                    effect->steps = 1;
-                }
-                app::Modules::show(w, nullptr);
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-                QApplication::setActiveWindow(w);
-                typeEntry();
-            };
-            const auto typingShown = [&] {
-                QWidget* first = w ? w->findChild<QWidget*>(QString::fromLatin1(typed.front().box)) : nullptr;
-                return first && first->isVisible() && textOf(first) == typed.front().text;
-            };
-            const auto act = [&](const Way& way, host::MsgResult answer) {
-                host::MessageBoxes::clearShown();
-                host::MessageBoxes::scriptAnswers({answer});
-                way.act(*w);
-                QCoreApplication::processEvents();
-                closeOthers(w);
-            };
-            setUp();
-            ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            const std::vector<Way> ways = waysOfChangingTheRow(*w, c);
-            std::vector<const Way*> asked;
-            // "Cancelar": the ways one after the other, each with the store after it.
-            for (const Way& way : ways) {
-                SCOPED_TRACE(way.name.toStdString() + ", \"Cancelar\"");
-                if (!w || !w->isVisible()) setUp();
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
-                // Typing of its own for each way, unstored: a new entry begun again, or the stored
-                // row (picked again when out of sight) typed over once more with other values.
-                const auto* designed = qobject_cast<app::DesignedWindow*>(w.data());
-                if (!typingShown() || !designed || designed->unsavedTyping().isEmpty()) {
-                    if (!renaming) {
-                        typeEntry();
-                    } else {
-                        QWidget* first = w->findChild<QWidget*>(QString::fromLatin1(typed.front().box));
-                        if (!first || !first->isVisible()) {
-                            c.pickStored(*w);
-                            allowed = firm->value(check.renamedSql);
-                        }
-                        for (Entry& e : typed) {
-                            e.text = otherValue(e.text);
-                            put(*w, e);
-                        }
-                    }
-                }
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
-                const qint64 last = firm->value(QStringLiteral("select ifnull(max(rowid), 0) from %1")
-                                                    .arg(QLatin1String(check.table)))
-                                        .toLongLong();
-                const std::map<qint64, QString> before = rowsBesides(*firm, check.table, allowed);
-                act(way, host::vbCancel);
-                if (typingAsked()) asked.push_back(&way);
-                if (!w || !w->isVisible()) {
-                    ADD_FAILURE() << "the window went with its typing";
-                    continue;
-                }
-                EXPECT_TRUE(typingShown())
-                    << (typingAsked() ? "\"Cancelar\" dropped the typing" : "the typing went unasked")
-                    << "; shown: " << shown().toStdString();
-                // The store, where the panel still offers it.
-                auto* save = w->findChild<qkxp::XPButton*>(QString::fromLatin1(c.save));
-                if (save && save->isVisible() && save->isEnabled()) {
-                    host::MessageBoxes::clearShown();
-                    host::MessageBoxes::scriptAnswers({host::vbYes, host::vbYes, host::vbYes, host::vbYes});
-                    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-                    QCoreApplication::processEvents();
-                }
-                std::map<qint64, QString> after = rowsBesides(*firm, check.table, allowed);
-                std::map<qint64, QString> added;
-                for (auto it = after.upper_bound(last); it != after.end();)
-                    added.insert(after.extract(it++));
-                EXPECT_EQ(after, before) << "another row changed; shown: " << shown().toStdString();
-                if (renaming) {
-                    EXPECT_TRUE(added.empty()) << "a row was added: " << added.begin()->second.toStdString();
-                } else if (check.parentColumn) {
-                    EXPECT_EQ(
-                        firm->value(QStringLiteral("select count(*) from %1 where rowid > ? and "
-                                                   "ifnull(cast(%2 as text), '') <> cast(? as text)")
-                                        .arg(QLatin1String(check.table), QLatin1String(check.parentColumn)),
-                                    {last, parent})
-                            .toInt(),
-                        0)
-                        << "stored under another row; shown: " << shown().toStdString();
-                }
-            }
-            // "Aceptar" where the typing was asked about: brought back to its row and typed again,
-            // it is out of sight once the user lets it go.
-            typed = renaming ? c.rename : c.entry;
-            bool fresh = false;
-            for (const Way* way : asked) {
-                SCOPED_TRACE(way->name.toStdString() + ", \"Aceptar\"");
-                // From a window as it opens (the lists as they were before any search); a stored
-                // row is picked again from the start, since picking it may add it first.
-                if (!fresh || renaming || !w || !w->isVisible())
-                    setUp();
-                else
-                    typeEntry();
-                fresh = true;
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
-                ASSERT_TRUE(typingShown());
-                act(*way, host::vbOK);
-                EXPECT_TRUE(typingAsked()) << "asked after \"Cancelar\", not now";
-                EXPECT_FALSE(typingShown()) << "\"Aceptar\" left the typing in sight";
-            }
-            delete w;
-        }
-    }
+    // Each panel on its own: a panel that stops short leaves the next ones tried.
+    for (const PanelCase& c : panelCases())
+        typingStaysWithItsRow(c);
 }
 
 // The issue's own steps. Clientes: a phone typed on a client, then another client picked with Space
