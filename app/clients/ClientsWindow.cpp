@@ -402,8 +402,8 @@ data::DbResult ClientsWindow::guardadatos(data::Recordset& rs) {
     return clientBoxes_.setChanged(rs, writes);
 }
 
-bool ClientsWindow::mayLeaveShownClient() {
-    if (mayDropTyping(-1, Dropping::Pick)) return true;
+bool ClientsWindow::mayLeaveShownClient(Dropping how) {
+    if (mayDropTyping(-1, how)) return true;
     // Kept: the card goes on showing its client, which stays the selected one, highlighted in the
     // list when the list holds it, else no row is.
     setMemoriainscrip(shownClient_);
@@ -484,7 +484,7 @@ void ClientsWindow::followSelectedClient() {
 
 void ClientsWindow::newClient() {
     // The card is emptied for the new client: the typing it holds is asked about first.
-    if (!mayLeaveShownClient()) return;
+    if (!mayLeaveShownClient(Dropping::New)) return;
     setMemoriainscrip(0);
     context().CuentaNueva = 1;
     limpiatodo();

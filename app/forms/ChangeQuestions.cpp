@@ -54,16 +54,21 @@ bool askToRename(const QString& row, const QList<BoxChange>& changes, const QStr
 }
 
 QString storeAgainQuestion(const QString& what, const QList<BoxChange>& entry) {
+    // Each box once, by its caption; one of no caption by what it holds.
     QStringList parts;
-    for (const BoxChange& box : entry)
-        if (!box.now.simplified().isEmpty())
-            parts << (box.caption.isEmpty() ? quoted(box.now)
-                                            : box.caption + QLatin1Char(' ') + quoted(box.now));
+    for (const BoxChange& box : entry) {
+        if (box.now.simplified().isEmpty()) continue;
+        const QString part =
+            box.caption.isEmpty() ? quoted(box.now) : box.caption + QLatin1Char(' ') + quoted(box.now);
+        if (!parts.contains(part)) parts << part;
+    }
     const QString data =
         parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
-    return QStringLiteral("Acaba de guardar %1 con estos mismos datos%2. Si lo guarda otra vez, quedarán dos "
+    // "una deuda": "la" guarda otra vez; "un pago": "lo".
+    const QString it = what.startsWith(QStringLiteral("una ")) ? QStringLiteral("la") : QStringLiteral("lo");
+    return QStringLiteral("Acaba de guardar %1 con estos mismos datos%2. Si %3 guarda otra vez, quedarán dos "
                           "iguales.¿Continua?")
-        .arg(what, data);
+        .arg(what, data, it);
 }
 
 QString dropTypingQuestion(const QStringList& lines, Dropping how, const RowNoun& row) {

@@ -155,9 +155,18 @@ bool holdsValue(const QWidget* w) {
     return button && button->isCheckable();
 }
 
-// The caption the window shows for a box: the label just before it on its line, else the one
-// just above it.
+// The caption the window shows for a box: a check box's own, else the label just before it on its
+// line, else the one just above it.
 QString captionOf(const QWidget* box) {
+    QString own;
+    if (const auto* check = qobject_cast<const widgets::XpCheckBox*>(box))
+        own = check->caption();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(box))
+        own = button->text();
+    own = own.simplified().remove(QLatin1Char('&'));
+    while (own.endsWith(QLatin1Char(':')))
+        own.chop(1);
+    if (!own.trimmed().isEmpty()) return own.trimmed();
     const QWidget* parent = box->parentWidget();
     if (!parent) return {};
     const QRect at = box->geometry();
@@ -475,7 +484,13 @@ QList<BoxChange> TypingWatch::entry(int panel) const {
         for (const QWidget* up = w->parentWidget(); up && up != window_; up = up->parentWidget())
             inner = inner || holdsValue(up);
         if (inner) continue;
-        const QString now = shownValue(w);
+        // A check box reads as the user reads it: ticked or not.
+        const bool ticks = qobject_cast<const widgets::XpCheckBox*>(w) ||
+                           (qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QComboBox*>(w));
+        const QString value = shownValue(w);
+        const QString now = !ticks                                           ? value
+                            : value.isEmpty() || value == QLatin1String("0") ? QStringLiteral("no")
+                                                                             : QStringLiteral("sí");
         found.emplace_back(w->mapTo(window_, QPoint(0, 0)), BoxChange{captionOf(w), now, now});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -656,6 +657,20 @@ TEST(StoredRows, EveryStoreLeavesTheKeysWhereTheNextEntryStartsAndStoresOnce) {
             continue;
         }
         EXPECT_EQ(asked->style & host::vbDefaultButton2, host::vbDefaultButton2) << asked->text.toStdString();
+        // It names each box once, and speaks of the row as what it is ("una deuda": "la").
+        const bool feminine = asked->text.startsWith(QStringLiteral("Acaba de guardar una "));
+        EXPECT_TRUE(
+            asked->text.contains(feminine ? QStringLiteral("Si la guarda") : QStringLiteral("Si lo guarda")))
+            << asked->text.toStdString();
+        QStringList named;
+        QRegularExpressionMatchIterator boxes =
+            QRegularExpression(QStringLiteral("(?:datos \\(|, )([^«»(),]*?) ?«")).globalMatch(asked->text);
+        while (boxes.hasNext()) {
+            const QString caption = boxes.next().captured(1);
+            EXPECT_FALSE(named.contains(caption)) << "named twice: " << asked->text.toStdString();
+            named << caption;
+        }
+        EXPECT_GE(named.size(), 1) << asked->text.toStdString();
         // "Sí": a second one on purpose is stored.
         host::MessageBoxes::scriptAnswers({host::vbYes});
         press(*w, c.save);
@@ -838,6 +853,9 @@ bool inRecordPanel(const QWidget* w, const QWidget* window, const QList<app::Rec
 struct Way {
     QString name;
     std::function<void(QWidget&)> act;
+    // What its question, if it asks, says the user did: "Si cambia de …" after a pick or a search,
+    // "Si empieza …" after a "Nuevo"; none said otherwise.
+    const char* says = nullptr;
 };
 
 // Types into a search box and lets the searches that wait for the typing to stop run.
@@ -873,7 +891,8 @@ std::vector<Way> waysOfChangingTheRow(QWidget& window, const PanelCase& c) {
             ways.push_back({QStringLiteral("a click on row %1 of %2").arg(row).arg(name),
                             onGrid([row](widgets::DataGrid* g) {
                                 if (g->model()->rowCount() > row) app::testing::clickRow(g, row);
-                            })});
+                            }),
+                            "Si cambia de"});
         ways.push_back(
             {QStringLiteral("the arrows and Enter in %1").arg(name), onGrid([](widgets::DataGrid* g) {
                  g->setFocus(Qt::TabFocusReason);
@@ -884,14 +903,15 @@ std::vector<Way> waysOfChangingTheRow(QWidget& window, const PanelCase& c) {
                             g->setFocus(Qt::TabFocusReason);
                             QTest::keyClick(g, Qt::Key_End);
                             QTest::keyClick(g, Qt::Key_Space);
-                        })});
+                        }),
+                        "Si cambia de"});
     }
     for (qkxp::XPText* box : window.findChildren<qkxp::XPText*>()) {
         if (!box->isVisibleTo(&window) || !box->isEnabled() || box->locked() ||
             inRecordPanel(box, &window, panels))
             continue;
         ways.push_back({QStringLiteral("a search typed into %1").arg(box->objectName()),
-                        [name = box->objectName()](QWidget& w) { search(w, name); }});
+                        [name = box->objectName()](QWidget& w) { search(w, name); }, "Si cambia de"});
     }
     const std::vector<QString> saves(panels[c.panel].savedBy.begin(), panels[c.panel].savedBy.end());
     for (qkxp::XPButton* button : window.findChildren<qkxp::XPButton*>()) {
@@ -909,7 +929,8 @@ std::vector<Way> waysOfChangingTheRow(QWidget& window, const PanelCase& c) {
                             auto* b = w.findChild<qkxp::XPButton*>(name);
                             if (b && b->isVisibleTo(&w))
                                 QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-                        }});
+                        },
+                        caption.startsWith(QStringLiteral("Nuev")) ? "Si empieza" : nullptr});
     }
     return ways;
 }
@@ -1069,7 +1090,13 @@ void typingStaysWithItsRow(const PanelCase& c) {
                                     .toLongLong();
             const std::map<qint64, QString> before = rowsBesides(*firm, check.table, allowed);
             act(way, host::vbCancel);
-            if (typingAsked()) asked.push_back(&way);
+            if (typingAsked()) {
+                asked.push_back(&way);
+                if (way.says) {
+                    EXPECT_TRUE(shown().contains(QString::fromLatin1(way.says)))
+                        << "the question does not say what the user did: " << shown().toStdString();
+                }
+            }
             if (!w || !w->isVisible()) {
                 ADD_FAILURE() << "the window went with its typing";
                 continue;
