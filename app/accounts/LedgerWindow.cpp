@@ -26,6 +26,11 @@ namespace app::accounts {
 namespace {
 
 const QString kReportTitle = QStringLiteral("   Informe del sistema");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeleteDebt{"Cuenta corriente: eliminar una deuda",
+                                 host::Question::YesNo,
+                                 host::vbNo,
+                                 {{host::vbYes, host::Loses::Stored}}};
 constexpr host::OleColor kPanelColour = 0x00D8E9ECu;
 
 QRect twips(int left, int top, int width, int height) {
@@ -340,7 +345,6 @@ void LedgerWindow::deleteSelectedDebt() {
         QString question =
             meanwhile + QStringLiteral("Esta por eliminar la deuda %1 ¿Continua?").arg(pickedName());
         // A debt deleted is gone, with whatever payments it had: Enter must not take it.
-        const int style = host::vbYesNo | host::vbDefaultButton2;
         if (payments == 1)
             question +=
                 QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
@@ -348,9 +352,7 @@ void LedgerWindow::deleteSelectedDebt() {
             question += QStringLiteral(
                             "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
                             .arg(payments);
-        if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-            host::vbYes)
-            return;
+        if (kDeleteDebt.ask(question, QStringLiteral("Eliminacion de Registro"), this) != host::vbYes) return;
         if (!standOnPickedDebt()) break;
         int now = 0;
         if (const data::DbResult removed = deleteDebt(env, ledger_, ledgerRows(), payments, &now);

@@ -22,6 +22,11 @@ namespace {
 
 const QString kNoDebt = QStringLiteral("Debe haber seleccionado un trabajo impago");
 const QString kSystemTitle = QStringLiteral("   Informe del sistema");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeletePayment{"Pagos parciales: eliminar un pago",
+                                    host::Question::YesNo,
+                                    host::vbNo,
+                                    {{host::vbYes, host::Loses::Stored}}};
 constexpr int kBookColumn = 8; // pagosparcial.libro: which ledger, never shown
 
 } // namespace
@@ -249,9 +254,7 @@ void PartialPayments::deletePayment() {
     }
     const Payment picked = *payment_;
     const QString question = QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(paymentName(picked));
-    if (host::MessageBoxes::show(question, host::vbYesNo | host::vbDefaultButton2,
-                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
-        return;
+    if (kDeletePayment.ask(question, QStringLiteral("Eliminacion de Registro"), this) != host::vbYes) return;
     // The payment clicked, found by its key among the debt's payments as the file holds them now:
     // another window may have reopened the shared payments, another copy deleted it.
     refresh();

@@ -48,6 +48,11 @@ const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
 // The court of the pick lists that stands for every court in the rounds: no case file's court.
 const QString& kAllCourts = courtnames::kAllCourts;
 const QString kModificacion = QStringLiteral("Modificación de Registro");
+// A row deleted is gone: "No" is ready.
+const host::Question kDelete{"Clientes: eliminar un cliente o un expediente",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}}};
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
@@ -80,8 +85,7 @@ void tell(const QString& text, int style, const QString& title, QWidget* parent)
 // A question before a delete that takes other records with it: "No" is the default button, so an
 // Enter pressed out of habit never deletes.
 bool askBeforeDeleting(const QString& text, QWidget* parent) {
-    return host::MessageBoxes::show(text, host::vbYesNo | host::vbDefaultButton2,
-                                    QStringLiteral("Eliminacion de Registro"), parent) == host::vbYes;
+    return kDelete.ask(text, QStringLiteral("Eliminacion de Registro"), parent) == host::vbYes;
 }
 
 // The record panel's text boxes and their columns, in the order every routine handles them.

@@ -77,6 +77,26 @@ const QString kInforme = QStringLiteral("   Informe del sistema");
 const QString kModificacion = QStringLiteral("Modificación de Registro");
 const QString kEliminacion = QStringLiteral("Eliminacion de Registro");
 
+// A row deleted, a name written over, a court moved to another department: "No" is ready. The
+// permissions of a user picked are stored without the name typed over its own, which is dropped.
+const host::Question kDelete{"Panel de Control: eliminar un juzgado, un departamento o un usuario",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}},
+                             host::vbQuestion};
+const host::Question kChangeStored{
+    "Panel de Control: cambiar el nombre de un juzgado o de un departamento, o "
+    "relacionar un juzgado con un departamento",
+    host::Question::YesNo,
+    host::vbNo,
+    {{host::vbYes, host::Loses::Stored}},
+    host::vbQuestion};
+const host::Question kUserKeepsName{"Panel de Control: guardar los permisos sin el nombre escrito",
+                                    host::Question::YesNo,
+                                    host::vbNo,
+                                    {{host::vbYes, host::Loses::Typing}},
+                                    host::vbQuestion};
+
 // The shared list read again from the file (another copy may have changed or deleted the row since
 // it was listed) and stood on the row of that key; false when no listed row has it.
 bool standOnKey(data::Recordset& rs, const QString& list, const QVariantList& params,
@@ -284,8 +304,7 @@ void ControlPanelWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool ControlPanelWindow::askBeforeDeleting(const QString& question) {
-    return host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                    kEliminacion, this) == host::vbYes;
+    return kDelete.ask(question, kEliminacion, this) == host::vbYes;
 }
 
 void ControlPanelWindow::tell(const QString& text) {
@@ -687,9 +706,7 @@ void ControlPanelWindow::saveCourt() {
                 : QStringLiteral("Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a "
                                  "\"%3\".¿Continua?")
                       .arg(oldName, use.describe(), name);
-    if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                 kModificacion, this) != host::vbYes)
-        return;
+    if (kChangeStored.ask(question, kModificacion, this) != host::vbYes) return;
     // Read again under the write lock: the court asked about, as it was asked about. What goes with
     // it is counted there too, not taken from the question: a notice another copy stored while the
     // user read it names the court as well.
@@ -880,13 +897,13 @@ void ControlPanelWindow::saveDepartment() {
         return;
     }
     // The department as stored and the name it takes, "No" ready.
-    if (host::MessageBoxes::show(
+    if (kChangeStored.ask(
             name == oldName
                 ? QStringLiteral("Esta por modificar el departamento \"%1\".¿Continua?").arg(oldName)
                 : QStringLiteral(
                       "Esta por modificar el departamento \"%1\": pasa a llamarse \"%2\".¿Continua?")
                       .arg(oldName, name),
-            host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion, this) != host::vbYes)
+            kModificacion, this) != host::vbYes)
         return;
     const Renamed renamed = renameRow(
         *env, departments, kDepartmentList, id, QStringLiteral("departamento"), oldName, name,
@@ -961,9 +978,7 @@ void ControlPanelWindow::deleteDepartment() {
                 meanwhile + QStringLiteral("El departamento \"%1\" tiene %2.\r\nEsta por "
                                            "eliminar el departamento \"%1\".¿Continua?")
                                 .arg(name, what);
-            if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                         kEliminacion, this) != host::vbYes)
-                return;
+            if (kDelete.ask(question, kEliminacion, this) != host::vbYes) return;
         } else if (!askBeforeDeleting(
                        meanwhile +
                        QStringLiteral("Esta por eliminar el departamento \"%1\".¿Continua?").arg(name))) {
@@ -1046,13 +1061,13 @@ void ControlPanelWindow::linkCourt() {
              .ok())
         return;
     const QString leaves = before.toString().simplified();
-    if (host::MessageBoxes::show(
+    if (kChangeStored.ask(
             QStringLiteral("Esta por agregar el Juzgado \"%1\" al departamento \"%2\"%3.¿Continua?")
                 .arg(court, department,
                      leaves.isEmpty() || leaves == department.simplified()
                          ? QString()
                          : QStringLiteral(": deja el departamento \"%1\"").arg(leaves)),
-            host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion, this) == host::vbYes) {
+            kModificacion, this) == host::vbYes) {
         bool gone = false;
         const data::DbResult linked = env->transaction([&]() -> data::DbResult {
             if (!standOnKey(departments, kDepartmentList, {}, departmentId) ||
@@ -1277,14 +1292,13 @@ void ControlPanelWindow::saveUser() {
         // administrator is told so before the permissions are, "No" ready.
         if (const QString typed = text("XPText25").trimmed(); !typed.isEmpty() && typed != kNoUserName) {
             const QString stored = users.value(QStringLiteral("nombre")).toString();
-            if (host::MessageBoxes::show(
+            if (kUserKeepsName.ask(
                     QStringLiteral(
                         "Guardar no cambia el nombre de un usuario: «%1» no se guardará, y el usuario "
                         "\"%2\" conserva su nombre. Se guardarán solo los permisos de acceso de "
                         "\"%2\". Para agregar un usuario llamado «%1», use \"Nuevo Usuario\".¿Continua?")
                         .arg(typed, stored),
-                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion,
-                    this) != host::vbYes)
+                    kModificacion, this) != host::vbYes)
                 return;
             if (!standOnUser()) return;
         }

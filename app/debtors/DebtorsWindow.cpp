@@ -29,6 +29,9 @@ namespace app::debtors {
 namespace {
 
 const QString kSystemTitle = QStringLiteral("   Informe del sistema");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeleteDebtor{
+    "Deudores: eliminar un deudor", host::Question::YesNo, host::vbNo, {{host::vbYes, host::Loses::Stored}}};
 
 QString design() {
     static const bool registered = (initDebtorDesigns(), true);
@@ -617,7 +620,6 @@ void DebtorsWindow::deleteDebtor() {
         QString question =
             meanwhile + QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
         // A debtor deleted is gone, with whatever ledger it had: Enter must not take it.
-        const int style = host::vbYesNo | host::vbDefaultButton2;
         if (told.rows + told.payments > 0) {
             question += QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 %2) y %3 %4.")
                             .arg(told.rows)
@@ -626,8 +628,7 @@ void DebtorsWindow::deleteDebtor() {
                             .arg(told.payments == 1 ? QStringLiteral("pago parcial")
                                                     : QStringLiteral("pagos parciales"));
         }
-        if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-            host::vbYes)
+        if (kDeleteDebtor.ask(question, QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
             return;
         // The debtor goes with its ledger and partial payments, all or nothing, counted again under
         // the write lock: what another copy added while the user answered goes only once told.

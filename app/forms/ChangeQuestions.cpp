@@ -6,6 +6,21 @@
 
 namespace app {
 
+namespace {
+
+// A stored row written over: "No" is ready.
+const host::Question kChange{"Modificar el número de un registro",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}}};
+const host::Question kRename{"Modificar el número o el nombre de un registro",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}},
+                             host::vbQuestion};
+
+} // namespace
+
 QString changeQuestion(const QString& row, const QString& stored, const std::optional<QString>& typed) {
     if (!typed || *typed == stored) return QStringLiteral("Esta por modificar %1.¿Continua?").arg(row);
     const auto named = [](const QString& number) {
@@ -17,8 +32,7 @@ QString changeQuestion(const QString& row, const QString& stored, const std::opt
 
 bool askToChange(const QString& row, const QString& stored, const std::optional<QString>& typed,
                  const QString& title, QWidget* parent) {
-    return host::MessageBoxes::show(changeQuestion(row, stored, typed),
-                                    host::vbYesNo | host::vbDefaultButton2, title, parent) == host::vbYes;
+    return kChange.ask(changeQuestion(row, stored, typed), title, parent) == host::vbYes;
 }
 
 namespace {
@@ -48,9 +62,7 @@ QString renameQuestion(const QString& row, const QList<BoxChange>& changes) {
 }
 
 bool askToRename(const QString& row, const QList<BoxChange>& changes, const QString& title, QWidget* parent) {
-    return host::MessageBoxes::show(renameQuestion(row, changes),
-                                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, title,
-                                    parent) == host::vbYes;
+    return kRename.ask(renameQuestion(row, changes), title, parent) == host::vbYes;
 }
 
 QString storeAgainQuestion(const QString& what, const QList<BoxChange>& entry) {

@@ -58,6 +58,22 @@ namespace app {
 
 void installTypingGate();
 
+namespace {
+
+// "Aceptar" drops what the user typed; "Sí" stores a second row of the same.
+const host::Question kDropTyping{"Dejar datos escritos sin guardar",
+                                 host::Question::OKCancel,
+                                 host::vbCancel,
+                                 {{host::vbOK, host::Loses::Typing}},
+                                 host::vbExclamation};
+const host::Question kStoreAgain{"Guardar otra vez lo mismo",
+                                 host::Question::YesNo,
+                                 host::vbNo,
+                                 {{host::vbYes, host::Loses::Stored}},
+                                 host::vbQuestion};
+
+} // namespace
+
 void registerAllControls() {
     static bool done = false;
     if (done) return;
@@ -175,9 +191,8 @@ bool DesignedWindow::mayDropTyping(int panel, Dropping how) {
     // The whole window is named as its first panel's row is (the client of the clients' card).
     const int named = panel < 0 ? 0 : panel;
     const RowNoun row = named < panels.size() ? panels[named].row : RowNoun{};
-    if (host::MessageBoxes::show(dropTypingQuestion({line}, how, row),
-                                 host::vbOKCancel | host::vbExclamation | host::vbDefaultButton2,
-                                 host::AppExit::unsavedTypingTitle(), this) != host::vbOK)
+    if (kDropTyping.ask(dropTypingQuestion({line}, how, row), host::AppExit::unsavedTypingTitle(), this) !=
+        host::vbOK)
         return false;
     typing_->drop(panel, how != Dropping::Exit);
     return true;
@@ -223,9 +238,8 @@ bool DesignedWindow::mayChangeStoredRow(int panel, const QString& row, const QSt
 
 bool DesignedWindow::mayStoreAgain(int panel, const QString& what) {
     if (!typing_ || !typing_->showsLastStore(panel)) return true;
-    return host::MessageBoxes::show(storeAgainQuestion(what, typing_->entry(panel)),
-                                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                    storeAgainTitle(), this) == host::vbYes;
+    return kStoreAgain.ask(storeAgainQuestion(what, typing_->entry(panel)), storeAgainTitle(), this) ==
+           host::vbYes;
 }
 
 void DesignedWindow::forgetLastStore(int panel) {
