@@ -17,6 +17,7 @@
 #include "host/Services.h"
 #include "host/tests/ShownMessages.h"
 #include "host/tests/TestTime.h"
+#include "startup/Startup.h"
 #include "widgets/DataControls.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FieldBox.h"
@@ -1008,6 +1009,9 @@ TEST(WindowRules, ASaveThatFindsTheFileInUseSaysSoAndStoresOnceWhenTriedAgain) {
 // source of the program names such a box otherwise.
 TEST(WindowRules, EveryQuestionHasAnAnswerThatLosesNothingReady) {
     TestFirm firm;
+    // The start's question comes with the routine that asks it, from a library of its own: the
+    // routine run (on a local disk it takes nothing), the question is in the program.
+    EXPECT_FALSE(app::takeTheFirm(firm.dir.path(), false).has_value());
     const QList<const host::Question*> questions = host::Question::all();
     // The windows' deletes, renames, stores again, typing left, the long texts, the editor's, the
     // exit's: a list that lost its declarations is no list.
@@ -1032,10 +1036,13 @@ TEST(WindowRules, EveryQuestionHasAnAnswerThatLosesNothingReady) {
         EXPECT_EQ(host::MessageBoxes::shown().first().style & 7, int(q->buttons()));
     }
     // The sources: a box of several buttons named anywhere but in the service is a question the
-    // list does not hold.
+    // list does not hold, and so is a question declared in a library this program did not load.
     const QRegularExpression severalButtons(
         QStringLiteral("\\bvb(YesNo|OKCancel|YesNoCancel|RetryCancel|AbortRetryIgnore)\\b|QMessageBox::"));
-    QStringList outside;
+    const QRegularExpression declared(
+        QStringLiteral("\\bQuestion\\s+k\\w+\\s*\\{\\s*((?:\"[^\"]*\"\\s*)+),"));
+    QStringList outside, unlisted;
+    int declarations = 0;
     for (const char* folder :
          {"app", "editor", "platform", "xpcontrols", "uicontrols", "menus", "toolbar", "imaging"}) {
         QDirIterator it(QStringLiteral(TORVANE_SOURCE_DIR "/") + QLatin1String(folder),
@@ -1044,17 +1051,34 @@ TEST(WindowRules, EveryQuestionHasAnAnswerThatLosesNothingReady) {
         while (it.hasNext()) {
             const QString path = it.next();
             if (path.contains(QStringLiteral("/tests/")) || path.contains(QStringLiteral("/gallery/")) ||
-                path.contains(QStringLiteral("/bench/")) || path.contains(QStringLiteral("/testsupport/")) ||
-                path.endsWith(QStringLiteral("platform/host/Services.cpp")) ||
-                path.endsWith(QStringLiteral("platform/host/Services.h")))
+                path.contains(QStringLiteral("/bench/")) || path.contains(QStringLiteral("/testsupport/")))
                 continue;
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(severalButtons))
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (QRegularExpressionMatchIterator m = declared.globalMatch(source); m.hasNext();) {
+                // The name, as adjacent literals make it one.
+                const QString name = m.next()
+                                         .captured(1)
+                                         .remove(QRegularExpression(QStringLiteral("\"\\s*\"")))
+                                         .trimmed()
+                                         .chopped(1)
+                                         .mid(1);
+                ++declarations;
+                if (!names.contains(name)) unlisted << name;
+            }
+            if (path.endsWith(QStringLiteral("platform/host/Services.cpp")) ||
+                path.endsWith(QStringLiteral("platform/host/Services.h")))
+                continue;
+            if (source.contains(severalButtons))
                 outside << path.mid(QStringLiteral(TORVANE_SOURCE_DIR).size() + 1);
         }
     }
     EXPECT_TRUE(outside.isEmpty()) << "boxes of several buttons outside the question service: "
                                    << outside.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(declarations, questions.size());
+    EXPECT_TRUE(unlisted.isEmpty()) << "questions the service does not list: "
+                                    << unlisted.join(QStringLiteral(", ")).toStdString();
 }
 
 int main(int argc, char** argv) {
