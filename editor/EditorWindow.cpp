@@ -440,6 +440,13 @@ const QString kExportFilter =
     QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
+// A file far larger than the document read stores what the user asked for: "Aceptar" is ready.
+const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
+                                host::Question::OKCancel,
+                                host::vbOK,
+                                {},
+                                host::vbExclamation};
+
 // The file a save dialog answered, in the type the user picked there. The dialog asked about
 // replacing the name as typed: a name that took the type's extension is asked about again when a
 // file of that name is already there. Empty when the user keeps the file.
@@ -450,10 +457,7 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
     // A name no save may take is told by the save itself, without asking first whether to replace it.
     if (path == typed || !QFileInfo::exists(path) || !files::refusal(path, files::Kind::Document).isEmpty())
         return path;
-    const int answer = host::MessageBoxes::show(
-        QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
-        host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
-    return answer == host::vbYes ? path : QString();
+    return host::FileDialogs::mayReplace(path, parent) ? path : QString();
 }
 
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
@@ -527,7 +531,7 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
                            "(%4 MB). ¿Guardarlo igual?")
                 .arg(QFileInfo(path).fileName(), megabytes(bytes.size()),
                      spanish.toString(bytes.size() / read), megabytes(read));
-        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+        if (kLargeFile.ask(question) != host::vbOK) {
             *declined = true;
             return {};
         }

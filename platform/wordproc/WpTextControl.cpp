@@ -69,6 +69,13 @@ namespace wordproc {
 
 namespace {
 
+// A print or PDF without the pictures that cannot be drawn loses nothing of the document.
+const host::Question kWithoutDamagedPictures{"Imprimir o exportar sin las imágenes dañadas",
+                                             host::Question::OKCancel,
+                                             host::vbOK,
+                                             {},
+                                             host::vbExclamation};
+
 const char* const kNativeMime = "application/x-torvane-wp";
 // An open the importer is expected to take longer over than this shows its progress at once.
 constexpr qint64 kOpenShowsProgressMs = 500;
@@ -809,6 +816,7 @@ void WpTextControl::insertPlainText(QTextCursor& c, const QString& text) {
 }
 
 void WpTextControl::setText(const QString& text) {
+    if (!replacing_) replaced_.clear();
     if (band_.kind != 0) headerFooterActivate(16);
     QTextDocument* doc = parts_.body.get();
     loading_ = true;
@@ -1096,7 +1104,33 @@ bool WpTextControl::openOffThread(std::function<bool(WpDocumentParts&, QString&)
     return true;
 }
 
+bool WpTextControl::keepReplaced(const std::function<bool()>& replace) {
+    const WpPageSetup page = page_;
+    QByteArray shown = saveToBytes(WpFormatNative);
+    {
+        const QScopedValueRollback replacing(replacing_, true);
+        if (!replace()) return false;
+    }
+    replaced_ = std::move(shown);
+    replacedPage_ = page;
+    return true;
+}
+
+bool WpTextControl::replaceFromBytes(const QByteArray& bytes, int format) {
+    return keepReplaced([&] { return loadFromBytes(bytes, format); });
+}
+
+void WpTextControl::replaceText(const QString& text) {
+    (void)keepReplaced([&] {
+        setText(text);
+        document()->clearUndoRedoStacks();
+        return true;
+    });
+}
+
 void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes, bool freedGoesBack) {
+    // Another document: what Undo would have brought back belongs to the one that goes.
+    if (!replacing_) replaced_.clear();
     notKept_ = parts.notKept;
     loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
@@ -1159,8 +1193,7 @@ bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool pri
                    : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
                                     "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
                   .arg(missing);
-    return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) ==
-           host::vbOK;
+    return kWithoutDamagedPictures.ask(question, QString(), this) == host::vbOK;
 }
 
 bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
@@ -1792,13 +1825,29 @@ bool WpTextControl::canPaste() const {
 }
 
 bool WpTextControl::canUndo() const {
-    return editingDocument()->isUndoAvailable();
+    return editingDocument()->isUndoAvailable() ||
+           (!replaced_.isEmpty() && editingDocument() == parts_.body.get());
 }
 bool WpTextControl::canRedo() const {
     return editingDocument()->isRedoAvailable();
 }
 
 void WpTextControl::undo() {
+    if (!editingDocument()->isUndoAvailable() && !replaced_.isEmpty() &&
+        editingDocument() == parts_.body.get()) {
+        // Past the new document's own steps: the document it took the place of comes back, at once
+        // (no window of its own), as the user's unsaved text.
+        const QByteArray shown = std::exchange(replaced_, {});
+        WpDocumentParts parts;
+        QString error;
+        if (!parse(shown, WpFormatNative, &parts, &error) ||
+            !loadParts(parts, shown.size(), false, WpFormatNative, nullptr))
+            return;
+        setPageSetup(replacedPage_);
+        emit replacedBack();
+        emit changed();
+        return;
+    }
     QTextCursor c = item_->textCursor();
     {
         const QScopedValueRollback undoing(undoing_, true);
