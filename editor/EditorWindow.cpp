@@ -9,6 +9,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/PrivateFiles.h"
+#include "files/FileWrites.h"
 #include "forms/Modules.h"
 #include "host/ClickKeys.h"
 #include "host/Services.h"
@@ -20,6 +21,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentFiles.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -41,7 +43,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStyle>
@@ -463,6 +464,13 @@ const QString kExportFilter =
     QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
+// A file far larger than the document read stores what the user asked for: "Aceptar" is ready.
+const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
+                                host::Question::OKCancel,
+                                host::vbOK,
+                                {},
+                                host::vbExclamation};
+
 // The file a save dialog answered, in the type the user picked there. The dialog asked about
 // replacing the name as typed: a name that took the type's extension is asked about again when a
 // file of that name is already there. Empty when the user keeps the file.
@@ -470,11 +478,10 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
                    QWidget* parent) {
     const QString path =
         pathForFileType(typed, typeForTypedName(typed, type, filter), QLatin1String(fallback));
-    if (path == typed || !QFileInfo::exists(path)) return path;
-    const int answer = host::MessageBoxes::show(
-        QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
-        host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
-    return answer == host::vbYes ? path : QString();
+    // A name no save may take is told by the save itself, without asking first whether to replace it.
+    if (path == typed || !QFileInfo::exists(path) || !files::refusal(path, files::Kind::Document).isEmpty())
+        return path;
+    return host::FileDialogs::mayReplace(path, parent) ? path : QString();
 }
 
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
@@ -482,12 +489,11 @@ QByteArray documentBody(const QByteArray& file, int format) {
     return format == wordproc::WpFormatNative ? file.mid(kTxmHeaderSize) : file;
 }
 
-// Writes the whole file beside the target and renames it over it: never half a document.
+// Writes the whole file beside where it lands and renames it over that name: never half a document,
+// and never on the firm's files, however the name was reached (files/FileWrites.h).
 QString writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    QString error;
+    return files::write(path, bytes, files::Kind::Document, &error) ? QString() : error;
 }
 
 // An HTML page whose stylesheet goes to a file of its own gets that file beside it.
@@ -512,6 +518,28 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
         if (!t->save(path, 0, format)) *error = t->lastError();
         return {};
     }
+    // Pages held in a file another program cut or emptied since it was opened cannot be written
+    // whole: the user hears of them before the save, which leaves them out.
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss) {
+        if (const int cut = wordproc::picturesASaveCannotWriteWhole(t->refs()); cut > 0) {
+            const QString question =
+                cut == 1
+                    ? QStringLiteral(
+                          "Una imagen del documento ya no se puede leer entera del archivo del que "
+                          "se abrió (otro programa lo cambió), y no se guardará en \"%1\". "
+                          "¿Guardar el documento sin ella?")
+                          .arg(QFileInfo(path).fileName())
+                    : QStringLiteral("%1 imágenes del documento ya no se pueden leer enteras del archivo del "
+                                     "que se abrieron (otro programa lo cambió), y no se guardarán en "
+                                     "\"%2\". ¿Guardar el documento sin ellas?")
+                          .arg(cut)
+                          .arg(QFileInfo(path).fileName());
+            if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+                *declined = true;
+                return {};
+            }
+        }
+    }
     const QByteArray bytes = fileBytes(t, format, error);
     if (!error->isEmpty()) return bytes;
     // A format that writes each copy of a picture again (RTF: a logo in every cell of a table) can
@@ -527,7 +555,7 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
                            "(%4 MB). ¿Guardarlo igual?")
                 .arg(QFileInfo(path).fileName(), megabytes(bytes.size()),
                      spanish.toString(bytes.size() / read), megabytes(read));
-        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+        if (kLargeFile.ask(question) != host::vbOK) {
             *declined = true;
             return {};
         }

@@ -1,5 +1,6 @@
 #include "DataControls.h"
 
+#include "host/ActionGate.h"
 #include "host/Locale.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
@@ -211,6 +212,14 @@ void DataGrid::setColumnCaption(int column, const QString& caption) {
 }
 
 void DataGrid::clickRow(int row) {
+    if (!model_) return;
+    // The window may hold the pick back (typing of another row not stored): the highlight goes
+    // back to the row that stays picked.
+    const QPointer<DataGrid> self(this);
+    if (!host::mayAct(this)) {
+        if (self) followCurrentRow();
+        return;
+    }
     if (model_) model_->selectRow(row);
 }
 
