@@ -6,12 +6,14 @@
 #include "Services.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTextDocument>
@@ -205,7 +207,10 @@ QList<QRect> controlsAround(const QWidget* anchor) {
         if (w == anchor || w->isAncestorOf(anchor) || anchor->isAncestorOf(w)) continue;
         auto* label = qobject_cast<const QLabel*>(w);
         const bool says = label && !label->text().trimmed().isEmpty();
-        if (!says && !(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w))
+        // A scroll bar and a text of several lines are seen and used whether or not they take the
+        // focus (a panel's scroll arrows, a note pad shown read-only).
+        if (!says && !(w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QAbstractButton*>(w) &&
+            !qobject_cast<const QScrollBar*>(w) && !qobject_cast<const QAbstractScrollArea*>(w))
             continue;
         // What the window's edges, or a scrolling panel's, cut off of a control is not shown.
         const QRect shown = w->visibleRegion().boundingRect() & seenPart(w);

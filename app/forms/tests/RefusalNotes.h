@@ -13,9 +13,11 @@
 #include "widgets/XpPanels.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -76,9 +78,9 @@ inline QRect clientAreaOnScreen(const QWidget* window) {
 }
 
 // What of the box's window a note beside the box may not hide, where the screen shows it: every
-// box, list and button the user may click (all of it), the text every label writes, the caption
-// every captioned panel writes (the panel the box stands in included), and the window's own title
-// bar with its buttons.
+// box, list, text of several lines, scroll bar and button the user may click (all of it), the text
+// every label writes, the caption every captioned panel writes (the panel the box stands in
+// included), and the window's own title bar with its buttons.
 inline QList<std::pair<QString, QRect>> controlsAround(const QWidget* box) {
     QList<std::pair<QString, QRect>> found;
     const QWidget* window = box->window();
@@ -115,7 +117,8 @@ inline QList<std::pair<QString, QRect>> controlsAround(const QWidget* box) {
                     w, [&] { label->setText(QString()); }, [&] { label->setText(text); });
             }
         } else if ((w->focusPolicy() & Qt::ClickFocus) || qobject_cast<const QAbstractButton*>(w) ||
-                   qobject_cast<const qkxp::XPButton*>(w)) {
+                   qobject_cast<const qkxp::XPButton*>(w) || qobject_cast<const QScrollBar*>(w) ||
+                   qobject_cast<const QAbstractScrollArea*>(w)) {
             seen = w->rect();
         }
         if (!(seen & shown).isEmpty()) found.append({name(w), onScreen(w, seen & shown)});
