@@ -239,8 +239,9 @@ void expectFirstFocusOnFirstBox(QWidget* window, const QList<QPointer<QWidget>>&
     SCOPED_TRACE(when);
     ASSERT_TRUE(focused) << "no focus in the window";
     QList<QWidget*> candidates;
+    // The boxes, and the lists holding rows to pick from (a row picked before the boxes mean anything).
     for (const QPointer<QWidget>& s : stops)
-        if (s && takesTyping(s)) candidates << s;
+        if (s && (takesTyping(s) || widgets::listOfRows(s))) candidates << s;
     if (candidates.isEmpty())
         for (const QPointer<QWidget>& s : stops)
             if (s) candidates << s;
@@ -945,6 +946,37 @@ TEST(KeyboardWalk, EveryContextMenuOpensWithShiftF10AndTheMenuKeyWhereTheKeysSta
     }
     EXPECT_GE(menus, 3) << "too few context menus were met";
     EXPECT_GE(rowMenus, 1) << "no list with a menu of its rows was met (the agenda's tasks)";
+}
+
+// A window whose list of rows stands before its boxes, in a firm whose every list has rows, opens
+// with the keys in that list, where a row is picked before the boxes below it mean anything (the
+// debt a partial payment is for); every other window in its first box. Either way no box or list
+// of rows stands above or at the left of where it opens.
+TEST(KeyboardWalk, AWindowOpensInItsFirstListOfRowsOrBoxWithEveryListFilled) {
+    if (onDesktop()) GTEST_SKIP() << "walked offscreen";
+    int windows = 0;
+    for (const Opening& o : everyWindow()) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        QPointer<QWidget> window;
+        ASSERT_TRUE(app::testing::openAndFollow(o, {}, offscreenKeys(), showWithTheKeys, window));
+        QWidget* controls = app::testing::controlsOf(window);
+        if (controls != window) continue; // the editor opens in its letter
+        QList<QPointer<QWidget>> candidates;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window || !w->isVisible() || !w->isEnabled() ||
+                (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !seen(w, window))
+                continue;
+            auto* list = qobject_cast<QAbstractItemView*>(w);
+            if (takesTyping(w) || (list && list->model() && list->model()->rowCount() > 0)) candidates << w;
+        }
+        if (candidates.isEmpty()) continue;
+        ++windows;
+        expectFirstFocusOnFirstBox(window, candidates, QApplication::focusWidget(),
+                                   QApplication::focusWidget(), "as it opens over rows");
+        app::testing::closeEveryWindow();
+    }
+    EXPECT_GE(windows, 10);
 }
 
 // Enter presses a focused button of every kind every window shows (a themed button, a tool button
