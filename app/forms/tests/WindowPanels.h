@@ -341,7 +341,9 @@ inline std::vector<KeyCommand> commandsOf(QWidget* window) {
                 const QStringList order = items + tabs;
                 for (const QString& item : order)
                     commands.push_back({w->objectName(), int((tabs + items).indexOf(item)), false, {}, item});
-            } else if (host::pressedByEnter(w) || qobject_cast<widgets::PictureBox*>(w)) {
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w);
+                       (button && !button->isCheckable()) || host::pressedByEnter(w) ||
+                       qobject_cast<widgets::PictureBox*>(w)) {
                 if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
                 commands.push_back({w->objectName()});
             } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
