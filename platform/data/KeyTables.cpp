@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -2152,15 +2154,35 @@ qint64 titlesBuiltAtOnce() {
     return g_titlesBuiltAtOnce.load();
 }
 
+// The statement that makes a listing's index beside the program, while it runs (a second and more on a
+// large firm, holding the file's write lock): the program's save that finds the file taken stops it
+// (yieldToTheProgramsWrite()), and the index is made again once the program has let the file alone
+// for kQuietMs, so that no save waits for it.
+std::mutex g_makingMutex;
+sqlite3* g_making = nullptr;
+std::atomic<qint64> g_programWroteAt{std::numeric_limits<qint64>::min() / 2};
+constexpr qint64 kQuietMs = 400;
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The listing indexes the start left, first of the builder's work (the court rounds read by them),
-// each in a write transaction of its own: the program's save that comes meanwhile waits for one
-// index's making (a few hundred milliseconds at 100,000 rows), once after the update.
+// each in a write transaction of its own, begun while the program leaves the file alone and given up
+// for a while as soon as the program's save waits for it.
 int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         if (!hasObject(db, "table", QLatin1String(k.keyTable))) continue;
         const std::optional<QStringList> toMake = indexesNotInPlace(db, listingIndexes(k));
         if (!toMake) return sqlite3_errcode(db);
-        for (const QString& sql : *toMake) {
+        for (qsizetype i = 0; i < toMake->size(); ++i) {
+            const QString& sql = toMake->at(i);
+            while (steadyMs() - g_programWroteAt.load() < kQuietMs) {
+                if (stop && stop()) return SQLITE_OK;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
             if (stop && stop()) return SQLITE_OK;
             const QString name = sql.section(QLatin1Char('"'), 1, 1);
             QElapsedTimer took;
@@ -2176,7 +2198,27 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
                 if (fileobjects::typeOf(db, name) == QLatin1String("index"))
                     rc = why.note(db, exec(db, QStringLiteral("DROP INDEX main.%1").arg(quoted(name))));
                 if (rc == SQLITE_OK) rc = why.note(db, fileobjects::clearForIndex(db, name));
-                if (rc == SQLITE_OK) rc = why.note(db, exec(db, sql));
+                if (rc == SQLITE_OK) {
+                    {
+                        const std::lock_guard making(g_makingMutex);
+                        g_making = db;
+                    }
+                    rc = exec(db, sql);
+                    const std::lock_guard making(g_makingMutex);
+                    g_making = nullptr;
+                    // The program's save took the file: the index is made again later, whole.
+                    if ((rc & 0xFF) == SQLITE_INTERRUPT) {
+                        qCDebug(lcDatabase, "%lld ms: %s given up for a save of the program", took.elapsed(),
+                                qUtf8Printable(name));
+                        --i;
+                        continue;
+                    }
+                    rc = why.note(db, rc);
+                }
+                // The index's statistics come with it: a plan made by guesses about a new index
+                // (SQLite took it for one that has to be read whole) would stand until they come.
+                if (rc == SQLITE_OK)
+                    rc = why.note(db, statistics::gatherAgain(db, {QString::fromLatin1(k.keyTable)}));
             }
             if (rc == SQLITE_OK) rc = write.commit();
             if (rc != SQLITE_OK) {
@@ -2192,8 +2234,15 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
     return SQLITE_OK;
 }
 
+void yieldToTheProgramsWrite() {
+    g_programWroteAt = steadyMs();
+    const std::lock_guard making(g_makingMutex);
+    if (g_making) sqlite3_interrupt(g_making);
+}
+
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
-                      const std::function<void()>& afterReading) {
+                      const std::function<void()>& afterReading, bool* leftForRoom) {
+    if (leftForRoom) *leftForRoom = false;
     // The builder keys what it writes: its marks go as they come.
     if (int rc = exec(db, ownMarksTrigger()); rc != SQLITE_OK && waitingListInPlace(db)) return rc;
     // One builder a file, whichever copy of the program: another that holds the claim builds it.
@@ -2217,6 +2266,7 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
             result = rc;
             break;
         }
+        if (leftForRoom && built == Built::NoRoom) *leftForRoom = true;
         if (built != Built::InPlace && built != Built::NothingToDo) break;
     }
     claim.release(db);
