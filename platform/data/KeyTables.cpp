@@ -311,11 +311,13 @@ QStringList searchIndexes(const SearchKeyTable& k) {
 // The indexes of each listing's order, the row id breaking ties as a sort of the rows read in row
 // order does, then the other copied columns (and search keys), so that every condition of a court
 // round is tested on the index. They are most of a key table's making: a large table's are left to
-// the builder (listingIndexesLater()).
-QStringList listingIndexes(const SearchKeyTable& k) {
+// the builder (listingIndexesLater()), but for those in court order (`onlyInCourtOrder` gives these).
+QStringList listingIndexes(const SearchKeyTable& k, bool onlyInCourtOrder = false) {
     const QStringList searched = searchedColumns(k);
     QStringList out;
     for (const schema::ListingOrder& order : k.listingOrders) {
+        if (onlyInCourtOrder && (order.columns.empty() || !among(k.orderColumns, order.columns.front())))
+            continue;
         QStringList indexed;
         for (const char* c : order.columns)
             indexed << quoted(among(k.orderColumns, c) ? schema::sortKeyColumn(QLatin1String(c))
@@ -344,9 +346,11 @@ bool listingIndexesLater(qint64 rows) {
     return rows < 0 || rows > g_listingIndexesAtOnce.load();
 }
 
-// The indexes a key table of `rows` rows is made with by the start.
+// The indexes a key table of `rows` rows is made with by the start: a large one's listing indexes but
+// those in court order, which every court round and the title search read, are left to the builder,
+// so that no list waits for the builder's work (its making holds the file a second and more).
 QStringList indexesMadeAtOnce(const SearchKeyTable& k, qint64 rows) {
-    return listingIndexesLater(rows) ? searchIndexes(k) : keyIndexes(k);
+    return listingIndexesLater(rows) ? searchIndexes(k) + listingIndexes(k, true) : keyIndexes(k);
 }
 
 // The number of rows of each trigram, kept by triggers of the file (plain SQL, safe for any tool).
@@ -998,8 +1002,10 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
     // holds is told by the start.
     if (listingIndexesLater(rows))
         for (const QString& sql : listingIndexes(k))
-            if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
-                return rc;
+            if (!listingIndexes(k, true).contains(sql))
+                if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1));
+                    rc != SQLITE_OK)
+                    return rc;
     const int rc = k.trigramColumn ? makeTitleIndex(db, k, rows) : SQLITE_OK;
     if (parts) parts->add(1);
     return rc;
@@ -2248,9 +2254,10 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
     // One builder a file, whichever copy of the program: another that holds the claim builds it.
     WorkClaim claim;
     if (int rc = claim.take(db, kTitleWork); rc != SQLITE_OK || !claim.held()) return rc;
-    int result = makeListingIndexes(db, stop);
+    int result = SQLITE_OK;
+    bool goOn = true;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (result != SQLITE_OK) break;
+        if (result != SQLITE_OK || !goOn) break;
         if (!k.trigramColumn) continue;
         if (stop && stop()) break;
         Built built = Built::NothingToDo;
@@ -2267,8 +2274,13 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
             break;
         }
         if (leftForRoom && built == Built::NoRoom) *leftForRoom = true;
-        if (built != Built::InPlace && built != Built::NothingToDo) break;
+        goOn = built == Built::InPlace || built == Built::NothingToDo || built == Built::NoRoom;
     }
+    // The listing indexes the start left (those of listings by date: the court rounds' and the title
+    // search's stand already) come after the title index, whose writes are short: a making of one of
+    // them gives way to every save of the program, and may wait a while for a moment the program
+    // leaves the file alone.
+    if (result == SQLITE_OK && goOn && !(stop && stop())) result = makeListingIndexes(db, stop);
     claim.release(db);
     if (result != SQLITE_OK || (stop && stop())) return result;
     return statistics::gatherMissing(db);

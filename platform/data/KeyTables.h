@@ -136,8 +136,8 @@ void yieldToTheProgramsWrite();
 // write, else it leaves the index to be built at a later open (32 MB unless set).
 void setRoomKeptOnDisk(qint64 bytes);
 
-// Makes the listing indexes the start left (each in a write transaction of its own), then builds
-// every title index not built yet, on `db`, a connection of its own to the file (with the
+// Builds every title index not built yet, then makes the listing indexes the start left (each in a
+// write transaction of its own), on `db`, a connection of its own to the file (with the
 // functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
 // runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
 // live one holds it; what a dead one left is removed. The titles are read in one read transaction,

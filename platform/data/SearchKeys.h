@@ -45,7 +45,7 @@ struct BoundStatement {
     int keyValues = 0;
 };
 
-inline constexpr int kRowsLookedUpAtOnce = 32;
+inline constexpr int kRowsLookedUpAtOnce = 16;
 
 // Steps through a list given in two statements, both prepared on one connection and bound (the
 // lookup's own parameters from (1 + keyValues) × kRowsLookedUpAtOnce + 1 on), inside one read

@@ -1621,32 +1621,54 @@ TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
 
 namespace {
 
-// The cédula numbers every court round of every scope lists, each round's after its name.
+// The cédula numbers every court round of every scope lists, each round's after its name, and those
+// the listing of cédulas due by date lists.
 QStringList everyRound(data::DataEnvironment& env) {
     QStringList out;
+    const auto numbers = [](const QList<qint64>& listed) {
+        QStringList n;
+        for (const qint64 each : listed)
+            n << QString::number(each);
+        return n.join(u' ');
+    };
     for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
-        for (const RoundScope& scope : {everyCourt(), department1(), civil1()}) {
-            QStringList numbers;
-            for (const qint64 n : cedulasOf(env, round, scope))
-                numbers << QString::number(n);
-            out << QStringLiteral("%1/%2: %3").arg(int(round)).arg(int(scope.way)).arg(numbers.join(u' '));
-        }
+        for (const RoundScope& scope : {everyCourt(), department1(), civil1()})
+            out << QStringLiteral("%1/%2: %3")
+                       .arg(int(round))
+                       .arg(int(scope.way))
+                       .arg(numbers(cedulasOf(env, round, scope)));
+    const auto byDate = app::listings::oneReportListing(QStringLiteral("ceduavence"), kToday);
+    QList<qint64> due;
+    data::Recordset* rs = env.recordset(byDate->recordset);
+    const auto r = data::ReopenRecordset(*rs, byDate->sql, byDate->params);
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        due << rs->value("cedulaid").toLongLong();
+    rs->close();
+    out << QStringLiteral("ceduavence: ") + numbers(due);
     return out;
 }
 
-bool listingIndexStands(const QString& database) {
+// The listing indexes of the cédulas' keys that stand: in court order, by date.
+std::pair<bool, bool> listingIndexesStanding(const QString& database) {
     SqliteTool file(database);
-    return file.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                                     "'ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid'")) == 1;
+    const auto stands = [&](const char* index) {
+        return file.value(
+                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+                       .arg(QLatin1String(index))) == 1;
+    };
+    return {stands("ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid"),
+            stands("ix_cedula_claves_fechadevolucion_cedulaid")};
 }
 
 } // namespace
 
-// Another program imports 2,100 cédulas: the next start makes their keys again whole and leaves the
-// listing indexes to the builder. While another copy holds the builder's work, and then on a disk with
-// no room left for the indexes, every court round of every court, of the department and of one court
-// lists what it lists once the indexes stand; the disk without room is told to the user once, in the
-// words of a full disk.
+// Another program imports 2,100 cédulas: the next start makes their keys again whole, with the indexes
+// of the listings in court order, and leaves the others to the builder. While another copy holds the
+// builder's work (and once another program dropped the index in court order too), and then on a disk
+// with no room left for the indexes, every court round of every court, of the department and of one
+// court, and the listing by date, list what they list once the indexes stand; the disk without room
+// is told to the user once, in the words of a full disk.
 TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomForThem) {
     const auto restore = qScopeGuard([] {
         data::keys::setListingIndexesMadeAtOnce(50000);
@@ -1671,8 +1693,18 @@ TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomFo
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
         env.Connection1().waitForBackgroundWork();
-        ASSERT_FALSE(listingIndexStands(database())) << "the builder made the index meanwhile";
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(true, false));
         whileMade = everyRound(env);
+    }
+    ASSERT_EQ(
+        holder.exec(QStringLiteral("DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid")),
+        SQLITE_OK);
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        env.Connection1().waitForBackgroundWork();
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(false, false));
+        EXPECT_EQ(everyRound(env), whileMade) << "without the index in court order";
     }
     claim.release(holder.db);
 
@@ -1682,7 +1714,7 @@ TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomFo
         QSignalSpy told(&env, &data::DataEnvironment::errorOccurred);
         ASSERT_TRUE(started(env));
         env.Connection1().waitForBackgroundWork();
-        ASSERT_FALSE(listingIndexStands(database()));
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(false, false));
         ASSERT_GT(FullDisk::refused(), 0) << "the builder wrote nothing";
         EXPECT_EQ(everyRound(env), whileMade) << "on the full disk";
         ASSERT_EQ(told.size(), 1) << "the disk without room was not told once";
@@ -1696,7 +1728,7 @@ TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomFo
     data::DataEnvironment env;
     ASSERT_TRUE(started(env));
     env.Connection1().waitForBackgroundWork();
-    ASSERT_TRUE(listingIndexStands(database()));
+    ASSERT_EQ(listingIndexesStanding(database()), std::pair(true, true));
     EXPECT_EQ(everyRound(env), whileMade) << "with the indexes in place";
     EXPECT_GT(whileMade.join(QString()).count(u' '), 2000);
 }

@@ -464,9 +464,9 @@ QString courtRoundPlan(sqlite3* db) {
 } // namespace
 
 // A key table made whole: up to the set number of rows its listing indexes are made with it; a
-// larger one's are left to the builder, which makes them first, and the bookkeeping stands sound
-// meanwhile (the next start makes nothing again). Either way the court round then reads its first
-// page in order from the index, and the keys compare in step.
+// larger one's are left to the builder, which makes them first, but for those in court order, and
+// the bookkeeping stands sound meanwhile (the next start makes nothing again). Either way the court
+// round reads its first page in order from the index at once, and the keys compare in step.
 TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     fillCases(*this, 900);
     struct Case {
@@ -480,7 +480,7 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     });
     data::keys::setTitlesBuiltAtOnce(1000000);
     // The case files' listings: by court and return date, by court and start date, by return date.
-    for (const Case& c : {Case{10, 3}, Case{listingAtOnce, 0}}) {
+    for (const Case& c : {Case{10, 1}, Case{listingAtOnce, 0}}) {
         SCOPED_TRACE(c.atOnce);
         data::keys::setListingIndexesMadeAtOnce(c.atOnce);
         sqlite3* db = env.Connection1().handle();
@@ -494,10 +494,8 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
         EXPECT_TRUE(seen.sound);
         EXPECT_EQ(seen.listingIndexesToBuild.size(), c.leftToTheBuilder)
             << qPrintable(seen.listingIndexesToBuild.join(QStringLiteral(", ")));
-        if (c.leftToTheBuilder > 0) {
-            EXPECT_TRUE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
-                << qPrintable(courtRoundPlan(db));
-        }
+        EXPECT_FALSE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
+            << qPrintable(courtRoundPlan(db));
         BuilderConnection builder(path());
         ASSERT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK) << sqlite3_errmsg(builder.db);
         EXPECT_TRUE(data::keys::look(db).listingIndexesToBuild.isEmpty());
@@ -527,12 +525,12 @@ TEST_F(FreshDatabase, AListingIndexBeingMadeGivesWayToTheProgramsSave) {
     data::keys::setListingIndexesMadeAtOnce(10);
     sqlite3* db = env.Connection1().handle();
     makeAgainAsAStartDoes(*this, QStringLiteral("expediente_claves"));
-    ASSERT_EQ(data::keys::look(db).listingIndexesToBuild.size(), 3);
+    ASSERT_EQ(data::keys::look(db).listingIndexesToBuild,
+              QStringList{QStringLiteral("ix_expediente_claves_fechadevuelve")});
     const auto indexesStanding = [&] {
-        return SqliteTool(path()).value(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-            "('ix_expediente_claves_jusgado_orden_fechadevuelve', "
-            "'ix_expediente_claves_jusgado_orden_fechainicio', 'ix_expediente_claves_fechadevuelve')"));
+        return SqliteTool(path()).value(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                           "'ix_expediente_claves_fechadevuelve'"));
     };
 
     BuilderConnection builder(path());
@@ -572,8 +570,8 @@ TEST_F(FreshDatabase, AListingIndexBeingMadeGivesWayToTheProgramsSave) {
     making.slow = false;
     ASSERT_TRUE(waitFor([&] { return built >= 0; })) << "the builder did not end";
     EXPECT_EQ(built, SQLITE_OK);
-    EXPECT_EQ(indexesStanding(), 3);
-    EXPECT_GT(making.begun, 3) << "no making was given up and begun again";
+    EXPECT_EQ(indexesStanding(), 1);
+    EXPECT_GT(making.begun, 1) << "no making was given up and begun again";
     EXPECT_TRUE(data::keys::compare(db).inStep());
 }
 
