@@ -9,6 +9,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/PrivateFiles.h"
+#include "files/FileWrites.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "menus/CtxMirthane.h"
@@ -40,7 +41,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextBlock>
@@ -446,7 +446,9 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
                    QWidget* parent) {
     const QString path =
         pathForFileType(typed, typeForTypedName(typed, type, filter), QLatin1String(fallback));
-    if (path == typed || !QFileInfo::exists(path)) return path;
+    // A name no save may take is told by the save itself, without asking first whether to replace it.
+    if (path == typed || !QFileInfo::exists(path) || !files::refusal(path, files::Kind::Document).isEmpty())
+        return path;
     const int answer = host::MessageBoxes::show(
         QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
         host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
@@ -458,12 +460,11 @@ QByteArray documentBody(const QByteArray& file, int format) {
     return format == wordproc::WpFormatNative ? file.mid(kTxmHeaderSize) : file;
 }
 
-// Writes the whole file beside the target and renames it over it: never half a document.
+// Writes the whole file beside where it lands and renames it over that name: never half a document,
+// and never on the firm's files, however the name was reached (files/FileWrites.h).
 QString writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    QString error;
+    return files::write(path, bytes, files::Kind::Document, &error) ? QString() : error;
 }
 
 // An HTML page whose stylesheet goes to a file of its own gets that file beside it.

@@ -1,7 +1,9 @@
 #include "wordproc/WpTextControl.h"
 
+#include "files/FileWrites.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 #include "host/VirtualKeys.h"
 #include "wordproc/Cp1252.h"
@@ -47,7 +49,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -1320,10 +1321,8 @@ bool WpTextControl::saveStylesheetBeside(const QString& htmlPath) {
     const QString cssPath = QFileInfo(name).isAbsolute() ? name : QFileInfo(htmlPath).dir().filePath(name);
     if (mode == 2 && QFileInfo::exists(cssPath)) return true; // an existing stylesheet is kept
     const QByteArray css = documentStylesheet(refs()).toUtf8();
-    QSaveFile f(cssPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(css) != css.size() || !f.commit())
-        return fail(
-            1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(cssPath, f.errorString()));
+    QString error;
+    if (!files::write(cssPath, css, files::Kind::Document, &error)) return fail(1004, error);
     return true;
 }
 
@@ -1334,40 +1333,33 @@ bool WpTextControl::save(const QString& path, qint64 offset, int format, bool se
         saveCancelled_ = false;
         std::unique_ptr<QTextDocument> selection;
         const WpDocumentRefs r = refsToSave(selectionOnly, selection);
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return fail(
-                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
-        if (!exportPdf(r, &f)) {
-            f.cancelWriting();
+        files::Writing f(path, files::Kind::Document);
+        if (!f.open()) return fail(1004, f.errorString());
+        if (!exportPdf(r, f.device())) {
+            f.cancel();
             return false;
         }
-        if (!f.commit())
-            return fail(
-                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        if (!f.commit()) return fail(1004, f.errorString());
         return true;
     }
     const QByteArray bytes = saveToBytes(format, selectionOnly);
     if (!lastError_.isEmpty()) return false;
     if (format == WpFormatHtml && !saveStylesheetBeside(path)) return false;
+    QString error;
     if (offset <= 0) {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            return fail(
-                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        if (!files::write(path, bytes, files::Kind::Document, &error)) return fail(1004, error);
         return true;
     }
-    // Writing behind a header that the caller wrote: the bytes before the offset stay.
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return fail(1004,
-                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
-    if (f.size() < offset && !f.resize(offset))
-        return fail(1004,
-                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
-    if (!f.seek(offset) || f.write(bytes) != bytes.size() || !f.resize(offset + bytes.size()))
-        return fail(1004,
-                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+    // Writing behind a header that the caller wrote: the bytes before the offset stay, and the file
+    // is written anew with them.
+    QByteArray header;
+    if (QFileInfo(path).isFile()) {
+        const host::OutsideRead before = host::OutsideFiles::head(path, offset);
+        if (!before.ok()) return fail(1004, before.refusal);
+        header = before.bytes;
+    }
+    header.resize(offset, '\0');
+    if (!files::write(path, header + bytes, files::Kind::Document, &error)) return fail(1004, error);
     return true;
 }
 
@@ -1553,9 +1545,14 @@ void WpTextControl::setPrintToFile(const QString& pdfPath) {
 
 bool WpTextControl::printPages(const QString& documentName, int from, int to, int copies) {
     QPrinter printer(QPrinter::HighResolution);
+    // A print to a file is written beside its name and takes it only when whole, checked where it
+    // lands as every write of the program (files/FileWrites.h).
+    std::optional<files::Writing> toFile;
     if (!printToFilePath().isEmpty()) {
+        toFile.emplace(printToFilePath(), files::Kind::Document);
+        if (!toFile->open()) return fail(1005, toFile->errorString());
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printToFilePath());
+        printer.setOutputFileName(toFile->pendingName());
     } else if (QPrinterInfo::defaultPrinter().isNull()) {
         return fail(1005, QStringLiteral("No hay ninguna impresora instalada."));
     }
@@ -1569,6 +1566,7 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     const auto view = pageView();
     QString err;
     if (!paintPages(&printer, *view->pages, from, to, copies, &err)) return fail(1005, err);
+    if (toFile && !toFile->commit()) return fail(1005, toFile->errorString());
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "../../../platform/data/tests/MappedPages.h"
 #include "../../testsupport/TestFirm.h"
 #include "MainWindowHand.h"
 
@@ -17,6 +18,7 @@
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
+#include "data/tests/AnotherProgram.h"
 #include "editor/tests/UserActions.h"
 #include "host/tests/TestTime.h"
 
@@ -81,6 +83,13 @@ std::unique_ptr<app::MainWindow> openMainWindow() {
     auto w = std::make_unique<app::MainWindow>();
     if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
     return w;
+}
+
+// Whether the alert panel slid in whole on the window shown.
+bool alertsIn(app::MainWindow& w) {
+    auto* panel = w.findChild<widgets::XpFrame*>("xpFrame1");
+    return panel && QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                    testtime::kServerTime);
 }
 
 QString caption(app::MainWindow& w, const char* label) {
@@ -263,6 +272,49 @@ TEST(MainWindow, TheFirstWindowsFindTheirReadingConnectionsReady) {
         // Gone before the firm whose lists its grids show.
         delete window;
     }
+}
+
+// The counts read each kind's notices due this week, one here and one there across the whole table:
+// through the file's mapping, the pages around each row came into the program's memory with it (the
+// system maps sixteen at a time) and stayed there while the reading connection waited idle for the
+// next list, 49 MB of a firm of 50,000 clients while the login waited for the password. The load of
+// the main window made behind the login holds fewer of the file's pages than the rows it counted lie
+// on; a list read after it reads through the mapping again.
+TEST(MainWindow, MadeBeforeTheLoginHoldsNoneOfTheFilesPagesItCounted) {
+    AlertFirm firm;
+    const QString file = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    // Three years of notices of each kind, some dozens due each day.
+    for (const char* table : {"cedula", "mandamiento", "oficios"})
+        firm.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+                           "insert into %1 (fechadevolucion, jusgado, notas) select date(?, '+' || (i * "
+                           "7 %% 1100) || ' days'), 'Juzgado ' || (i %% 9), 'Notificada en el domicilio "
+                           "' || i from n")
+                .arg(QLatin1String(table))
+                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+            {kToday.addDays(-1000)});
+    // The pages in the file itself, as a start finds a firm's.
+    firm.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const double before = filePagesMapped(file);
+    ASSERT_GE(before, 0);
+    app::MainWindow w(app::MainWindow::LoadLater{});
+    w.loadOnce();
+    // The turns of the events while the user types the password.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    int counted = 0;
+    for (const char* label : {"Label11", "Label12", "Label13"})
+        counted += caption(w, label).toInt();
+    ASSERT_GT(counted, 300);
+    const double held = filePagesMapped(file) - before;
+    EXPECT_LT(held, counted * 4096.0)
+        << "the load holds " << held / 1e6 << " MB of the file's pages for " << counted << " notices counted";
+    // A list after it reads the file through its mapping, as every list does.
+    data::Recordset& rs = firm.env->rsceddula();
+    ASSERT_TRUE(
+        data::ReopenRecordset(rs, QStringLiteral("select * from cedula where jusgado = 'Juzgado 4'")).ok());
+    rs.fetchAll();
+    EXPECT_GT(filePagesMapped(file), before + held) << "the list did not read through the file's mapping";
 }
 
 TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
@@ -710,9 +762,7 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     AlertFirm firm;
     auto w = openMainWindow();
     w->show();
-    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
-                                testtime::kServerTime));
+    ASSERT_TRUE(alertsIn(*w));
     // After the count the notice days change: the print uses the new value, the count keeps the old.
     firm.exec("update DatosGim set diasaviso = 40");
     struct Print {
@@ -733,6 +783,58 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     }
     EXPECT_EQ(caption(*w, "Label11"), "3");
     EXPECT_EQ(caption(*w, "Label16"), "2");
+    report::Reports::reset();
+}
+
+// While the main window stays in front, another program (a process of its own) stores due cédulas one
+// after another: the count follows the file with no return to the window, and the print beside it
+// lists as many rows as it says. While nothing is committed, turn after turn of the timer that has
+// the counts follow the file reads no list again.
+TEST(MainWindow, TheCountsFollowWhatAnotherProgramStoresWhileTheWindowStaysInFront) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(alertsIn(*w));
+    ASSERT_EQ(caption(*w, "Label11"), QStringLiteral("3"));
+
+    constexpr int kStored = 25;
+    anotherprogram::Committer other(
+        firm.dir.filePath(QStringLiteral("quarnel.db")),
+        QStringLiteral("insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')"),
+        kStored, 20);
+    ASSERT_TRUE(other.started());
+    QString why;
+    ASSERT_EQ(other.finish(&why), kStored) << why.toStdString();
+    const QString followed = QString::number(3 + kStored);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption(*w, "Label11") == followed; }, testtime::kServerTime))
+        << "the count shows " << qPrintable(caption(*w, "Label11")) << " of " << qPrintable(followed);
+
+    clickWidget(w->findChild<qkxp::XPButton*>("XPButton1"));
+    ASSERT_NE(report::Reports::openPreview("Cedula"), nullptr);
+    const auto rows = report::Reports::rowsFor(*report::Reports::layout("Cedula"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(QString::number(rows->rowCount()), caption(*w, "Label11")) << "the print beside the count";
+
+    // Nothing committed: the turns of the timer read no list again.
+    auto* follow = w->findChild<QTimer*>(QStringLiteral("followTheFile"));
+    ASSERT_TRUE(follow && follow->isActive()) << "no timer has the counts follow the file";
+    struct Turns : QObject {
+        int turns = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Timer) ++turns;
+            return false;
+        }
+    } turns;
+    follow->installEventFilter(&turns);
+    // The turn after the program's own keying of the other program's rows may count once more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= 2; }, testtime::kServerTime))
+        << "turns of the timer";
+    const QString untouched = QStringLiteral("select * from cedula where 1 = 0");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsceddula(), untouched).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= 5; }, testtime::kServerTime))
+        << "turns of the timer";
+    EXPECT_EQ(firm.env->rsceddula().source(), untouched)
+        << "the counts were taken again with nothing committed";
     report::Reports::reset();
 }
 
@@ -1034,6 +1136,7 @@ TEST(MainWindow, TheCaseSearchHighlightsOnlyThePickedCase) {
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> other = anotherprogram::runIfAsked(argc, argv)) return *other;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
