@@ -20,6 +20,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentFiles.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -439,6 +440,13 @@ const QString kExportFilter =
     QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
+// A file far larger than the document read stores what the user asked for: "Aceptar" is ready.
+const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
+                                host::Question::OKCancel,
+                                host::vbOK,
+                                {},
+                                host::vbExclamation};
+
 // The file a save dialog answered, in the type the user picked there. The dialog asked about
 // replacing the name as typed: a name that took the type's extension is asked about again when a
 // file of that name is already there. Empty when the user keeps the file.
@@ -449,10 +457,7 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
     // A name no save may take is told by the save itself, without asking first whether to replace it.
     if (path == typed || !QFileInfo::exists(path) || !files::refusal(path, files::Kind::Document).isEmpty())
         return path;
-    const int answer = host::MessageBoxes::show(
-        QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
-        host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
-    return answer == host::vbYes ? path : QString();
+    return host::FileDialogs::mayReplace(path, parent) ? path : QString();
 }
 
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
@@ -489,6 +494,28 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
         if (!t->save(path, 0, format)) *error = t->lastError();
         return {};
     }
+    // Pages held in a file another program cut or emptied since it was opened cannot be written
+    // whole: the user hears of them before the save, which leaves them out.
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss) {
+        if (const int cut = wordproc::picturesASaveCannotWriteWhole(t->refs()); cut > 0) {
+            const QString question =
+                cut == 1
+                    ? QStringLiteral(
+                          "Una imagen del documento ya no se puede leer entera del archivo del que "
+                          "se abrió (otro programa lo cambió), y no se guardará en \"%1\". "
+                          "¿Guardar el documento sin ella?")
+                          .arg(QFileInfo(path).fileName())
+                    : QStringLiteral("%1 imágenes del documento ya no se pueden leer enteras del archivo del "
+                                     "que se abrieron (otro programa lo cambió), y no se guardarán en "
+                                     "\"%2\". ¿Guardar el documento sin ellas?")
+                          .arg(cut)
+                          .arg(QFileInfo(path).fileName());
+            if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+                *declined = true;
+                return {};
+            }
+        }
+    }
     const QByteArray bytes = fileBytes(t, format, error);
     if (!error->isEmpty()) return bytes;
     // A format that writes each copy of a picture again (RTF: a logo in every cell of a table) can
@@ -504,7 +531,7 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
                            "(%4 MB). ¿Guardarlo igual?")
                 .arg(QFileInfo(path).fileName(), megabytes(bytes.size()),
                      spanish.toString(bytes.size() / read), megabytes(read));
-        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+        if (kLargeFile.ask(question) != host::vbOK) {
             *declined = true;
             return {};
         }

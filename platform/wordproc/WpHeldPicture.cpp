@@ -5,8 +5,12 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -16,15 +20,32 @@ namespace wordproc {
 
 class WpHeldPackage {
 public:
-    explicit WpHeldPackage(zip_t* archive) : archive_(archive) {
+    WpHeldPackage(zip_t* archive, const QString& path) : archive_(archive) {
         static std::atomic<quint64> next{0};
         serial_ = ++next;
+        // The file as it was opened, kept open beside the archive's own: whatever is done to the
+        // name afterwards, this is the file the pictures are read from.
+        file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (file_ >= 0 && ::fstat(file_, &opened_) != 0) {
+            ::close(file_);
+            file_ = -1;
+        }
     }
-    ~WpHeldPackage() { zip_discard(archive_); }
+    ~WpHeldPackage() {
+        zip_discard(archive_);
+        if (file_ >= 0) ::close(file_);
+    }
     WpHeldPackage(const WpHeldPackage&) = delete;
     WpHeldPackage& operator=(const WpHeldPackage&) = delete;
 
     [[nodiscard]] quint64 serial() const { return serial_; }
+
+    // Whether the file is as it was when it was opened: its size and its time of change.
+    [[nodiscard]] bool asOpened() const {
+        struct stat now {};
+        return file_ >= 0 && ::fstat(file_, &now) == 0 && now.st_size == opened_.st_size &&
+               now.st_mtim.tv_sec == opened_.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+    }
 
     // The entry as far as it reads, at most the size the package declares; `whole` when it read
     // all of it with its checksum.
@@ -52,6 +73,8 @@ private:
     std::mutex mutex_;
     zip_t* archive_;
     quint64 serial_ = 0;
+    int file_ = -1;
+    struct stat opened_ {};
 };
 
 namespace {
@@ -94,8 +117,8 @@ struct WpHeldPicture::Data {
     Data& operator=(const Data&) = delete;
 };
 
-std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive) {
-    return std::make_shared<WpHeldPackage>(archive);
+std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive, const QString& path) {
+    return std::make_shared<WpHeldPackage>(archive, path);
 }
 
 WpHeldPicture holdPicture(const std::shared_ptr<WpHeldPackage>& package, quint64 index, qint64 bytes,
@@ -148,6 +171,13 @@ QByteArray WpHeldPicture::bytes() const {
 
 bool WpHeldPicture::foundDamaged() const {
     return d_ && d_->damaged;
+}
+
+bool WpHeldPicture::readsToItsEnd() const {
+    if (!d_ || d_->package->asOpened()) return true;
+    // From the file, not from the bytes read last: what a save reads later comes from there.
+    bool whole = false;
+    return d_->package->read(d_->index, d_->bytes, &whole).size() == d_->bytes;
 }
 
 int heldPicturesAlive() {

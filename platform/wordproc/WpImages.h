@@ -90,6 +90,16 @@ void ensureImageResources(QTextDocument* doc);
 [[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt,
                                   qint64* inflateBudget = nullptr, bool readHeld = true);
 
+// The same for each of `pictures` (each with the part that holds it), for a print or an export,
+// which reads every picture it shows: every JPEG (a scanned page) has its scans decoded through,
+// whatever its size and wherever it stands in the document, on threads of the machine's, so that a
+// page damaged inside its data is found before the job goes; a PNG is inflated through within
+// `inflateBudget` as above. A JPEG found sound is not read again (a page held in a file changed
+// since it was opened always is).
+[[nodiscard]] QList<bool>
+picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures,
+               qint64 inflateBudget);
+
 // The same for a picture's bytes. A JPEG's scans are decoded through (at a small size) when the
 // budget holds eight times its bytes: damage inside its compressed data, its markers whole, is
 // found so.

@@ -55,6 +55,10 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 [[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld = true);
 // Their names (of their image formats): what every print and PDF leaves out (paintPages()).
 [[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true);
+// The pictures of the document that a save cannot write whole, and leaves out: those held in a file
+// that was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()), counted before a
+// save so that the user is asked first.
+[[nodiscard]] int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
 // without a copy of the whole. `progress` is told of the pages drawn and then of the pictures put

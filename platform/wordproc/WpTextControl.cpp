@@ -69,6 +69,13 @@ namespace wordproc {
 
 namespace {
 
+// A print or PDF without the pictures that cannot be drawn loses nothing of the document.
+const host::Question kWithoutDamagedPictures{"Imprimir o exportar sin las imágenes dañadas",
+                                             host::Question::OKCancel,
+                                             host::vbOK,
+                                             {},
+                                             host::vbExclamation};
+
 const char* const kNativeMime = "application/x-torvane-wp";
 // An open the importer is expected to take longer over than this shows its progress at once.
 constexpr qint64 kOpenShowsProgressMs = 500;
@@ -401,7 +408,7 @@ void WpTextControl::prepareBody(QTextDocument* doc, const WpPageSetup& page, boo
     applyPageSetup(doc, page);
 }
 
-void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
+void WpTextControl::installBody(std::unique_ptr<QTextDocument> body, bool freedGoesBack) {
     if (band_.kind != 0) headerFooterActivate(16);
     const bool wasLoading = loading_;
     loading_ = true;
@@ -421,8 +428,9 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     if (body) {
         // The body that was shown, once the item no longer shows it, and what it took.
         forgetPictureDrawings(WpDocumentRefs{body.get()});
+        const bool heldText = !body->isEmpty();
         body.reset();
-        releaseFreedMemory();
+        if (freedGoesBack || heldText) releaseFreedMemory();
     }
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
@@ -808,6 +816,7 @@ void WpTextControl::insertPlainText(QTextCursor& c, const QString& text) {
 }
 
 void WpTextControl::setText(const QString& text) {
+    if (!replacing_) replaced_.clear();
     if (band_.kind != 0) headerFooterActivate(16);
     QTextDocument* doc = parts_.body.get();
     loading_ = true;
@@ -862,6 +871,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     // The importer cannot be stopped or asked how far it has gone: a page it will take long over
     // shows the progress before it starts.
     if (progress && budget.pageWork() > kOpenShowsProgressMs) progress->showNow();
+    if (!openGoesOn()) return false;
     out->body = newWpDocument();
     out->body->setHtml(withBreakableSpaces(htmlWithPlacesApart(page)));
     dropOutsidePictures(out->body.get(), out->notKept);
@@ -1088,11 +1098,39 @@ bool WpTextControl::openOffThread(std::function<bool(WpDocumentParts&, QString&)
         break;
     }
     lastError_.clear();
-    installOpened(parts, bytes);
+    // What the open let go of on its thread goes back to the system there (WpOpenWork.h): giving it
+    // back here held the window, and its "Cancelar", for half a second after a long listing.
+    installOpened(parts, bytes, false);
     return true;
 }
 
-void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
+bool WpTextControl::keepReplaced(const std::function<bool()>& replace) {
+    const WpPageSetup page = page_;
+    QByteArray shown = saveToBytes(WpFormatNative);
+    {
+        const QScopedValueRollback replacing(replacing_, true);
+        if (!replace()) return false;
+    }
+    replaced_ = std::move(shown);
+    replacedPage_ = page;
+    return true;
+}
+
+bool WpTextControl::replaceFromBytes(const QByteArray& bytes, int format) {
+    return keepReplaced([&] { return loadFromBytes(bytes, format); });
+}
+
+void WpTextControl::replaceText(const QString& text) {
+    (void)keepReplaced([&] {
+        setText(text);
+        document()->clearUndoRedoStacks();
+        return true;
+    });
+}
+
+void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes, bool freedGoesBack) {
+    // Another document: what Undo would have brought back belongs to the one that goes.
+    if (!replacing_) replaced_.clear();
     notKept_ = parts.notKept;
     loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
@@ -1103,7 +1141,7 @@ void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
         parts_.slot(kind) = std::move(parts.slot(kind));
     parts_.sectionBands = std::move(parts.sectionBands);
     partsChanged();
-    installBody(std::move(parts.body));
+    installBody(std::move(parts.body), freedGoesBack);
     applyLayout();
     loading_ = false;
     item_->setTextCursor(QTextCursor(parts_.body.get()));
@@ -1155,8 +1193,7 @@ bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool pri
                    : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
                                     "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
                   .arg(missing);
-    return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) ==
-           host::vbOK;
+    return kWithoutDamagedPictures.ask(question, QString(), this) == host::vbOK;
 }
 
 bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
@@ -1788,13 +1825,29 @@ bool WpTextControl::canPaste() const {
 }
 
 bool WpTextControl::canUndo() const {
-    return editingDocument()->isUndoAvailable();
+    return editingDocument()->isUndoAvailable() ||
+           (!replaced_.isEmpty() && editingDocument() == parts_.body.get());
 }
 bool WpTextControl::canRedo() const {
     return editingDocument()->isRedoAvailable();
 }
 
 void WpTextControl::undo() {
+    if (!editingDocument()->isUndoAvailable() && !replaced_.isEmpty() &&
+        editingDocument() == parts_.body.get()) {
+        // Past the new document's own steps: the document it took the place of comes back, at once
+        // (no window of its own), as the user's unsaved text.
+        const QByteArray shown = std::exchange(replaced_, {});
+        WpDocumentParts parts;
+        QString error;
+        if (!parse(shown, WpFormatNative, &parts, &error) ||
+            !loadParts(parts, shown.size(), false, WpFormatNative, nullptr))
+            return;
+        setPageSetup(replacedPage_);
+        emit replacedBack();
+        emit changed();
+        return;
+    }
     QTextCursor c = item_->textCursor();
     {
         const QScopedValueRollback undoing(undoing_, true);

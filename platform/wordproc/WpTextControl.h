@@ -74,6 +74,12 @@ public:
     // Loading replaces the document (or inserts at the selection when `insert` is set). On bad
     // input the load fails with a message (the `error` notification) and the document stays.
     bool loadFromBytes(const QByteArray& bytes, int format, bool insert = false);
+    // Puts the document of `bytes` in place of the one shown, as loadFromBytes() does, and keeps
+    // the one shown: Undo, once the new document has no step of its own left to undo, brings it
+    // back (as an edit of the user's, unsaved). Any other load forgets it.
+    bool replaceFromBytes(const QByteArray& bytes, int format);
+    // The same with a plain text put in place of the document (setText(), with no step to undo).
+    void replaceText(const QString& text);
     [[nodiscard]] QByteArray saveToBytes(int format, bool selectionOnly = false);
     // A Word document is read from its file in place (its bytes are never held beside its
     // pictures); other formats are read whole.
@@ -333,6 +339,8 @@ public:
 
 signals:
     void changed();
+    // Undo brought back the document a replaceFromBytes() or replaceText() took the place of.
+    void replacedBack();
     void positionChanged();
     void keyDown(int keyCode, int shift);
     void mouseUp(int button, int shift, int x, int y);
@@ -413,6 +421,13 @@ private:
     QString lastError_;
     bool saveCancelled_ = false;
     bool openCancelled_ = false;
+    // The document a replaceFromBytes() took the place of, in the control's own format, and its
+    // page: what Undo brings back.
+    QByteArray replaced_;
+    WpPageSetup replacedPage_;
+    bool replacing_ = false;
+    // Keeps what replaced_ brings back while `replace` puts another document in its place.
+    bool keepReplaced(const std::function<bool()>& replace);
     qint64 loadedBytes_ = 0; // of the files the document was read from
     WpNotKept notKept_;      // of the last document read
     QHash<int, QVariant> settings_;
@@ -485,7 +500,9 @@ private:
     void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
     // The same for a body not yet the control's, shown with the control characters or not.
     static void prepareBody(QTextDocument* body, const WpPageSetup& page, bool controlChars);
-    void installBody(std::unique_ptr<QTextDocument> body);
+    // With `freedGoesBack`, what the body that was shown took, and what was let go of before, goes
+    // back to the system now; without it, only what a body that held text took.
+    void installBody(std::unique_ptr<QTextDocument> body, bool freedGoesBack = true);
     // Keeps the rules of WpDocumentRules.h on every edit of a document of this control.
     void keepRulesWhileEdited(QTextDocument* doc);
     // A header or footer that grows or shrinks as it is typed in moves the text of its pages.
@@ -513,8 +530,8 @@ private:
     // false with the refusal in `error`. Touches nothing of the control.
     static bool prepareToOpen(WpDocumentParts& parts, qint64 bytes, int format, const WpPageSetup& page,
                               bool controlChars, QString* error);
-    // A prepared document in place of the open one.
-    void installOpened(WpDocumentParts& parts, qint64 bytes);
+    // A prepared document in place of the open one; `freedGoesBack` as installBody() has it.
+    void installOpened(WpDocumentParts& parts, qint64 bytes, bool freedGoesBack = true);
     // The refs a save writes: the document's, or a document of the selection held in `selection`.
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its

@@ -663,6 +663,39 @@ TEST(ScannedCourtFile, APageDamagedInsideItsDataIsToldBeforeTheExport) {
     EXPECT_EQ(saved.size(), 12);
 }
 
+// Pages scanned as JPEG, the last damaged inside its compressed data (its markers whole, the
+// package sound), far past the pictures an open reads through: the open need not tell it, but a
+// PDF does before it goes, and leaves it out as it says, rather than showing it half black.
+TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExport) {
+    QList<QByteArray> pages;
+    for (int i = 0; i < 9; ++i)
+        pages << wptest::scannedPage(i, false, true);
+    qint64 before = 0;
+    for (int i = 0; i < 8; ++i)
+        before += pages[i].size();
+    ASSERT_GT(before, qint64(8) << 20) << "the damaged page is not past the first 8 MB";
+    QByteArray& damaged = pages.last();
+    const qsizetype scan = damaged.indexOf("\xff\xda");
+    ASSERT_GT(scan, 0);
+    for (qsizetype i = scan + damaged.size() / 3; i < scan + damaged.size() / 3 + 64; ++i)
+        damaged[i] = char(uchar(damaged[i]) == 0xff ? 0x12 : ~uchar(damaged[i]) & 0x7f);
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxOfScans(pages), WpFormatDocx))
+        << control.lastError().toStdString();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    EXPECT_TRUE(control.saveToBytes(WpFormatPdf).isEmpty());
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the export went without a word";
+    EXPECT_TRUE(
+        host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+        << host::MessageBoxes::shown().first().text.toStdString();
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+    ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
+    EXPECT_EQ(pdf.count("/DCTDecode"), 8);
+    EXPECT_FALSE(pdf.contains(damaged.mid(scan, 4096)));
+}
+
 namespace {
 
 // A PNG of a few grey pixels whose compressed data starts with `emptyBlocks` stored blocks of
