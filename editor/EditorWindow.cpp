@@ -458,68 +458,47 @@ QByteArray documentBody(const QByteArray& file, int format) {
     return format == wordproc::WpFormatNative ? file.mid(kTxmHeaderSize) : file;
 }
 
-// Writes the whole file beside the target and renames it over it: never half a document.
-QString writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
-}
-
 // An HTML page whose stylesheet goes to a file of its own gets that file beside it.
 QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
     if (formatOfPath(path) != wordproc::WpFormatHtml || t->saveStylesheetBeside(path)) return {};
     return t->lastError();
 }
 
-// The file's bytes in the format its name selects, or the reason they cannot be had.
-QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error);
-
-// A save this many times the files the document was read from, and past this size, is asked about.
-constexpr qint64 kAskedGrowth = 100;
-constexpr qint64 kAskedGrowthFloor = qint64(16) << 20;
-
-// Writes the file in the format its name selects; its bytes when they passed through here (a PDF
-// goes from the control straight to its file, its pictures never held twice), or the reason it
-// could not be written; `declined` when the user chose not to write a file grown that much.
+// Writes the file in the format its name selects, whole beside the target and renamed over it
+// (never half a document), as the control makes it: a PDF or a letter of scanned pages goes from
+// the document to the file, its pictures never held twice. The control asks first about a file
+// that could not be opened here again, or grown hundreds of times the one read (`declined` when
+// the user chose not to write it). Returns what was written when it is text, read back for a look
+// at what it kept, or the reason it could not be written.
 QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error, bool* declined) {
     const int format = formatOfPath(path);
-    if (format == wordproc::WpFormatPdf) {
-        if (!t->save(path, 0, format)) *error = t->lastError();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
         return {};
     }
-    const QByteArray bytes = fileBytes(t, format, error);
-    if (!error->isEmpty()) return bytes;
-    // A format that writes each copy of a picture again (RTF: a logo in every cell of a table) can
-    // make a file hundreds of times the one it came from: the user hears of it before it is written.
-    const qint64 read = t->readBytes();
-    if (read > 0 && bytes.size() > kAskedGrowth * read && bytes.size() > kAskedGrowthFloor) {
-        const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
-        const auto megabytes = [&spanish](qint64 n) {
-            return spanish.toString(double(n) / (1 << 20), 'f', 1);
-        };
-        const QString question =
-            QStringLiteral("El archivo \"%1\" ocuparía %2 MB, %3 veces lo que ocupaba el documento leído "
-                           "(%4 MB). ¿Guardarlo igual?")
-                .arg(QFileInfo(path).fileName(), megabytes(bytes.size()),
-                     spanish.toString(bytes.size() / read), megabytes(read));
-        if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
-            *declined = true;
+    if (format == wordproc::WpFormatNative) {
+        const QByteArray header = txmHeader(t->pageSetup());
+        if (file.write(header) != header.size()) {
+            *error = file.errorString();
             return {};
         }
     }
-    *error = writeWhole(path, bytes);
-    return bytes;
-}
-
-QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
-    QByteArray bytes = t->saveToBytes(format);
-    if (bytes.isEmpty() && !t->lastError().isEmpty()) {
-        *error = t->lastError();
+    if (!t->saveTo(&file, format)) {
+        file.cancelWriting();
+        if (t->lastSaveCancelled())
+            *declined = true;
+        else
+            *error = file.error() != QFileDevice::NoError ? file.errorString() : t->lastError();
         return {};
     }
-    if (format == wordproc::WpFormatNative) bytes.prepend(txmHeader(t->pageSetup()));
-    return bytes;
+    if (!file.commit()) {
+        *error = file.errorString();
+        return {};
+    }
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatHtml) return {};
+    QFile written(path);
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 // What a reader of a letter sees of it: its words, its headers and footers, tables, lists,

@@ -310,7 +310,9 @@ WpPicturesLeftOut::~WpPicturesLeftOut() {
 }
 
 bool WpPicturesLeftOut::leftOut(const QString& name) {
-    return activeLeftOut && activeLeftOut->names_.contains(name);
+    for (const WpPicturesLeftOut* out = activeLeftOut; out; out = out->previous_)
+        if (out->names_.contains(name)) return true;
+    return false;
 }
 
 WpPdfPictures::WpPdfPictures() : previous_(activePdfPictures) {
@@ -494,6 +496,12 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     img.save(&buf, "PNG");
     d.kind = "png";
     return d;
+}
+
+WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt) {
+    if (WpHeldPicture held = heldPictureOf(fmt); !held.isNull()) return {{}, std::move(held)};
+    if (WpHeldPicture held = sourceOf(doc, fmt).held; !held.isNull()) return {{}, std::move(held)};
+    return {imageData(doc, fmt).bytes, {}};
 }
 
 WpImageData keptPicture(const QByteArray& bytes) {

@@ -128,7 +128,13 @@ struct WpPictureBytes {
     [[nodiscard]] QByteArray head() const { return held.isNull() ? bytes : held.head(); }
     [[nodiscard]] QByteArray read() const { return held.isNull() ? bytes : held.bytes(); }
     [[nodiscard]] QByteArray kind() const { return held.isNull() ? sniffImageKind(bytes) : held.kind(); }
+    // How many bytes it is (as its package declares them when held).
+    [[nodiscard]] qint64 byteCount() const { return held.isNull() ? bytes.size() : held.byteCount(); }
 };
+
+// What a writer writes of a picture, as imageData() gives it, but for a picture held where it lies,
+// which stays there: a save reads it as it goes out (WpSaveStream.h).
+[[nodiscard]] WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt);
 
 class WpPdfPictures {
 public:
@@ -160,7 +166,7 @@ private:
 
 // While one is alive, the pictures named (their formats' names) are drawn nowhere: a print or a
 // PDF leaves out the damaged pictures the user was told would not come out, rather than drawing
-// what the reader made of them (noise, or a part of the picture).
+// what the reader made of them (noise, or a part of the picture). Those of every one alive are.
 class WpPicturesLeftOut {
 public:
     explicit WpPicturesLeftOut(QSet<QString> names);

@@ -57,13 +57,18 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 [[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
-// without a copy of the whole. `progress` is told of the pages drawn and then of the pictures put
-// in (steps: pages, then pictures); false when it stopped the work (nothing written, `stopped`
-// then set) or `out` refused what was written.
+// without a copy of the whole, each read once (a page held where it lies is read, and its data
+// judged, as it goes in). `progress` is told of the pages drawn and then of the pictures put in
+// (steps: pages, then pictures); false when it stopped the work (`stopped` then set) or `out`
+// refused what was written. `damaged` gets the held pictures found damaged as they went in,
+// which the PDF has as they read: one to leave them out is made again (they are left out of
+// what is drawn while a WpPicturesLeftOut names them).
 [[nodiscard]] bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title,
-                            const WpProgress& progress = {}, bool* stopped = nullptr);
+                            const WpProgress& progress = {}, bool* stopped = nullptr,
+                            QSet<QString>* damaged = nullptr);
 // The same as bytes; empty when stopped or failed.
 [[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title,
-                                  const WpProgress& progress = {}, bool* stopped = nullptr);
+                                  const WpProgress& progress = {}, bool* stopped = nullptr,
+                                  QSet<QString>* damaged = nullptr);
 
 } // namespace wordproc
