@@ -1,5 +1,6 @@
 // Loading and laying out a long writing (text, tables and pictures), and saving it back as RTF;
-// the same writing as DOCX opened and saved, and written as PDF with and without passwords.
+// the same writing as DOCX opened and saved, and written as PDF with and without passwords; court
+// files of hundreds of scanned pages opened, exported and saved (see docs/testing.md).
 
 #include "CostlyDocs.h"
 #include "Interleaved.h"
@@ -22,10 +23,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -742,6 +746,139 @@ void BM_PhotoSessionMemory(benchmark::State& state) {
     state.counters["held_MB"] = heldAfter;
 }
 BENCHMARK(BM_PhotoSessionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A court file of 450 pages scanned at 300 dpi (TORVANE_BENCH_PAGES sets another number), of one of
+// four kinds: grey JPEG pages of some 2 MB stored in the package, colour ones, PNG pages of colour
+// and alpha, and the grey pages deflated in the package as Word writes them (ScannedCourtFile.h).
+// Written once a run into a folder of its own, or kept in TORVANE_BENCH_COURT_DIR.
+QString courtFileOfKind(int kind) {
+    static QTemporaryDir made;
+    static QHash<int, QString> files;
+    if (files.contains(kind)) return files.value(kind);
+    const QString folder = qEnvironmentVariableIsSet("TORVANE_BENCH_COURT_DIR")
+                               ? qEnvironmentVariable("TORVANE_BENCH_COURT_DIR")
+                               : made.path();
+    const int pages = qEnvironmentVariableIsSet("TORVANE_BENCH_PAGES")
+                          ? qEnvironmentVariableIntValue("TORVANE_BENCH_PAGES")
+                          : 450;
+    const char* names[] = {"gris", "color", "rgba", "comprimido"};
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("expediente-%1-%2.docx").arg(QLatin1String(names[kind])).arg(pages));
+    if (!QFileInfo::exists(path)) {
+        bool ok = false;
+        if (kind == 2) {
+            // Written as scanning programs write PNG (libpng's own choice of filter for each row).
+            QList<QByteArray> drawn;
+            for (int i = 0; i < std::min(pages, 12); ++i) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                wptest::scannedPageImage(i, true, false)
+                    .convertToFormat(QImage::Format_ARGB32)
+                    .save(&buffer, "PNG");
+                drawn.append(png);
+            }
+            QList<QByteArray> all;
+            for (int i = 0; i < pages; ++i)
+                all.append(i < drawn.size() ? drawn[i] : wptest::pngNumbered(drawn[i % drawn.size()], i));
+            QFile file(path);
+            const QByteArray docx = wptest::docxOfScans(all);
+            ok = file.open(QIODevice::WriteOnly) && file.write(docx) == docx.size();
+        } else {
+            wptest::ScannedCourtFile shape;
+            shape.pages = pages;
+            shape.colour = kind == 1;
+            shape.deflated = kind == 3;
+            ok = wptest::writeScannedCourtFile(path, shape);
+        }
+        if (!ok) return {};
+    }
+    files.insert(kind, path);
+    return path;
+}
+
+// The court file of each kind (courtFileOfKind()) opened as the editor opens a DOCX and then saved
+// as DOCX or RTF, or exported as PDF, as the editor writes its files: ours and the previous
+// release in turns, each in a fresh process of its own (wordproc_court_file_saves beside this
+// program, and wordproc_court_file_saves_peer built over the previous release's build with
+// -DTORVANE_BENCH_PEER_BUILD; without it, ours alone), TORVANE_BENCH_ROUNDS rounds (2). Each
+// side's medians: `save_ms` and `save_cpu_ms` (the processor time of all its threads), its
+// `save_peak_MB` over what the open held, `open_ms`, what the open held (`held_MB`) and what the
+// process holds once the file is written (`after_MB`), over what it held before the open.
+void BM_CourtFileSaved(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const char* formats[] = {"docx", "rtf", "pdf"};
+    const QString format = QLatin1String(formats[state.range(1)]);
+    const QString file = courtFileOfKind(kind);
+    if (file.isEmpty()) {
+        state.SkipWithError("the court file could not be written");
+        return;
+    }
+    const QString ours =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/wordproc_court_file_saves");
+    const QString peer = ours + QStringLiteral("_peer");
+    const bool withPeer =
+        QFileInfo::exists(peer) && qEnvironmentVariable("TORVANE_BENCH_PEER") != QLatin1String("0");
+    QTemporaryDir out;
+    const QString written = out.filePath(QStringLiteral("copia.") + format);
+    struct Side {
+        std::vector<double> open, held, save, cpu, peak, after;
+        double outputMb = 0;
+    } a, b;
+    bool failed = false;
+    const auto run = [&](const QString& program, Side& side) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, {file, format, written});
+        const bool ended =
+            p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+        QFile::remove(written);
+        if (!ended || f.size() != 8) {
+            failed = true;
+            return;
+        }
+        side.open.push_back(f[0].toDouble());
+        side.held.push_back(f[2].toDouble());
+        side.save.push_back(f[3].toDouble());
+        side.peak.push_back(f[4].toDouble());
+        side.after.push_back(f[5].toDouble());
+        side.outputMb = f[6].toDouble();
+        side.cpu.push_back(f[7].toDouble());
+    };
+    const int rounds = qEnvironmentVariableIsSet("TORVANE_BENCH_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("TORVANE_BENCH_ROUNDS"))
+                           : 2;
+    for (auto _ : state)
+        for (int round = 0; round < rounds && !failed; ++round) {
+            if (round % 2 == 0 || !withPeer) run(ours, a);
+            if (withPeer) run(peer, b);
+            if (round % 2 == 1 && withPeer) run(ours, a);
+        }
+    if (failed) {
+        state.SkipWithError("a side's save failed");
+        return;
+    }
+    const auto count = [&state](const char* side, const Side& s) {
+        const std::string prefix(side);
+        state.counters[prefix + "_open_ms"] = bench::medianOf(s.open);
+        state.counters[prefix + "_held_MB"] = bench::medianOf(s.held);
+        state.counters[prefix + "_save_ms"] = bench::medianOf(s.save);
+        state.counters[prefix + "_save_cpu_ms"] = bench::medianOf(s.cpu);
+        state.counters[prefix + "_save_peak_MB"] = bench::medianOf(s.peak);
+        state.counters[prefix + "_after_MB"] = bench::medianOf(s.after);
+    };
+    count("ours", a);
+    if (withPeer) count("peer", b);
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
+    state.counters["written_MB"] = a.outputMb;
+    bench::countLoad(state);
+}
+BENCHMARK(BM_CourtFileSaved)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void registerSlowDocuments() {
     static const QList<wptest::CostlyDoc> docs = wptest::slowDocuments();

@@ -1,0 +1,93 @@
+// One save of a court file as the editor makes it, in a process of its own: the DOCX opened from
+// its path, as the editor opens it, then saved as DOCX or RTF, or exported as PDF, to a file, as
+// the editor's "Guardar como" and "Exportar" write it (its questions answered yes). The same
+// source builds against another build of the program (see the benchmarks' CMakeLists), so that
+// wordproc_bench can run both in turns, each in a fresh process as the user has it.
+//
+//   wordproc_court_file_saves <court file.docx> docx|rtf|pdf <output>
+//
+// prints one line: open_ms open_peak_MB held_MB save_ms save_peak_MB after_MB output_MB
+// save_cpu_ms, the megabytes counted over what the process held before the open (the peak of the
+// save over what the open left held), save_cpu_ms the processor time of every thread of the
+// process during the save.
+
+#include "host/Services.h"
+#include "wordproc/WpTextControl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+double megabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|pdf <output>\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    host::MessageBoxes::setScripted(true);
+    host::MessageBoxes::scriptAnswers({host::vbOK, host::vbOK, host::vbOK, host::vbOK});
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QByteArray kind = argv[2];
+    const QString out = QString::fromLocal8Bit(argv[3]);
+    const int format = kind == "docx"  ? wordproc::WpFormatDocx
+                       : kind == "rtf" ? wordproc::WpFormatRtf
+                                       : wordproc::WpFormatPdf;
+
+    const double before = megabytes("VmRSS:");
+    resetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    wordproc::WpTextControl control;
+    if (!control.load(path, 0, wordproc::WpFormatDocx)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(control.lastError()));
+        return 1;
+    }
+    (void)control.pageCount();
+    const double openMs = double(clock.nsecsElapsed()) / 1e6;
+    const double openPeak = megabytes("VmHWM:") - before;
+    const double held = megabytes("VmRSS:") - before;
+
+    resetPeak();
+    const double cpuBefore = processCpuMs();
+    clock.start();
+    if (!control.save(out, 0, format)) {
+        std::fprintf(stderr, "save: %s\n", qPrintable(control.lastError()));
+        return 1;
+    }
+    const double saveMs = double(clock.nsecsElapsed()) / 1e6;
+    const double saveCpuMs = processCpuMs() - cpuBefore;
+    const double savePeak = megabytes("VmHWM:") - before - held;
+    const double after = megabytes("VmRSS:") - before;
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", openMs, openPeak, held, saveMs, savePeak, after,
+                double(QFileInfo(out).size()) / (1 << 20), saveCpuMs);
+    return 0;
+}
