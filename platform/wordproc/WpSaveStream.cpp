@@ -86,9 +86,10 @@ void WpPictureReads::work() {
             if (stopping_) return true;
             for (qsizetype i = next_; i < pictures_.size() && pick < 0; ++i)
                 if (slots_[size_t(i)].state == State::Ready) pick = i;
-            return pick >= 0 || std::none_of(slots_.begin() + next_, slots_.end(), [](const Slot& s) {
-                       return s.state == State::Waiting || s.state == State::Ready;
-                   });
+            if (pick >= 0) return true;
+            for (qsizetype i = next_; i < pictures_.size(); ++i)
+                if (held(i) && slots_[size_t(i)].state == State::Waiting) return false;
+            return true; // nothing more to read
         });
         if (stopping_ || pick < 0) return; // stopped, or nothing more to read
         Slot& slot = slots_[size_t(pick)];

@@ -14,6 +14,7 @@
 #include "wordproc/WpZip.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -703,6 +704,32 @@ TEST(Docx, DamagedAndHostilePackagesAreRefusedWithAMessage) {
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message)))
             << c.what << ": " << r.error.toStdString();
         EXPECT_LT(t.elapsedMs(), wptest::kRefusedQuicklyMs) << c.what;
+    }
+}
+
+// A package past four gigabytes, or of more than 65,535 parts, is written in the zip format's 64-bit
+// form, which the readers find at its end; written so from its first bytes here (no test writes
+// gigabytes), it reads back whole, every part as it went in, stored or deflated, and is as long as
+// the writer said beforehand.
+TEST(Docx, LargePackagesAreWrittenInTheSixtyFourBitForm) {
+    QList<ZipEntry> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.append({QStringLiteral("word/parte%1.bin").arg(i), QByteArray(3000 + 700 * i, char('a' + i)),
+                        i % 2 == 0});
+    entries.append({QStringLiteral("word/document.xml"), QByteArray(2000, 'x'), true});
+    for (const qint64 largeFrom : {qint64(0xffffffffLL), qint64(1000)}) {
+        const ZipWriter writer(entries, largeFrom);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writer.writeTo(&buffer)) << largeFrom;
+        EXPECT_EQ(bytes.size(), writer.size()) << largeFrom;
+        EXPECT_EQ(bytes.contains(QByteArrayView("PK\x06\x06", 4)), largeFrom == 1000) << "its 64-bit end";
+        const ZipReadResult read = readZip(bytes);
+        ASSERT_TRUE(read.ok) << largeFrom << ": " << read.error.toStdString();
+        EXPECT_EQ(read.entries.size(), entries.size()) << largeFrom;
+        for (const ZipEntry& e : entries)
+            EXPECT_EQ(read.entries.value(e.name), e.bytes) << largeFrom << " " << e.name.toStdString();
     }
 }
 
