@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(warning));
     if (started.exitCode != app::StartOk) {
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(started.message));
-        host::MessageBoxes::show(started.message, host::vbCritical, QStringLiteral("Torvane"));
+        if (!started.told)
+            host::MessageBoxes::show(started.message, host::vbCritical, QStringLiteral("Torvane"));
         return started.exitCode;
     }
 

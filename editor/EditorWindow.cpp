@@ -9,6 +9,7 @@
 #include "context/Context.h"
 #include "data/DataEnvironment.h"
 #include "data/PrivateFiles.h"
+#include "files/FileWrites.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "menus/CtxMirthane.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -40,7 +42,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextBlock>
@@ -446,7 +447,9 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
                    QWidget* parent) {
     const QString path =
         pathForFileType(typed, typeForTypedName(typed, type, filter), QLatin1String(fallback));
-    if (path == typed || !QFileInfo::exists(path)) return path;
+    // A name no save may take is told by the save itself, without asking first whether to replace it.
+    if (path == typed || !QFileInfo::exists(path) || !files::refusal(path, files::Kind::Document).isEmpty())
+        return path;
     const int answer = host::MessageBoxes::show(
         QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
         host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
@@ -464,32 +467,33 @@ QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
     return t->lastError();
 }
 
-// Writes the file in the format its name selects, whole beside the target and renamed over it
-// (never half a document), as the control makes it: a PDF or a letter of scanned pages goes from
-// the document to the file, its pictures never held twice. The control asks first about a file
-// that could not be opened here again, or grown hundreds of times the one read (`declined` when
-// the user chose not to write it). Returns what was written when it is text, read back for a look
-// at what it kept, or the reason it could not be written.
+// Writes the file in the format its name selects, whole beside where it lands and renamed over
+// that name (never half a document, and never on the firm's files, however the name was reached:
+// files/FileWrites.h), as the control makes it: a PDF or a letter of scanned pages goes from the
+// document to the file, its pictures never held twice. The control asks first about a file that
+// could not be opened here again, or grown hundreds of times the one read (`declined` when the user
+// chose not to write it). Returns what was written when it is text, read back for a look at what
+// it kept, or the reason it could not be written.
 QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error, bool* declined) {
     const int format = formatOfPath(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    files::Writing file(path, files::Kind::Document);
+    if (!file.open()) {
         *error = file.errorString();
         return {};
     }
     if (format == wordproc::WpFormatNative) {
         const QByteArray header = txmHeader(t->pageSetup());
-        if (file.write(header) != header.size()) {
-            *error = file.errorString();
+        if (file.device()->write(header) != header.size()) {
+            *error = file.device()->errorString();
             return {};
         }
     }
-    if (!t->saveTo(&file, format)) {
-        file.cancelWriting();
+    if (!t->saveTo(file.device(), format, path)) {
+        file.cancel();
         if (t->lastSaveCancelled())
             *declined = true;
         else
-            *error = file.error() != QFileDevice::NoError ? file.errorString() : t->lastError();
+            *error = t->lastError();
         return {};
     }
     if (!file.commit()) {

@@ -1,14 +1,16 @@
 #include "RecentFiles.h"
 
 #include "data/DataEnvironment.h"
+#include "data/IniText.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace editor {
 
 namespace {
+
+const QString kSection = QStringLiteral("recientes");
 
 QStringList& runOnly() {
     static QStringList paths;
@@ -21,13 +23,10 @@ void store(const QStringList& paths) {
         runOnly() = paths;
         return;
     }
-    QSettings s(file, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("recientes"));
-    s.remove(QString());
+    data::ini::Values values;
     for (qsizetype i = 0; i < paths.size(); ++i)
-        s.setValue(QStringLiteral("archivo%1").arg(i + 1), paths.at(i));
-    s.endGroup();
-    s.sync();
+        values.append({QStringLiteral("archivo%1").arg(i + 1), paths.at(i)});
+    (void)data::ini::setValues(file, kSection, values, true);
 }
 
 } // namespace
@@ -42,10 +41,10 @@ QString RecentFiles::settingsFile() {
 QStringList RecentFiles::list() {
     const QString file = settingsFile();
     if (file.isEmpty()) return runOnly();
-    QSettings s(file, QSettings::IniFormat);
+    const QByteArray text = data::ini::read(file);
     QStringList paths;
     for (int i = 1; i <= kMaximum; ++i) {
-        const QString p = s.value(QStringLiteral("recientes/archivo%1").arg(i)).toString();
+        const QString p = data::ini::value(text, kSection, QStringLiteral("archivo%1").arg(i));
         if (!p.isEmpty() && !paths.contains(p)) paths << p;
     }
     return paths;

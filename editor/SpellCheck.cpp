@@ -1,5 +1,7 @@
 #include "SpellCheck.h"
 
+#include "files/FileWrites.h"
+
 #include "forms/Modules.h"
 #include "host/Services.h"
 
@@ -99,8 +101,12 @@ void SpellDictionary::addWord(const QString& word) {
     if (!hunspell_ || word.isEmpty()) return;
     hunspell_->add(utf8(word));
     QDir().mkpath(QFileInfo(userWordsPath_).absolutePath());
-    QFile words(userWordsPath_);
-    if (words.open(QIODevice::Append | QIODevice::Text)) words.write((word + QLatin1Char('\n')).toUtf8());
+    // The list is written anew with the word at its end, as every file of the program is written.
+    QByteArray words;
+    if (QFileInfo(userWordsPath_).isFile() && !files::isFirmFile(userWordsPath_))
+        if (QFile f(userWordsPath_); f.open(QIODevice::ReadOnly)) words = f.readAll();
+    if (!words.isEmpty() && !words.endsWith('\n')) words += '\n';
+    (void)files::write(userWordsPath_, words + (word + QLatin1Char('\n')).toUtf8(), files::Kind::ProgramFile);
 }
 
 frmSpellCheck::frmSpellCheck(wordproc::WpTextControl* control, SpellDictionary& dictionary, QWidget* parent)

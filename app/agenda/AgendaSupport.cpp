@@ -1,6 +1,7 @@
 #include "AgendaSupport.h"
 
 #include "data/DataEnvironment.h"
+#include "files/FileWrites.h"
 #include "host/Services.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QSaveFile>
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QUrl>
@@ -59,9 +59,9 @@ QString recursos() {
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = QDir(folder).filePath(it.fileName());
-        if (!QFileInfo::exists(target) && QFile::copy(source, target))
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (QFileInfo::exists(target)) continue;
+        if (QFile art(source); art.open(QIODevice::ReadOnly))
+            (void)files::write(target, art.readAll(), files::Kind::NewFile);
     }
     return folder + QLatin1Char('/');
 }
@@ -144,14 +144,13 @@ void SetStartWithWindows(bool on) {
     // Quoted as desktop entries want it: backslash, quote, dollar and backquote escaped.
     for (const char c : {'\\', '"', '$', '`'})
         program.replace(QLatin1Char(c), QStringLiteral("\\") + QLatin1Char(c));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(
+    (void)files::write(
+        path,
         QStringLiteral(
             "[Desktop Entry]\nType=Application\nName=Torvane\nExec=\"%1\"\nX-GNOME-Autostart-enabled=true\n")
             .arg(program)
-            .toUtf8());
-    (void)f.commit();
+            .toUtf8(),
+        files::Kind::ProgramFile);
 }
 
 bool IsStartWithWindows() {

@@ -1,12 +1,12 @@
 #include "IniFile.h"
 
 #include "AgendaRecord.h"
+#include "files/FileWrites.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace agenda {
@@ -94,10 +94,8 @@ bool IniFile::IniWriteValue(const QString& section, const QString& key, const QS
             lines.insert(lastOfSection + 1, entry);
         }
     }
-    QSaveFile f(path());
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    return f.commit();
+    return files::write(path(), toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+                        files::Kind::ProgramFile);
 }
 
 double leadingNumber(const QString& text) {

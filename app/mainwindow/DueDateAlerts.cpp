@@ -94,6 +94,10 @@ data::DbResult reopenDue(data::DataEnvironment& env, DueList list, const QDate& 
 
 DueCounts countDue(data::DataEnvironment& env, const QDate& today) {
     DueCounts counts;
+    // Each count reads the rows of a week here and there across a whole table of notices: through
+    // the file's mapping they brought most of the tables' pages into the program's memory (49 MB at
+    // 50,000 clients, while the login waited for the password).
+    const data::Connection::ReadingThroughTheCache throughTheCache(env.Connection1());
     (void)data::ReopenRecordset(env.rsdatosgim());
     const std::optional<int> days = noticeDays(env);
     if (!days) return counts;

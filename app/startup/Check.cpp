@@ -34,8 +34,17 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     // is refused by the start below, unchecked.
     QStringList folderArgs;
     if (!options.dataDir.isEmpty()) folderArgs << QStringLiteral("--data-dir") << options.dataDir;
-    const QString databasePath = data::DataFolder::resolve(folderArgs).databasePath();
+    const data::DataFolder folder = data::DataFolder::resolve(folderArgs);
+    const QString databasePath = folder.databasePath();
     const QFileInfo database(databasePath);
+    // On a share, the firm another workstation holds is not read at all: the check says who holds it,
+    // in the start's words.
+    if (QFileInfo(folder.path()).isDir()) {
+        if (const auto refused = takeTheFirm(folder.path(), false)) {
+            std::fprintf(stderr, "Torvane: %s\n", qPrintable(refused->message));
+            return refused->exitCode;
+        }
+    }
     if (database.isFile() && !database.isSymLink()) {
         // The key tables are compared, and the dates another program stored in forms of its own
         // looked for, beside the database's own check, each on a connection of its own that only
@@ -117,6 +126,8 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
             data::fileLocks::describeForCheck(data::fileLocks::kindFor(environment.Connection1().path()));
         !locks.isEmpty())
         std::fprintf(stderr, "Torvane: %s\n", qPrintable(locks));
+    if (const QString share = shareNote(started.dataFolder); !share.isEmpty())
+        std::fprintf(stderr, "Torvane: %s\n", qPrintable(share));
     std::printf("La base de datos está lista: %s\n", qPrintable(environment.Connection1().path()));
     return StartOk;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Passwords.h"
 #include "data/Settings.h"
+#include "data/Workstation.h"
 #include "host/OutsideFiles.h"
 #include "host/Services.h"
 
@@ -133,6 +134,51 @@ StartResult failure(int code, const QString& message, const QString& folder = {}
 
 } // namespace
 
+namespace {
+// The process's hold of a firm on a share: let go of as the process ends.
+data::WorkstationClaim& workstation() {
+    static data::WorkstationClaim claim;
+    return claim;
+}
+} // namespace
+
+std::optional<StartResult> takeTheFirm(const QString& dataFolder, bool ask) {
+    const data::FolderFileSystem fileSystem = data::fileSystemOf(dataFolder);
+    if (!fileSystem.shared) return std::nullopt;
+    if (workstation().held() &&
+        workstation().path() == QDir(dataFolder).filePath(data::WorkstationClaim::fileName()))
+        return std::nullopt;
+    data::WorkstationClaim::Outcome outcome = workstation().take(dataFolder, fileSystem);
+    bool told = false;
+    if (outcome == data::WorkstationClaim::Outcome::HeldElsewhere && ask) {
+        told = true;
+        const QString question = workstation().message() + QStringLiteral("\n\n") +
+                                 data::WorkstationClaim::letGoQuestion(workstation().holder());
+        if (host::MessageBoxes::show(question, host::vbYesNo | host::vbExclamation | host::vbDefaultButton2,
+                                     QStringLiteral("Torvane")) == host::vbYes)
+            outcome = workstation().letGoAndTake(dataFolder, fileSystem);
+    }
+    if (outcome == data::WorkstationClaim::Outcome::Taken) return std::nullopt;
+    StartResult r = failure(outcome == data::WorkstationClaim::Outcome::HeldElsewhere ? StartFirmInUse
+                                                                                      : StartBadDataFolder,
+                            workstation().message(), dataFolder);
+    r.told = told && outcome == data::WorkstationClaim::Outcome::HeldElsewhere;
+    return r;
+}
+
+void letGoOfTheFirm() {
+    workstation().release();
+}
+
+QString shareNote(const QString& dataFolder) {
+    const data::FolderFileSystem fileSystem = data::fileSystemOf(dataFolder);
+    if (!fileSystem.shared) return {};
+    return QStringLiteral(
+               "la carpeta de datos %1 está en un disco de red (%2): allí la base de datos la usa un "
+               "solo equipo a la vez, y este equipo la tiene mientras el programa está abierto (%3).")
+        .arg(QDir::toNativeSeparators(dataFolder), fileSystem.name, data::WorkstationClaim::fileName());
+}
+
 void showStartNotices(data::DataEnvironment& env, const QStringList& notices) {
     for (const QString& notice : notices)
         host::MessageBoxes::show(notice, host::vbInformation, QStringLiteral("Torvane"));
@@ -155,6 +201,8 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
                            "del enlace.")
                 .arg(QDir::toNativeSeparators(folder.databasePath())),
             folder.path());
+    // On a share, one workstation at a time: taken before anything reads the file.
+    if (auto refused = takeTheFirm(folder.path(), !options.check)) return *refused;
     // No reader of the program opens the database's files, whatever path a user gives it
     // (host/OutsideFiles.h): closing them would drop the locks SQLite holds on them.
     host::OutsideFiles::protectDatabase(folder.databasePath());

@@ -26,6 +26,7 @@ enum StartExit : int {
     StartBadPasswordFile = 4,
     StartNoAdministrator = 5,
     StartDamagedDatabase = 6, // --check: the database's own check found damage, or key tables out of step
+    StartFirmInUse = 7,       // the data folder is on a share, and another workstation holds the firm
 };
 
 struct StartOptions {
@@ -52,12 +53,23 @@ struct StartResult {
     QString administratorName; // the user name that may manage users (torvane.ini)
     QStringList warnings;      // for the terminal: the start went on, but something wants care
     QStringList notices;       // for the user: the database opened, but something in it wants care
+    bool told = false;         // the user was already shown `message` (and asked about it)
 };
 
 // Runs the start-up steps on env. On success env is open, is DataEnvironment::current(), and
 // rsusuario is open on the user list (the first open of the program, as the login expects).
 [[nodiscard]] StartResult start(data::DataEnvironment& env, const StartOptions& options,
                                 const PasswordPrompt& prompt);
+
+// On a network or user-space file system, takes the firm of the data folder for this workstation for
+// as long as the process runs (data/Workstation.h); nothing on a local disk. Empty when the start may
+// go on; otherwise the failure, whose message the start and `torvane --check` give alike. `ask`:
+// a firm another workstation holds is told in a box that lets the user let a holder gone for good go.
+[[nodiscard]] std::optional<StartResult> takeTheFirm(const QString& dataFolder, bool ask);
+// Lets go of that hold before the process ends (tests: a program that ended).
+void letGoOfTheFirm();
+// The file system of the data folder, in the words the check prints, when it is a share; else empty.
+[[nodiscard]] QString shareNote(const QString& dataFolder);
 
 // Shows the start's notices to the user, one box each, once the start has reached the login; the
 // file then stops asking the next starts to tell them (names of the lists read as one are told by

@@ -8,10 +8,16 @@
 #include "editor/EditorWindow.h"
 #include "editor/ExportOptions.h"
 
+#include "data/Backup.h"
+#include "data/Settings.h"
+#include "editor/DocumentPreview.h"
+#include "files/FileWrites.h"
 #include "forms/Modules.h"
 #include "host/Services.h"
 #include "host/tests/TestTime.h"
+#include "report/ReportPreview.h"
 #include "report/Reports.h"
+#include "report/RowSource.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpTextControl.h"
 
@@ -24,10 +30,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -37,6 +47,7 @@
 
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
+#include "files/tests/FolderWrites.h"
 #include "host/tests/FolderOpens.h"
 #include "host/tests/ShownMessages.h"
 
@@ -243,10 +254,176 @@ TEST(EditorFiles, TheFirmsFilesAndWhatIsNoDocumentAreRefusedAtOnce) {
             EXPECT_LT(peakKilobytes() - peak, 32 * 1024) << "kilobytes grown";
         }
     }
+    EXPECT_EQ(watch.pipesLetGo(), 0) << "a reader opened the named pipe tuberia.rtf and waited for a "
+                                        "writer, until the test let it go";
     // The firm's files were never opened; the other firm's and the user's files may be looked at.
     for (const QString& opened : watch.opened())
         EXPECT_FALSE(opened.startsWith(QStringLiteral("quarnel.db"))) << qPrintable(opened);
     // The firm's file is as it was: every row there.
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos where detalle = 'x'")).toInt(), 1);
+}
+
+// Every file the windows write (each save, export and print of the editor, a report's preview's
+// export and print to a file, the stylesheet beside a page, the settings, a backup) lands through
+// the program's one door of writes, as the system sees the folders written; and the same doors,
+// given the firm's files as a new user would (a link left in Documentos, a name without its
+// extension, a name of the engine's that is not there yet), write none of them.
+TEST(EditorFiles, EveryWriteOfTheWindowsLandsThroughOneDoorAndNoneOnTheFirmsFiles) {
+    TestFirm firm;
+    firm.exec(QStringLiteral(
+        "insert into gastos (anno, detalle, monto, fecha) values (2026, 'x', 1, '2026-01-02')"));
+    const QString db = firm.env->Connection1().path();
+    const QString docs = firm.dir.filePath(QStringLiteral("Documentos"));
+    const QString backups = firm.dir.filePath(QStringLiteral("Backups"));
+    QTemporaryDir elsewhere;
+    for (const QString& folder : {docs + QStringLiteral("/Cliente 3"), backups})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"informe.txm", "informe.pdf"})
+        ASSERT_EQ(
+            ::symlink("../quarnel.db", QFile::encodeName(docs + u'/' + QLatin1String(name)).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(db + QStringLiteral("-journal")).constData(),
+                        QFile::encodeName(elsewhere.filePath(QStringLiteral("hoja.pdf"))).constData()),
+              0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &before), 0);
+    folderwrites::WriteWatch watch(
+        {firm.dir.path(), docs, docs + QStringLiteral("/Cliente 3"), backups, elsewhere.path()});
+    ASSERT_TRUE(watch.watching());
+
+    Editor e;
+    e.text()->setText(QStringLiteral("Señor Juez: solicito se provea de conformidad."));
+    // A web page's stylesheet goes to a file of its own beside it.
+    e.text()->setExportSetting(wordproc::WpExportStylesheetMode, 3);
+    auto rows = std::make_shared<report::MemoryRowSource>(QStringList{QStringLiteral("cedulaid")});
+    rows->addRow({1});
+    report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
+    report::ReportPreview* preview = report::Reports::show(QStringLiteral("Cedula"));
+    ASSERT_NE(preview, nullptr);
+    auto* pdfButton = preview->findChild<QToolButton*>(QStringLiteral("pdfButton"));
+    ASSERT_NE(pdfButton, nullptr);
+    const auto printToFile = [&](const QString& path) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path); // as "Imprimir a archivo" of the print dialog leaves it
+        QString error;
+        const bool printed = preview->printTo(printer, &error);
+        if (!printed) host::MessageBoxes::show(error);
+        return printed;
+    };
+    const auto printFromTheEditor = [&](const QString& path) {
+        wordproc::WpTextControl::setPrintToFile(path);
+        editor::scriptPrinterAnswers({editor::PrintChoice{}});
+        editor::PrintDocument(e.text(), e.frame);
+        wordproc::WpTextControl::setPrintToFile(QString());
+        editor::scriptPrinterAnswers({});
+    };
+
+    // Each door, as the user uses it.
+    for (const char* name : {"carta.txm", "carta.rtf", "carta.htm", "carta.txt", "carta.docx", "carta.pdf"}) {
+        host::FileDialogs::scriptAnswers({elsewhere.filePath(QLatin1String(name))});
+        e.frame->FileSaveAs();
+    }
+    host::FileDialogs::scriptAnswers({docs + QStringLiteral("/Cliente 3/nota")});
+    e.frame->FileSaveAs();
+    e.text()->setText(QStringLiteral("Señor Juez: otra vez."));
+    e.frame->FileSave();
+    host::FileDialogs::scriptAnswers({docs + QStringLiteral("/exportado.pdf")});
+    e.frame->FileExport();
+    printFromTheEditor(elsewhere.filePath(QStringLiteral("impreso.pdf")));
+    host::FileDialogs::scriptAnswers({docs + QStringLiteral("/listado")});
+    QTest::mouseClick(pdfButton, Qt::LeftButton);
+    EXPECT_TRUE(printToFile(elsewhere.filePath(QStringLiteral("listado impreso.pdf"))));
+    data::Settings(firm.dir.filePath(QStringLiteral("torvane.ini")))
+        .setAdministratorName(QStringLiteral("Dra. Núñez"));
+    EXPECT_TRUE(data::backupDatabase(db, backups, QDateTime(QDate(2026, 12, 13), QTime(9, 5))).ok);
+    EXPECT_TRUE(TestFirm::shownTexts().isEmpty()) << TestFirm::shownTexts().join(u'\n').toStdString();
+    const QStringList landed = {
+        elsewhere.filePath("carta.txm"),
+        elsewhere.filePath("carta.rtf"),
+        elsewhere.filePath("carta.htm"),
+        elsewhere.filePath("estilos.css"),
+        elsewhere.filePath("carta.txt"),
+        elsewhere.filePath("carta.docx"),
+        elsewhere.filePath("carta.pdf"),
+        docs + "/Cliente 3/nota.txm",
+        docs + "/exportado.pdf",
+        elsewhere.filePath("impreso.pdf"),
+        docs + "/listado.pdf",
+        elsewhere.filePath("listado impreso.pdf"),
+        firm.dir.filePath("torvane.ini"),
+        backups + "/quarnel-20261213-090500.db",
+    };
+    const QStringList written = watch.written();
+    for (const QString& path : landed)
+        EXPECT_TRUE(written.contains(QFileInfo(path).canonicalFilePath()))
+            << "not written: " << path.toStdString();
+    EXPECT_EQ(watch.writtenBeside(files::companionsOf(db)), QStringList()) << "written beside the door";
+
+    // The same doors given the firm's files: each tells the user, and writes nothing.
+    struct Refused {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Refused refused[] = {
+        {"\"Guardar como\" named as a link to the database, without its extension",
+         [&] {
+             // Asked whether to replace "informe.txm", a new user says yes.
+             host::MessageBoxes::scriptAnswers({host::vbYes});
+             host::FileDialogs::scriptAnswers({docs + QStringLiteral("/informe")});
+             e.frame->FileSaveAs();
+         }},
+        {"\"Exportar\" named as a link to the database, without its extension",
+         [&] {
+             host::FileDialogs::scriptAnswers({docs + QStringLiteral("/informe.pdf")});
+             e.frame->FileExport();
+         }},
+        {"\"Exportar\" to a link to the journal that is not there",
+         [&] {
+             host::FileDialogs::scriptAnswers({elsewhere.filePath(QStringLiteral("hoja"))});
+             e.frame->FileExport();
+         }},
+        {"a preview's \"Exportar a PDF...\" named as the settings",
+         [&] {
+             host::FileDialogs::scriptAnswers({firm.dir.filePath(QStringLiteral("torvane.ini"))});
+             QTest::mouseClick(pdfButton, Qt::LeftButton);
+         }},
+        {"a print to the agenda's file",
+         [&] { EXPECT_FALSE(printToFile(firm.dir.filePath(QStringLiteral("Datos.dat")))); }},
+        {"a preview's \"Exportar a PDF...\" named as a link to the database",
+         [&] {
+             host::FileDialogs::scriptAnswers({docs + QStringLiteral("/informe")});
+             QTest::mouseClick(pdfButton, Qt::LeftButton);
+         }},
+        {"a preview's \"Exportar a PDF...\" named as the journal",
+         [&] {
+             host::FileDialogs::scriptAnswers({db + QStringLiteral("-journal")});
+             QTest::mouseClick(pdfButton, Qt::LeftButton);
+         }},
+        {"a print to the journal", [&] { EXPECT_FALSE(printToFile(db + QStringLiteral("-journal"))); }},
+        {"a print to a link to the database",
+         [&] { EXPECT_FALSE(printToFile(docs + QStringLiteral("/informe.pdf"))); }},
+        {"the editor's print to the log", [&] { printFromTheEditor(db + QStringLiteral("-wal")); }},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        host::MessageBoxes::clearShown();
+        r.act();
+        ASSERT_FALSE(host::MessageBoxes::shown().isEmpty()) << "the user is told";
+        EXPECT_TRUE(shownmessages::last().text.contains(QStringLiteral("base de datos del estudio")) ||
+                    shownmessages::last().text.contains(QStringLiteral("carpeta de datos")))
+            << shownmessages::last().text.toStdString();
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, before.st_ino) << "the database is the file it was";
+        EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("-journal")));
+        EXPECT_EQ(watch.writtenBeside(files::companionsOf(db)), QStringList());
+    }
+    EXPECT_EQ(data::Settings(firm.dir.filePath(QStringLiteral("torvane.ini"))).administratorName(),
+              QStringLiteral("Dra. Núñez"));
+    EXPECT_FALSE(QFileInfo::exists(firm.dir.filePath(QStringLiteral("Datos.dat"))));
+    preview->close();
+    // The running copy works on the firm's file, whole, with every row.
+    EXPECT_EQ(firm.value(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos where detalle = 'x'")).toInt(), 1);
 }
 

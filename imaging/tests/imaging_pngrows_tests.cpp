@@ -4,6 +4,7 @@
 // is inflated.
 #include "TestImages.h"
 
+#include "imaging/Crc32.h"
 #include "imaging/PngReader.h"
 #include "imaging/PngRows.h"
 
@@ -58,15 +59,16 @@ TEST(PngRows, EveryColourTypeDepthAndInterlaceGivesTheWholeDecodersPixels) {
                     }
                     imaging::test::randomRows(s, ++seed);
                     if (keyed && colourType == 0)
-                        s.trns = depth == 16 ? Bytes{s.rows[0], s.rows[1]}
-                                             : Bytes{0, static_cast<uint8_t>(s.rows[0] >> (8 - std::min(depth, 8)))};
+                        s.trns = depth == 16
+                                     ? Bytes{s.rows[0], s.rows[1]}
+                                     : Bytes{0, static_cast<uint8_t>(s.rows[0] >> (8 - std::min(depth, 8)))};
                     if (keyed && colourType == 2)
                         s.trns = depth == 16 ? Bytes(s.rows.begin(), s.rows.begin() + 6)
                                              : Bytes{0, s.rows[0], 0, s.rows[1], 0, s.rows[2]};
                     const Bytes png = imaging::test::pngEncode(s);
-                    SCOPED_TRACE(::testing::Message() << "type " << colourType << " depth " << depth
-                                                      << " interlace " << interlace << " " << w << "x" << h
-                                                      << " keyed " << keyed);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "type " << colourType << " depth " << depth << " interlace " << interlace
+                                 << " " << w << "x" << h << " keyed " << keyed);
                     int rows = 0;
                     const Bytes whole = wholeOf(png);
                     ASSERT_FALSE(whole.empty());
@@ -128,5 +130,46 @@ TEST(PngRows, DamageEndsTheRowsAndTheLimitsRefuseFirst) {
     small.maxRowBytes = 3 * 300 - 1;
     EXPECT_FALSE(PngRowReader(png, small).valid());
     EXPECT_TRUE(PngRowReader(png).valid());
+}
+
+// A chunk whose checksum does not match its bytes: one the picture can do without (a text, a
+// gamma, a program's own; its type's first letter in lower case) is passed over and the picture
+// reads whole, as other readers have it; a damaged chunk the picture needs refuses the picture.
+TEST(PngRows, ABadChecksumOnAChunkThePictureCanDoWithoutDropsThatChunkNotThePicture) {
+    PngSpec s;
+    s.w = 40, s.h = 30, s.colourType = 2, s.bitDepth = 8;
+    imaging::test::randomRows(s, 5);
+    const Bytes png = imaging::test::pngEncode(s);
+    const Bytes whole = rowsOf(png);
+    ASSERT_FALSE(whole.empty());
+    // A chunk put right after the header (8 bytes of signature, 25 of IHDR), its checksum spoilt.
+    const auto withDamagedChunk = [&png](const char* type, const Bytes& data) {
+        Bytes chunk = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                       uint8_t(data.size())};
+        chunk.insert(chunk.end(), type, type + 4);
+        chunk.insert(chunk.end(), data.begin(), data.end());
+        const uint32_t wrong = ~Crc32(0, {chunk.data() + 4, data.size() + 4});
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.push_back(uint8_t(wrong >> shift));
+        Bytes out(png.begin(), png.begin() + 33);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        out.insert(out.end(), png.begin() + 33, png.end());
+        return out;
+    };
+    const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'e', 's', 'c', 'a', 'n', 'e', 'r'};
+    for (const char* optional : {"tEXt", "gAMA", "prIv"}) {
+        SCOPED_TRACE(optional);
+        const Bytes damaged = withDamagedChunk(optional, text);
+        ASSERT_TRUE(readPngInfo(damaged).has_value()) << "the picture was refused for its damaged chunk";
+        int rows = 0;
+        EXPECT_EQ(rowsOf(damaged, &rows), whole);
+        EXPECT_EQ(rows, s.h);
+    }
+    for (const char* needed : {"PLTE", "IDAT", "XYZW"}) {
+        SCOPED_TRACE(needed);
+        const Bytes damaged = withDamagedChunk(needed, text);
+        EXPECT_FALSE(readPngInfo(damaged).has_value());
+        EXPECT_FALSE(PngRowReader(damaged).valid());
+    }
 }
 #endif

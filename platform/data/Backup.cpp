@@ -4,6 +4,7 @@
 #include "PrivateFiles.h"
 #include "SpanishText.h"
 #include "SystemErrors.h"
+#include "files/FileWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,6 @@ struct FreeBytes {
 };
 using Bytes = std::unique_ptr<unsigned char, FreeBytes>;
 
-struct CloseFd {
-    int fd = -1;
-    ~CloseFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The engine's failure in the user's words; its own text, English, goes to the log.
 QString engineText(sqlite3* db, int rc) {
     const int code = db && sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : rc;
@@ -53,17 +47,6 @@ BackupResult failed(const QString& message) {
     BackupResult r;
     r.message = message;
     return r;
-}
-
-bool writeAll(int fd, const unsigned char* bytes, sqlite3_int64 size) {
-    sqlite3_int64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
 }
 
 // The database as one consistent image, in memory: the whole file is read by one backup step,
@@ -173,34 +156,6 @@ QString verify(const Snapshot& s) {
     return verdict;
 }
 
-// An unnamed file in the folder (nothing to clean up if the run dies), or where the file system
-// cannot make one, a hidden named one.
-int openUnnamed(const QByteArray& folder, QByteArray* namedTemp) {
-#ifdef O_TMPFILE
-    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        (void)::fchmod(fd, 0600);
-        return fd;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
-#endif
-    QByteArray name = folder + "/.quarnel-XXXXXX.tmp";
-    const int fd2 = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd2 >= 0) {
-        (void)::fchmod(fd2, 0600);
-        *namedTemp = name;
-    }
-    return fd2;
-}
-
-// Gives the written file a name no file or link has yet: link() creates the entry or fails, and
-// never follows a link already at the name.
-int linkNew(int fd, const QByteArray& namedTemp, const QByteArray& target) {
-    if (!namedTemp.isEmpty()) return ::link(namedTemp.constData(), target.constData());
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
-}
-
 } // namespace
 
 BackupResult backupDatabase(const QString& databasePath, const QString& backupsFolder, const QDateTime& when,
@@ -221,46 +176,48 @@ BackupResult backupDatabase(const QString& databasePath, const QString& backupsF
                                      "No se guardó ningún resguardo.")
                           .arg(problem));
 
-    const QByteArray folder = QFile::encodeName(QFileInfo(backupsFolder).absoluteFilePath());
-    QByteArray namedTemp;
-    CloseFd file{openUnnamed(folder, &namedTemp)};
-    auto dropTemp = [&] {
-        if (!namedTemp.isEmpty()) ::unlink(namedTemp.constData());
-    };
     const QString cannotWrite =
         QStringLiteral("No se pudo escribir el resguardo en %1: %2.\nNo se guardó ningún resguardo.");
-    if (file.fd < 0)
-        return failed(
-            cannotWrite.arg(QDir::toNativeSeparators(backupsFolder), systemErrorText(errno, kBackupsFolder)));
-    if (!writeAll(file.fd, snapshot.bytes.get(), snapshot.size) || ::fsync(file.fd) != 0) {
-        const int error = errno;
-        dropTemp();
+    const auto writeFailed = [&](const files::Writing& w) {
+        return failed(w.refused() || w.systemError() == 0
+                          ? w.errorString() + QStringLiteral("\nNo se guardó ningún resguardo.")
+                          : cannotWrite.arg(QDir::toNativeSeparators(backupsFolder),
+                                            systemErrorText(w.systemError(), kBackupsFolder)));
+    };
+    // The copy is written as a new file of the folder, unnamed until it is whole, and then takes a
+    // name no file or link has yet (files/FileWrites.h: never written through a link).
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto nameFor = [&stamp](int n) {
+        return n == 1 ? QStringLiteral("quarnel-%1.db").arg(stamp)
+                      : QStringLiteral("quarnel-%1-%2.db").arg(stamp).arg(n);
+    };
+    int n = 1;
+    auto file =
+        std::make_unique<files::Writing>(QDir(backupsFolder).filePath(nameFor(n)), files::Kind::NewFile);
+    bool opened = file->open();
+    while (!opened && file->nameTaken() && n < 1000) {
+        file = std::make_unique<files::Writing>(QDir(backupsFolder).filePath(nameFor(++n)),
+                                                files::Kind::NewFile);
+        opened = file->open();
+    }
+    if (!opened) return writeFailed(*file);
+    file->makeUserOnly();
+    errno = 0;
+    if (file->device()->write(reinterpret_cast<const char*>(snapshot.bytes.get()), snapshot.size) !=
+        snapshot.size) {
+        const int error = errno != 0 ? errno : EIO;
+        file->cancel();
         return failed(
             cannotWrite.arg(QDir::toNativeSeparators(backupsFolder), systemErrorText(error, kBackupsFolder)));
     }
     if (options.beforeNaming) options.beforeNaming();
-
-    const QString stamp = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target;
-    int linked = -1;
-    int error = 0;
-    for (int n = 1; n <= 1000 && linked != 0; ++n) {
-        target = QDir(backupsFolder)
-                     .filePath(n == 1 ? QStringLiteral("quarnel-%1.db").arg(stamp)
-                                      : QStringLiteral("quarnel-%1-%2.db").arg(stamp).arg(n));
-        linked = linkNew(file.fd, namedTemp, QFile::encodeName(target));
-        error = errno;
-        if (linked != 0 && error != EEXIST) break;
+    bool named = file->commit();
+    while (!named && file->nameTaken() && n < 1000) {
+        file->setFileName(nameFor(++n));
+        named = file->commit();
     }
-    dropTemp();
-    if (linked != 0)
-        return failed(
-            cannotWrite.arg(QDir::toNativeSeparators(backupsFolder), systemErrorText(error, kBackupsFolder)));
-    // The new name itself lasts a crash once the folder is on disk too.
-    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    if (!named) return writeFailed(*file);
+    const QString target = QDir(backupsFolder).filePath(QFileInfo(file->finalPath()).fileName());
     BackupResult r;
     r.ok = true;
     r.file = target;

@@ -238,6 +238,8 @@ constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
 
 // The cache of the program's connection: 32 MB.
 constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
+// The cache of a reading connection: 8 MB.
+constexpr const char* kReadingCache = "PRAGMA cache_size=-8192";
 
 // The cache of the program's connection while the start makes key tables or their indexes: a few
 // megabytes. The engine sorts an index's rows in runs of the cache's size, merged from temporary
@@ -333,11 +335,6 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     if (seen.sound) {
         // Told from the first moment: another copy's or program's write may keep the file a while.
         if (making) making(QStringLiteral("Preparando las claves de búsqueda y de los listados…"), 0, 1);
-        // The rows that wait are read and written a page here and a page there: read through the
-        // file mapped into memory, each would bring its neighbours in with it (the process's memory
-        // grew by the size of the indexes they touch).
-        sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
-        const auto mapped = qScopeGuard([db] { setFileMapping(db); });
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return DbResult::failure(engineFailureText(sqlite3_extended_errcode(db)));
         // Another copy may have done it, or touched the bookkeeping, since the look.
@@ -486,6 +483,7 @@ void Connection::close() {
     for (sqlite3* reading : idleReadingConnections_)
         sqlite3_close_v2(reading);
     idleReadingConnections_.clear();
+    unmapped_.clear();
     lookHeld_ = false;
     sqlite3_finalize(lookCommitted_);
     sqlite3_finalize(lookSchema_);
@@ -576,8 +574,12 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                            // once copied into the file it is cut back, not left that large on disk.
                            "PRAGMA journal_size_limit=67108864",
                            nullptr, nullptr, nullptr)) != SQLITE_OK ||
-        (rc = sqlite3_exec(db, kConnectionCache, nullptr, nullptr, nullptr)) != SQLITE_OK ||
-        (rc = setFileMapping(db)) != SQLITE_OK)
+        // The open's work reads the file through the cache, without its mapping, which is made once
+        // the work is done: what the work reads (every key row and its row, on the first start after
+        // an update; the rows waiting, a page here and a page there) stayed mapped for the whole
+        // session, each page with its neighbours (the system maps sixteen at a time), 143 MB of a firm
+        // of 50,000 clients after its first start after an update.
+        (rc = sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
     // Nothing is deleted on failure: another copy of the program may be creating the same file, and
@@ -606,6 +608,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
                                                         "de los listados. ") +
                                          engineFailureText(sqlite3_extended_errcode(db)));
             if (!done.ok()) return done;
+            if ((rc = setFileMapping(db)) != SQLITE_OK) return DbResult::failure(prefixFor(rc, path));
             db_ = db;
             keepStatisticsSound(true);
             copyTheLogBeside();
@@ -1028,22 +1031,50 @@ sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
         sqlite3* reading = *chosen;
         idleReadingConnections_.erase(chosen);
         ++readingInUse_;
+        if (throughTheCache_ > 0) readThroughTheCache(reading);
         return reading;
     }
-    sqlite3* reading = openReadingConnection();
+    sqlite3* reading = openReadingConnection(throughTheCache_ == 0);
     if (reading) ++readingInUse_;
+    if (reading && throughTheCache_ > 0) readThroughTheCache(reading);
     return reading;
 }
 
-sqlite3* Connection::openReadingConnection() {
+Connection::ReadingThroughTheCache::ReadingThroughTheCache(Connection& connection) : connection_(connection) {
+    ++connection_.throughTheCache_;
+}
+
+Connection::ReadingThroughTheCache::~ReadingThroughTheCache() {
+    if (--connection_.throughTheCache_ > 0) return;
+    for (sqlite3* reading : connection_.idleReadingConnections_)
+        connection_.mapAgain(reading);
+}
+
+// The rows read so are read once, a page here and a page there: a small cache does.
+void Connection::readThroughTheCache(sqlite3* reading) {
+    if (std::find(unmapped_.begin(), unmapped_.end(), reading) != unmapped_.end()) return;
+    sqlite3_exec(reading, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    unmapped_.push_back(reading);
+}
+
+void Connection::mapAgain(sqlite3* reading) {
+    const auto found = std::find(unmapped_.begin(), unmapped_.end(), reading);
+    if (found == unmapped_.end()) return;
+    unmapped_.erase(found);
+    sqlite3_exec(reading, kReadingCache, nullptr, nullptr, nullptr);
+    setFileMapping(reading);
+    sqlite3_db_release_memory(reading);
+}
+
+sqlite3* Connection::openReadingConnection(bool mapped) {
     sqlite3* reading = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &reading,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
         spanish::registerOn(reading) != SQLITE_OK || keys::registerFunctions(reading) != SQLITE_OK ||
         // It only reads: a statement that would write is the program connection's.
-        sqlite3_exec(reading, "PRAGMA query_only=1; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        setFileMapping(reading) != SQLITE_OK) {
+        sqlite3_exec(reading, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(reading, kReadingCache, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        (mapped && setFileMapping(reading) != SQLITE_OK)) {
         if (reading) {
             logEngineFailure(sqlite3_extended_errcode(reading), QString::fromUtf8(sqlite3_errmsg(reading)),
                              QStringLiteral("Abrir una lectura de ") + QDir::toNativeSeparators(path_));
@@ -1072,16 +1103,21 @@ bool Connection::readyReadingConnection(int wanted) {
 void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRead) {
     if (!reading) return;
     --readingInUse_;
+    if (throughTheCache_ == 0) mapAgain(reading);
     if (rowsRead > kRowsThatLetThePagesGo) {
-        // The mapping is let go and made again, as small as the next list's read makes it; the
-        // cache's pages no statement holds go back to the heap.
-        sqlite3_exec(reading, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
-        setFileMapping(reading);
+        // The mapping is let go and made again, as small as the next list's read makes it (one
+        // reading through its cache maps nothing); the cache's pages no statement holds go back to
+        // the heap.
+        if (std::find(unmapped_.begin(), unmapped_.end(), reading) == unmapped_.end()) {
+            sqlite3_exec(reading, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+            setFileMapping(reading);
+        }
         sqlite3_db_release_memory(reading);
     }
     // A few are kept for the next lists; more than the program ever reads at once are let go.
     if (!db_ || idleReadingConnections_.size() >= std::size_t(kReadingConnectionsKept)) {
         letGoOfKeptStatements(reading);
+        unmapped_.erase(std::remove(unmapped_.begin(), unmapped_.end(), reading), unmapped_.end());
         sqlite3_close_v2(reading);
         return;
     }

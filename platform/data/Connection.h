@@ -188,6 +188,24 @@ public:
     bool readyReadingConnection(int wanted = kReadingConnectionsKept);
     // Reading connections this connection has opened so far.
     [[nodiscard]] int readingConnectionsOpened() const { return readingOpened_; }
+    // While one stands, the lists of this connection read on reading connections through the engine's
+    // cache instead of the file's mapping; as the last one ends, the reading connections waiting idle
+    // map the file afresh and let go of what they cached (one still reading does so as it comes
+    // back). For lists that read a row here and a row there across large tables (the main window's
+    // due counts): every page read through the mapping brings the pages around it into the
+    // program's memory with it (the system maps sixteen at a time), and they stay there for as long
+    // as the connection maps the file, where the cache holds the pages read, up to its size, and
+    // gives them back.
+    class ReadingThroughTheCache {
+    public:
+        explicit ReadingThroughTheCache(Connection& connection);
+        ~ReadingThroughTheCache();
+        ReadingThroughTheCache(const ReadingThroughTheCache&) = delete;
+        ReadingThroughTheCache& operator=(const ReadingThroughTheCache&) = delete;
+
+    private:
+        Connection& connection_;
+    };
     // Whether a transaction of this connection is under way.
     [[nodiscard]] bool inTransaction() const;
     // Where the file stands now (a pragma, no read of a table); an unset mark when closed.
@@ -258,8 +276,15 @@ private:
     void keepAside(sqlite3* on, QByteArray sql, sqlite3_stmt* st);
     void letGoOfKeptStatements(sqlite3* on);
     void startTitleBuilder();
-    // A new reading connection, not yet counted as in use; null when none can be opened.
-    sqlite3* openReadingConnection();
+    // A new reading connection, not yet counted as in use; null when none can be opened. Unless
+    // `mapped` is false, it reads the file through its mapping.
+    sqlite3* openReadingConnection(bool mapped = true);
+    // A reading connection taken while a ReadingThroughTheCache stands reads through a small cache
+    // of its own, without the file's mapping.
+    void readThroughTheCache(sqlite3* reading);
+    // A reading connection that read through its cache while a ReadingThroughTheCache stood maps
+    // the file again, afresh, and lets go of its cache's pages.
+    void mapAgain(sqlite3* reading);
     void copyTheLogBeside();
     void stopBackgroundWork();
     void keepStatisticsSound(bool afterKeying, std::optional<Look> looked = std::nullopt);
@@ -291,6 +316,10 @@ private:
     std::vector<sqlite3*> idleReadingConnections_;
     int readingInUse_ = 0;
     int readingOpened_ = 0;
+    // The ReadingThroughTheCache standing, and the reading connections that read without the
+    // mapping for them.
+    int throughTheCache_ = 0;
+    std::vector<sqlite3*> unmapped_;
     // The statements kept prepared, by connection (this one's handle and its reading connections),
     // the most recently used first, with the schema version they were prepared under.
     struct Kept {

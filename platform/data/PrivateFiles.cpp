@@ -1,5 +1,7 @@
 #include "PrivateFiles.h"
 
+#include "files/FileWrites.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,17 +23,6 @@ int createNew(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
     if (fd >= 0) (void)::fchmod(fd, kFileMode);
     return fd;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -72,13 +63,9 @@ bool createIfMissing(const QString& path) {
 }
 
 bool createExclusive(const QString& path, const QByteArray& contents) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = createNew(name);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) ::unlink(name.constData());
-    return written;
+    // A name taken, a link at it included, is no place for the file; the file is whole on disk
+    // before it takes the name (files/FileWrites.h).
+    return files::write(path, contents, files::Kind::NewFile, nullptr, true);
 }
 
 bool tryLock(QLockFile& lock) {

@@ -155,9 +155,10 @@ private:
     // Reads the page; an interior page adds its children to `below`. The page's kind (2 and 5
     // interior, 10 and 13 leaves), or -1 where it cannot be read as a b-tree page.
     int childrenOf(std::int64_t page, std::vector<std::int64_t>& below) {
-        if (file_->pMethods->xRead(file_, page_.data(), int(page_.size()), (page - 1) * pageSize_) !=
-            SQLITE_OK)
-            return -1;
+        const int read =
+            file_->pMethods->xRead(file_, page_.data(), int(page_.size()), (page - 1) * pageSize_);
+        letGoOfTheMappedPagesAround(page);
+        if (read != SQLITE_OK) return -1;
         // The first page begins with the file's header.
         const std::size_t at = page == 1 ? 100 : 0;
         const unsigned char* header = page_.data() + at;
@@ -173,6 +174,21 @@ private:
         }
         take(bigEndian(header + 8, 4), below);
         return kind;
+    }
+
+    // The engine reads a page of its mapping by copying it from there: the system then maps the
+    // pages around it as well (sixteen and more), which stayed in the program's memory for as long
+    // as the reading went on (27 MB at 50,000 clients, while the login waited). The part of the
+    // mapping around the page is let go at once; the pages stay in the system's cache.
+    void letGoOfTheMappedPagesAround(std::int64_t page) {
+        if (!mapped_) return;
+        constexpr std::int64_t kAround = std::int64_t(2) << 20;
+        const std::int64_t at = reinterpret_cast<std::intptr_t>(mapped_) + (page - 1) * pageSize_;
+        const std::int64_t from =
+            std::max<std::int64_t>(at - at % kAround, reinterpret_cast<std::intptr_t>(mapped_));
+        const std::int64_t to =
+            std::min(from + kAround, reinterpret_cast<std::intptr_t>(mapped_) + pages_ * pageSize_);
+        (void)::madvise(reinterpret_cast<void*>(from), std::size_t(to - from), MADV_DONTNEED);
     }
 
     sqlite3_file* file_ = nullptr;
@@ -206,6 +222,10 @@ void ReadAhead::start(const QString& path, const QStringList& tables) {
         for (const std::int64_t root : roots)
             if (!file.readBtree(root, stop)) return;
     });
+}
+
+void ReadAhead::wait() {
+    if (reader_.joinable()) reader_.join();
 }
 
 void ReadAhead::stop() {

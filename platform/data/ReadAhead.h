@@ -24,6 +24,8 @@ public:
     void start(const QString& path, const QStringList& tables);
     // Stops the reading between two pages, and waits for its thread.
     void stop();
+    // Waits for the reading to end by itself.
+    void wait();
 
 private:
     std::jthread reader_;

@@ -1,25 +1,22 @@
 #include "Settings.h"
 
+#include "IniText.h"
 #include "PrivateFiles.h"
-
-#include <QSettings>
 
 namespace data {
 
 namespace {
-const QString kAdministratorKey = QStringLiteral("administracion/administrador");
-}
+const QString kSection = QStringLiteral("administracion");
+const QString kAdministratorKey = QStringLiteral("administrador");
+} // namespace
 
 QString Settings::administratorName() const {
-    QSettings ini(path_, QSettings::IniFormat);
-    const QString name = ini.value(kAdministratorKey).toString();
+    const QString name = ini::value(ini::read(path_), kSection, kAdministratorKey);
     return name.isEmpty() ? defaultAdministratorName() : name;
 }
 
 void Settings::setAdministratorName(const QString& name) {
-    QSettings ini(path_, QSettings::IniFormat);
-    ini.setValue(kAdministratorKey, name);
-    ini.sync();
+    (void)ini::setValues(path_, kSection, {{kAdministratorKey, name}}, false);
 }
 
 } // namespace data

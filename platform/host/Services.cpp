@@ -5,6 +5,7 @@
 #include "OutsideFiles.h"
 #include "RunProgram.h"
 #include "WorkArea.h"
+#include "files/FileWrites.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -327,12 +328,11 @@ QString refusedPick(const QString& path) {
     return path.isEmpty() ? QString() : OutsideFiles::refusal(path);
 }
 
-// A file a save may not write over: the firm's database files.
+// A name no save may write at: the firm's database files and the names its engine uses, existing or
+// not. The name may still take an extension: the write itself checks again where the file lands in
+// the end, the data folder's own files included.
 QString refusedTarget(const QString& path) {
-    if (path.isEmpty() || !OutsideFiles::isFirmFile(path)) return {};
-    return QStringLiteral("%1 es un archivo de la base de datos del estudio: no se guarda nada sobre él. "
-                          "Elija otro nombre u otra carpeta.")
-        .arg(QDir::toNativeSeparators(path));
+    return path.isEmpty() ? QString() : files::refusalOfAnyWrite(path);
 }
 
 // The next scripted answer that passes `refused`; each refused one is told as the real dialog

@@ -1,5 +1,7 @@
 #include "report/PdfWriter.h"
 
+#include "files/FileWrites.h"
+
 #include "report/TrueTypeFont.h"
 
 #include "host/Services.h"
@@ -8,7 +10,6 @@
 #include <QHash>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -180,7 +181,8 @@ struct PdfWriter::Impl {
         double size = 0;
     };
 
-    QSaveFile file;
+    std::unique_ptr<files::Writing> file;
+    QIODevice* out = nullptr;
     Deflater compressor;
     bool failed = false;
     qint64 position = 0;
@@ -189,6 +191,7 @@ struct PdfWriter::Impl {
     int contents = 0; // the object of the open page's content stream
     QString title;
     QString creator;
+    QString error; // why the file could not be written, when it could not
 
     std::string content;
     double unitsPerPoint = 1;
@@ -208,7 +211,7 @@ struct PdfWriter::Impl {
 
     void write(const QByteArray& bytes) {
         if (failed) return;
-        if (file.write(bytes) != bytes.size()) failed = true;
+        if (out->write(bytes) != bytes.size()) failed = true;
         position += bytes.size();
     }
     int newObject() {
@@ -324,7 +327,7 @@ struct PdfWriter::Impl {
 PdfWriter::PdfWriter() : d(std::make_unique<Impl>()) {}
 
 PdfWriter::~PdfWriter() {
-    if (d->file.isOpen()) d->file.cancelWriting();
+    if (d->file) d->file->cancel();
 }
 
 void PdfWriter::setTitle(const QString& title) {
@@ -335,11 +338,18 @@ void PdfWriter::setCreator(const QString& creator) {
     d->creator = creator;
 }
 
+QString PdfWriter::errorString() const {
+    return d->error;
+}
+
 bool PdfWriter::open(const QString& path) {
-    d->file.setFileName(path);
-    // A file the user may write in a folder where no other file can be made is written in place.
-    d->file.setDirectWriteFallback(true);
-    if (!d->file.open(QIODevice::WriteOnly)) return false;
+    d->file = std::make_unique<files::Writing>(path, files::Kind::Document);
+    if (!d->file->open()) {
+        d->error = d->file->errorString();
+        d->file.reset();
+        return false;
+    }
+    d->out = d->file->device();
     d->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     // Catalog, page tree, the resources every page shares, document information.
     for (int i = 0; i < 4; ++i)
@@ -716,7 +726,7 @@ void PdfWriter::Impl::writeFace(const Face& face, int fontObject) {
 }
 
 bool PdfWriter::finish() {
-    if (!d->file.isOpen()) return false;
+    if (!d->file) return false;
     QByteArray fonts;
     for (const auto& face : d->faces) {
         if (!face->font->isValid() ||
@@ -765,10 +775,14 @@ bool PdfWriter::finish() {
              " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     d->write(table);
     if (d->failed) {
-        d->file.cancelWriting();
+        d->file->cancel();
+        d->file.reset();
         return false;
     }
-    return d->file.commit();
+    const bool committed = d->file->commit();
+    if (!committed) d->error = d->file->errorString();
+    d->file.reset();
+    return committed;
 }
 
 } // namespace report

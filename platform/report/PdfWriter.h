@@ -29,8 +29,11 @@ public:
 
     void setTitle(const QString& title);
     void setCreator(const QString& creator);
-    // False when the file cannot be created.
+    // False when the file cannot be created, or may not be written there (files/FileWrites.h).
     [[nodiscard]] bool open(const QString& path);
+    // Why open() or finish() failed, in Spanish, naming the file; empty when the file stood in the way
+    // of nothing the user is told of (a page that could not be written).
+    [[nodiscard]] QString errorString() const;
 
     void beginPage(QSize sizePoints, double unitsPerPoint);
     void endPage();

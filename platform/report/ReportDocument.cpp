@@ -3,6 +3,8 @@
 #include "report/FieldFormat.h"
 #include "report/PdfWriter.h"
 
+#include "files/FileWrites.h"
+
 #include "host/OleColor.h"
 
 #include <QFontMetricsF>
@@ -10,6 +12,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -746,7 +749,10 @@ bool ReportDocument::writePdf(const QString& path, QString* error) {
     pdf.setTitle(m_layout.caption.trimmed());
     pdf.setCreator(QStringLiteral("Torvane"));
     auto failed = [&] {
-        if (error) *error = QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path);
+        if (error)
+            *error = pdf.errorString().isEmpty()
+                         ? QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path)
+                         : pdf.errorString();
         return false;
     };
     if (!pdf.open(path)) return failed();
@@ -767,6 +773,22 @@ bool ReportDocument::print(QPrinter& printer, QString* error) {
     printer.setFullPage(true);
     printer.setPageSize(pageSize());
     printer.setDocName(m_layout.caption.trimmed());
+    // A print to a file lands where every write of the program does, checked there (files/FileWrites.h):
+    // the printer writes the file beside the name asked for, which it takes only when whole.
+    const QString named =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    std::optional<files::Writing> toFile;
+    if (!named.isEmpty()) {
+        toFile.emplace(named, files::Kind::Document);
+        if (!toFile->open()) {
+            if (error) *error = toFile->errorString();
+            return false;
+        }
+        printer.setOutputFileName(toFile->pendingName());
+    }
+    const auto nameBack = qScopeGuard([&] {
+        if (toFile) printer.setOutputFileName(named);
+    });
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error) *error = QStringLiteral("No se pudo imprimir el informe.");
@@ -788,7 +810,14 @@ bool ReportDocument::print(QPrinter& printer, QString* error) {
         renderPage(painter, i);
         painter.restore();
     }
-    painter.end();
+    if (!painter.end()) {
+        if (error) *error = QStringLiteral("No se pudo imprimir el informe.");
+        return false;
+    }
+    if (toFile && !toFile->commit()) {
+        if (error) *error = toFile->errorString();
+        return false;
+    }
     return true;
 }
 

@@ -290,17 +290,20 @@ void ReportPreview::printWithDialog() {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, m_document->isComplete() ? m_document->pagesLaidOut() : 9999);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!printTo(printer))
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    QString error;
+    if (!printTo(printer, &error))
         host::MessageBoxes::show(
-            QStringLiteral("No se pudo imprimir el informe en \"%1\". Revise que la impresora esté "
-                           "encendida y conectada, o guarde el informe con \"Exportar a PDF...\".")
-                .arg(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                   : printer.printerName()),
+            toFile && !error.isEmpty()
+                ? error
+                : QStringLiteral("No se pudo imprimir el informe en \"%1\". Revise que la impresora esté "
+                                 "encendida y conectada, o guarde el informe con \"Exportar a PDF...\".")
+                      .arg(toFile ? printer.outputFileName() : printer.printerName()),
             host::vbCritical, QStringLiteral("Informe del sistema"), this);
 }
 
-bool ReportPreview::printTo(QPrinter& printer) {
-    return m_document && m_document->print(printer);
+bool ReportPreview::printTo(QPrinter& printer, QString* error) {
+    return m_document && m_document->print(printer, error);
 }
 
 // Where "Exportar a PDF" opens: the firm's Documentos folder beside its database, where the
@@ -327,14 +330,16 @@ void ReportPreview::exportPdfWithDialog() {
                                                QStringLiteral("Documentos PDF (*.pdf)"), this);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
-    if (!exportPdfTo(path))
-        host::MessageBoxes::show(QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path),
-                                 host::vbCritical, QStringLiteral("Informe del sistema"), this);
+    QString error;
+    if (!exportPdfTo(path, &error))
+        host::MessageBoxes::show(
+            error.isEmpty() ? QStringLiteral("No se pudo escribir el archivo \"%1\".").arg(path) : error,
+            host::vbCritical, QStringLiteral("Informe del sistema"), this);
 }
 
-bool ReportPreview::exportPdfTo(const QString& path) {
+bool ReportPreview::exportPdfTo(const QString& path, QString* error) {
     if (!m_document) return false;
-    const bool ok = m_document->writePdf(path);
+    const bool ok = m_document->writePdf(path, error);
     updateControls();
     return ok;
 }

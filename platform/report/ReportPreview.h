@@ -48,10 +48,10 @@ public:
 
     // Asks for a printer through the system's print dialog, then prints.
     void printWithDialog();
-    [[nodiscard]] bool printTo(QPrinter& printer);
+    [[nodiscard]] bool printTo(QPrinter& printer, QString* error = nullptr);
     // Asks for a file name, then writes the PDF; exportPdfTo writes without asking.
     void exportPdfWithDialog();
-    [[nodiscard]] bool exportPdfTo(const QString& path);
+    [[nodiscard]] bool exportPdfTo(const QString& path, QString* error = nullptr);
 
 signals:
     void pageShown(int index);

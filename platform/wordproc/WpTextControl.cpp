@@ -1,7 +1,9 @@
 #include "wordproc/WpTextControl.h"
 
+#include "files/FileWrites.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 #include "host/VirtualKeys.h"
 #include "wordproc/Cp1252.h"
@@ -47,7 +49,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -1225,10 +1226,9 @@ bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
     }
 }
 
-bool WpTextControl::saveGoesOn(const QIODevice* out, int format, qint64 size, const QString& refusal) {
-    const auto* file = qobject_cast<const QFileDevice*>(out);
-    if (!file) return true; // no file: nothing to open again
-    const QString name = QFileInfo(file->fileName()).fileName();
+bool WpTextControl::saveGoesOn(const QString& path, int format, qint64 size, const QString& refusal) {
+    if (path.isEmpty()) return true; // no file: nothing to open again
+    const QString name = QFileInfo(path).fileName();
     const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
     QString question;
     if (format != WpFormatPdf && format != WpFormatCss) {
@@ -1261,7 +1261,7 @@ bool WpTextControl::saveGoesOn(const QIODevice* out, int format, qint64 size, co
     return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) == host::vbOK;
 }
 
-bool WpTextControl::saveTo(QIODevice* out, int format, bool selectionOnly) {
+bool WpTextControl::saveTo(QIODevice* out, int format, const QString& path, bool selectionOnly) {
     lastError_.clear();
     saveCancelled_ = false;
     saveDamaged_.clear();
@@ -1277,10 +1277,9 @@ bool WpTextControl::saveTo(QIODevice* out, int format, bool selectionOnly) {
         lastError_ = QStringLiteral("Se canceló el guardado del documento.");
         return false;
     };
-    const auto notWritten = [this, out] {
-        const auto* file = qobject_cast<const QFileDevice*>(out);
-        return fail(1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2")
-                              .arg(file ? file->fileName() : QString(), out->errorString()));
+    const auto notWritten = [this, out, &path] {
+        return fail(
+            1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, out->errorString()));
     };
     if (format == WpFormatPdf) return exportPdf(r, out);
     // The file as its writer makes it, its pictures left to be read as it goes out.
@@ -1311,7 +1310,7 @@ bool WpTextControl::saveTo(QIODevice* out, int format, bool selectionOnly) {
     }
     }
     if (refusal.isEmpty()) refusal = reopenRefusal(format, before + size);
-    if (!saveGoesOn(out, format, before + size, refusal)) return cancelled();
+    if (!saveGoesOn(path, format, before + size, refusal)) return cancelled();
     WpExportProgress progress(this, QStringLiteral("Guardando el documento..."));
     const auto report = [&progress](int done, int total) { return progress.report(done, total); };
     const bool written =
@@ -1446,10 +1445,8 @@ bool WpTextControl::saveStylesheetBeside(const QString& htmlPath) {
     const QString cssPath = QFileInfo(name).isAbsolute() ? name : QFileInfo(htmlPath).dir().filePath(name);
     if (mode == 2 && QFileInfo::exists(cssPath)) return true; // an existing stylesheet is kept
     const QByteArray css = documentStylesheet(refs()).toUtf8();
-    QSaveFile f(cssPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(css) != css.size() || !f.commit())
-        return fail(
-            1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(cssPath, f.errorString()));
+    QString error;
+    if (!files::write(cssPath, css, files::Kind::Document, &error)) return fail(1004, error);
     return true;
 }
 
@@ -1459,37 +1456,33 @@ bool WpTextControl::save(const QString& path, qint64 offset, int format, bool se
         // hundreds of scanned pages never held twice.
         lastError_.clear();
         saveCancelled_ = false;
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return fail(
-                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
-        if (!saveTo(&f, format, selectionOnly)) {
-            f.cancelWriting();
+        files::Writing f(path, files::Kind::Document);
+        if (!f.open()) return fail(1004, f.errorString());
+        if (!saveTo(f.device(), format, path, selectionOnly)) {
+            f.cancel();
             return false;
         }
         if (format == WpFormatHtml && !saveStylesheetBeside(path)) {
-            f.cancelWriting();
+            f.cancel();
             return false;
         }
-        if (!f.commit())
-            return fail(
-                1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+        if (!f.commit()) return fail(1004, f.errorString());
         return true;
     }
     const QByteArray bytes = saveToBytes(format, selectionOnly);
     if (!lastError_.isEmpty()) return false;
     if (format == WpFormatHtml && !saveStylesheetBeside(path)) return false;
-    // Writing behind a header that the caller wrote: the bytes before the offset stay.
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return fail(1004,
-                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
-    if (f.size() < offset && !f.resize(offset))
-        return fail(1004,
-                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
-    if (!f.seek(offset) || f.write(bytes) != bytes.size() || !f.resize(offset + bytes.size()))
-        return fail(1004,
-                    QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, f.errorString()));
+    QString error;
+    // Writing behind a header that the caller wrote: the bytes before the offset stay, and the file
+    // is written anew with them.
+    QByteArray header;
+    if (QFileInfo(path).isFile()) {
+        const host::OutsideRead before = host::OutsideFiles::head(path, offset);
+        if (!before.ok()) return fail(1004, before.refusal);
+        header = before.bytes;
+    }
+    header.resize(offset, '\0');
+    if (!files::write(path, header + bytes, files::Kind::Document, &error)) return fail(1004, error);
     return true;
 }
 
@@ -1675,9 +1668,14 @@ void WpTextControl::setPrintToFile(const QString& pdfPath) {
 
 bool WpTextControl::printPages(const QString& documentName, int from, int to, int copies) {
     QPrinter printer(QPrinter::HighResolution);
+    // A print to a file is written beside its name and takes it only when whole, checked where it
+    // lands as every write of the program (files/FileWrites.h).
+    std::optional<files::Writing> toFile;
     if (!printToFilePath().isEmpty()) {
+        toFile.emplace(printToFilePath(), files::Kind::Document);
+        if (!toFile->open()) return fail(1005, toFile->errorString());
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printToFilePath());
+        printer.setOutputFileName(toFile->pendingName());
     } else if (QPrinterInfo::defaultPrinter().isNull()) {
         return fail(1005, QStringLiteral("No hay ninguna impresora instalada."));
     }
@@ -1691,6 +1689,7 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     const auto view = pageView();
     QString err;
     if (!paintPages(&printer, *view->pages, from, to, copies, &err)) return fail(1005, err);
+    if (toFile && !toFile->commit()) return fail(1005, toFile->errorString());
     return true;
 }
 

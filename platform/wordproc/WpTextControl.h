@@ -85,12 +85,12 @@ public:
     // Writes the document in `format` to `out`, after what `out` holds already (the header of an
     // editor's file), as it is made: the pictures go from the document to `out`, a picture held
     // where it lies (a scanned page) read from its package as it goes, each once, never all of
-    // them at once. Before anything is written the user is asked (OK/Cancel), with the reason,
-    // when the file could not be opened here again, or when it would be a hundred times the
-    // files the document was read from; a long save shows its progress with "Cancelar". False
-    // with lastSaveCancelled() when the user chose not to write it (`out` then holds part of it,
-    // to be dropped: a QSaveFile's writing cancelled).
-    bool saveTo(QIODevice* out, int format, bool selectionOnly = false);
+    // them at once. For a file (`path`, the name it takes), before anything is written the user is
+    // asked (OK/Cancel), with the reason, when the file could not be opened here again, or when it
+    // would be a hundred times the files the document was read from; a long save shows its
+    // progress with "Cancelar". False with lastSaveCancelled() when the user chose not to write it
+    // (`out` then holds part of it, to be dropped: a files::Writing cancelled).
+    bool saveTo(QIODevice* out, int format, const QString& path = {}, bool selectionOnly = false);
     // The pictures held where they lie (their names) that the last save found damaged as it read
     // them (the file has what read of them).
     [[nodiscard]] const QSet<QString>& lastSaveDamagedPictures() const { return saveDamaged_; }
@@ -543,10 +543,10 @@ private:
     // `found` damaged meanwhile count too.
     bool goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print, bool readHeld = true,
                                     const QSet<QString>& found = {});
-    // Whether a save of `size` bytes in `format` to `out` goes on: asked when its file could not be
-    // opened here again (`refusal`, else by its size) or grows a hundredfold; false when the user
-    // chose not to write it.
-    bool saveGoesOn(const QIODevice* out, int format, qint64 size, const QString& refusal);
+    // Whether a save of `size` bytes in `format` to the file at `path` goes on: asked when the file
+    // could not be opened here again (`refusal`, else by its size) or grows a hundredfold; false
+    // when the user chose not to write it.
+    bool saveGoesOn(const QString& path, int format, qint64 size, const QString& refusal);
     // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
     // is laid out.
     static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error,

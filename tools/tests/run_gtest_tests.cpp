@@ -1,12 +1,21 @@
 // The runner every test goes through ends a run that hangs, and leaves alone a run that is
-// working on a loaded machine: its limit counts the machine's time the run had a share of.
+// working on a loaded machine: its limit counts the machine's time the run had a share of, up to a
+// ceiling on the wall's clock. A program whose tests passed but for a skipped case passes, with
+// the case named; one that skipped everything it ran is reported as skipped.
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVariant>
 
+#include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,22 +26,26 @@ struct Ran {
     bool ended = false;
 };
 
-// Runs `sh -c script` through the runner with a limit of `limitSeconds` and the load read from a
-// file that says `load`.
-Ran runUnder(double load, int limitSeconds, const QString& script, QTemporaryDir& dir) {
+// Runs `program arguments` through the runner with a limit of `limitSeconds` (none when 0) and the
+// load read from a file that says `load`.
+Ran runUnder(double load, int limitSeconds, const QString& program, const QStringList& arguments,
+             QTemporaryDir& dir, const QString& stretch = QString()) {
     QFile loads(dir.filePath(QStringLiteral("loadavg")));
     EXPECT_TRUE(loads.open(QIODevice::WriteOnly));
     loads.write(QByteArray::number(load, 'f', 2) + " 1.00 1.00 1/100 1\n");
     loads.close();
     QProcess runner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TORVANE_TEST_LIMIT"), QString::number(limitSeconds));
+    env.remove(QStringLiteral("TORVANE_TEST_LIMIT"));
+    env.remove(QStringLiteral("TORVANE_TEST_STRETCH"));
+    if (limitSeconds > 0) env.insert(QStringLiteral("TORVANE_TEST_LIMIT"), QString::number(limitSeconds));
+    if (!stretch.isEmpty()) env.insert(QStringLiteral("TORVANE_TEST_STRETCH"), stretch);
     env.insert(QStringLiteral("TORVANE_LOADAVG_FILE"), loads.fileName());
     runner.setProcessEnvironment(env);
     runner.setProcessChannelMode(QProcess::MergedChannels);
-    runner.start(QStringLiteral(RUN_GTEST), {QStringLiteral("sh"), QStringLiteral("-c"), script});
+    runner.start(QStringLiteral(RUN_GTEST), QStringList{program} + arguments);
     Ran r;
-    // Far longer than either case takes: a runner that never ends its run fails here.
+    // Far longer than any case here takes: a runner that never ends its run fails here.
     r.ended = runner.waitForFinished(120000);
     if (!r.ended) {
         runner.kill();
@@ -43,20 +56,61 @@ Ran runUnder(double load, int limitSeconds, const QString& script, QTemporaryDir
     return r;
 }
 
+Ran runScriptUnder(double load, int limitSeconds, const QString& script, QTemporaryDir& dir,
+                   const QString& stretch = QString()) {
+    return runUnder(load, limitSeconds, QStringLiteral("sh"), {QStringLiteral("-c"), script}, dir, stretch);
+}
+
+// This program run again under the runner, with only the cases of `filter` (the disabled ones below
+// among them).
+Ran runCasesOfThisProgram(const QString& filter, QTemporaryDir& dir) {
+    return runUnder(
+        0.1, 0, QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter}, dir);
+}
+
+// Whether the process `pid` is gone, waiting up to the bound for it to go.
+bool goneWithin(qint64 pid, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
+        QThread::msleep(20);
+    } while (waited.elapsed() < ms);
+    return false;
+}
+
 } // namespace
+
+// Cases run only by the runner's tests below, through the runner.
+TEST(RunnersCases, DISABLED_Passes) {
+    EXPECT_EQ(1 + 1, 2);
+}
+TEST(RunnersCases, DISABLED_SkipsForAProgramTheMachineLacks) {
+    GTEST_SKIP() << "the converter is not installed";
+}
 
 TEST(RunGtest, AHangIsEndedAndTold) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString marker = dir.filePath(QStringLiteral("still-running"));
-    // A quiet machine: a second counts whole, and the run is ended after its one second.
-    const Ran r = runUnder(0.1, 1, QStringLiteral("sleep 300; touch '%1'").arg(marker), dir);
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    // A quiet machine: a second counts whole, and the run is ended after its one second. The hang
+    // is a process of its own apart from the run's output, so that only the runner's ending of every
+    // process under it takes it away.
+    const Ran r = runScriptUnder(
+        0.1, 1, QStringLiteral("sleep 300 </dev/null >/dev/null 2>&1 & echo $! > '%1'; wait").arg(pidFile),
+        dir);
     ASSERT_TRUE(r.ended) << qPrintable(r.output);
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.output.contains(QStringLiteral("no end after 1 s of the machine's time"))) << qPrintable(r.output);
+    EXPECT_TRUE(r.output.contains(QStringLiteral("no end after 1 s of the machine's time")))
+        << qPrintable(r.output);
     // Its process went with it, not left behind to finish.
-    QThread::sleep(1);
-    EXPECT_FALSE(QFile::exists(marker));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the hanging script never started";
+    const qint64 hung = pid.readAll().trimmed().toLongLong();
+    ASSERT_GT(hung, 0);
+    EXPECT_TRUE(goneWithin(hung, 15000)) << "the hanging process " << hung << " was left running";
+    if (!goneWithin(hung, 0)) ::kill(pid_t(hung), SIGKILL);
 }
 
 TEST(RunGtest, ARunThatWorksOnALoadedMachineIsNotEnded) {
@@ -64,9 +118,70 @@ TEST(RunGtest, ARunThatWorksOnALoadedMachineIsNotEnded) {
     ASSERT_TRUE(dir.isValid());
     // A hundred runnable processes a core: the run's three seconds count as hundredths each.
     const double load = 100.0 * QThread::idealThreadCount();
-    const Ran r = runUnder(load, 1, QStringLiteral("sleep 3; echo done"), dir);
+    const Ran r = runScriptUnder(load, 1, QStringLiteral("sleep 3; echo done"), dir, QStringLiteral("10"));
     ASSERT_TRUE(r.ended) << qPrintable(r.output);
     EXPECT_EQ(r.status, 0) << qPrintable(r.output);
     EXPECT_TRUE(r.output.contains(QStringLiteral("done"))) << qPrintable(r.output);
     EXPECT_FALSE(r.output.contains(QStringLiteral("no end"))) << qPrintable(r.output);
+}
+
+// However loaded the machine, a hang is ended once its limit times the stretch has gone by on the
+// clock: a 600 s limit at load 40 no longer becomes most of an hour.
+TEST(RunGtest, TheStretchOfALoadedMachineHasACeiling) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const double load = 100.0 * QThread::idealThreadCount();
+    QElapsedTimer clock;
+    clock.start();
+    const Ran r = runScriptUnder(load, 1, QStringLiteral("sleep 60"), dir, QStringLiteral("3"));
+    ASSERT_TRUE(r.ended) << qPrintable(r.output);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.output.contains(QStringLiteral("3 times its limit of 1 s"))) << qPrintable(r.output);
+    // Ended at its ceiling, well before the minute the script would have slept.
+    EXPECT_LT(clock.elapsed(), 45000) << "ms before the runner ended the run";
+}
+
+TEST(RunGtest, AProgramWhoseTestsPassedButForASkippedCasePassesAndNamesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Ran r = runCasesOfThisProgram(QStringLiteral("RunnersCases.*"), dir);
+    ASSERT_TRUE(r.ended) << qPrintable(r.output);
+    EXPECT_EQ(r.status, 0) << qPrintable(r.output);
+    EXPECT_TRUE(r.output.contains(
+        QStringLiteral("run-gtest: skipped: RunnersCases.DISABLED_SkipsForAProgramTheMachineLacks: the "
+                       "converter is not installed")))
+        << qPrintable(r.output);
+}
+
+TEST(RunGtest, AProgramThatSkippedEverythingItRanIsReportedAsSkipped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Ran r = runCasesOfThisProgram(QStringLiteral("RunnersCases.DISABLED_Skips*"), dir);
+    ASSERT_TRUE(r.ended) << qPrintable(r.output);
+    EXPECT_EQ(r.status, 77) << qPrintable(r.output);
+    EXPECT_TRUE(r.output.contains(
+        QStringLiteral("run-gtest: skipped: RunnersCases.DISABLED_SkipsForAProgramTheMachineLacks")))
+        << qPrintable(r.output);
+}
+
+// A failure shows the values it compares as what they are, not as the bytes of their objects.
+TEST(FailurePrinting, QtValuesPrintAsWhatTheyAre) {
+    const std::pair<std::string, std::string> cases[] = {
+        {::testing::PrintToString(QPoint(-19, 4)), "(-19, 4)"},
+        {::testing::PrintToString(QSize(1024, 744)), "1024x744"},
+        {::testing::PrintToString(QRect(3, 4, 10, 20)), "10x20 at (3, 4)"},
+        {::testing::PrintToString(QDate(2026, 12, 17)), "2026-12-17"},
+        {::testing::PrintToString(QDate()), "invalid date"},
+        {::testing::PrintToString(QByteArray("told 3")), "bytes \"told 3\" (6)"},
+        {::testing::PrintToString(QVariant(qint64(-19))), "qlonglong \"-19\""},
+        {::testing::PrintToString(QString::fromUtf8("Nº 5")), "\"Nº 5\""},
+    };
+    for (const auto& [printed, expected] : cases)
+        EXPECT_EQ(printed, expected);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

@@ -181,6 +181,29 @@ TEST(TextBoxTest, RecordPositionValueAndFocus) {
     EXPECT_EQ(rows.written, QStringLiteral("nombre=Otra"));
 }
 
+// A box that goes while its edit holds the focus with the user's typing (its window closed): the
+// edit outlives the box by a moment and loses the focus then, which finishes its editing; the box
+// is no longer there to hand that typing to its field, and writes nothing back.
+TEST(TextBoxTest, ABoxGoneWhileItsEditHasTheFocusWritesNothingBack) {
+    Rows rows; // outlives the box bound to it
+    rows.count = 5;
+    rows.position = 2;
+    Fixture f;
+    f.box->setDataFields(QStringLiteral("nombre"));
+    f.box->setDataSource(&rows);
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get())) << "the box's window never became active";
+    f.box->innerEdit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.box->innerEdit()->hasFocus(); }))
+        << "the edit never had the focus";
+    QTest::keyClicks(f.box->innerEdit(), QStringLiteral("z"));
+    ASSERT_EQ(f.box->text(), QStringLiteral("Fila 2z"));
+    ASSERT_TRUE(rows.written.isEmpty()) << qPrintable(rows.written);
+    delete f.box;
+    EXPECT_TRUE(rows.written.isEmpty())
+        << "the edit of a box no longer there wrote back " << qPrintable(rows.written);
+}
+
 TEST(TextBoxTest, DesignDefaultsAndSave) {
     app();
     XPText box;

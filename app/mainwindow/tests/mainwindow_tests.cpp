@@ -1,3 +1,4 @@
+#include "../../../platform/data/tests/MappedPages.h"
 #include "../../testsupport/TestFirm.h"
 #include "MainWindowHand.h"
 
@@ -263,6 +264,49 @@ TEST(MainWindow, TheFirstWindowsFindTheirReadingConnectionsReady) {
         // Gone before the firm whose lists its grids show.
         delete window;
     }
+}
+
+// The counts read each kind's notices due this week, one here and one there across the whole table:
+// through the file's mapping, the pages around each row came into the program's memory with it (the
+// system maps sixteen at a time) and stayed there while the reading connection waited idle for the
+// next list, 49 MB of a firm of 50,000 clients while the login waited for the password. The load of
+// the main window made behind the login holds fewer of the file's pages than the rows it counted lie
+// on; a list read after it reads through the mapping again.
+TEST(MainWindow, MadeBeforeTheLoginHoldsNoneOfTheFilesPagesItCounted) {
+    AlertFirm firm;
+    const QString file = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    // Three years of notices of each kind, some dozens due each day.
+    for (const char* table : {"cedula", "mandamiento", "oficios"})
+        firm.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+                           "insert into %1 (fechadevolucion, jusgado, notas) select date(?, '+' || (i * "
+                           "7 %% 1100) || ' days'), 'Juzgado ' || (i %% 9), 'Notificada en el domicilio "
+                           "' || i from n")
+                .arg(QLatin1String(table))
+                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+            {kToday.addDays(-1000)});
+    // The pages in the file itself, as a start finds a firm's.
+    firm.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const double before = filePagesMapped(file);
+    ASSERT_GE(before, 0);
+    app::MainWindow w(app::MainWindow::LoadLater{});
+    w.loadOnce();
+    // The turns of the events while the user types the password.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    int counted = 0;
+    for (const char* label : {"Label11", "Label12", "Label13"})
+        counted += caption(w, label).toInt();
+    ASSERT_GT(counted, 300);
+    const double held = filePagesMapped(file) - before;
+    EXPECT_LT(held, counted * 4096.0)
+        << "the load holds " << held / 1e6 << " MB of the file's pages for " << counted << " notices counted";
+    // A list after it reads the file through its mapping, as every list does.
+    data::Recordset& rs = firm.env->rsceddula();
+    ASSERT_TRUE(
+        data::ReopenRecordset(rs, QStringLiteral("select * from cedula where jusgado = 'Juzgado 4'")).ok());
+    rs.fetchAll();
+    EXPECT_GT(filePagesMapped(file), before + held) << "the list did not read through the file's mapping";
 }
 
 TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {

@@ -8,6 +8,7 @@
 #include "data/DataEnvironment.h"
 #include "data/Passwords.h"
 #include "data/Settings.h"
+#include "data/Workstation.h"
 #include "host/Services.h"
 
 #include <QApplication>
@@ -23,7 +24,9 @@
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -298,7 +302,8 @@ TEST(Program, CheckTellsLocksThatAnotherOpenInTheProcessCouldDrop) {
     ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
     pw.write("secreta");
     pw.close();
-    const QStringList args{"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(), "--check"};
+    const QStringList args{"--data-dir", dir.filePath("d"), "--admin-password-file", pw.fileName(),
+                           "--check"};
     for (const bool classic : {false, true}) {
         QProcess p;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -778,6 +783,206 @@ TEST(StartProgress, EveryTextStandsWholeAboveAndBelowTheBar) {
             }
         }
     }
+}
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    QString told;
+};
+
+// The program run to its end with `args`, and the environment's TORVANE_FILE_SYSTEM as `fileSystem`
+// (empty: none).
+Ran runTorvane(const QStringList& args, const QString& fileSystem) {
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TORVANE_FILE_SYSTEM"));
+    if (!fileSystem.isEmpty()) environment.insert(QStringLiteral("TORVANE_FILE_SYSTEM"), fileSystem);
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(TORVANE_BINARY), args);
+    EXPECT_TRUE(testtime::ended(p));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString holderFileOf(const QString& folder) {
+    return QDir(folder).filePath(data::WorkstationClaim::fileName());
+}
+
+// A holder's file as a workstation leaves it.
+void holdAs(const QString& folder, const QString& computer, const QString& user, const QString& machine,
+            const QString& mount) {
+    QFile f(holderFileOf(folder));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(
+                "equipo=%1\nusuario=%2\ninicio=2026-12-17T09:30:00\nmaquina=%3\ndisco=%4\nproceso=4242\n")
+                .arg(computer, user, machine, mount)
+                .toUtf8());
+}
+
+QString thisMachine() {
+    QFile f(QStringLiteral("/etc/machine-id"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine().trimmed())
+                                       : QSysInfo::machineHostName();
+}
+
+// TORVANE_FILE_SYSTEM for this process, back as it was at the end.
+struct GivenFileSystem {
+    QByteArray before = qgetenv("TORVANE_FILE_SYSTEM");
+    explicit GivenFileSystem(const char* name) { qputenv("TORVANE_FILE_SYSTEM", name); }
+    ~GivenFileSystem() {
+        if (before.isEmpty())
+            qunsetenv("TORVANE_FILE_SYSTEM");
+        else
+            qputenv("TORVANE_FILE_SYSTEM", before);
+        app::letGoOfTheFirm();
+    }
+};
+
+} // namespace
+
+// A firm on a network file system (its type given to the start) is used by one workstation at a
+// time: the check and the start take it by a file made exclusively in the data folder and let it go
+// at their end; one that another computer holds is refused by both in the same words, which name the
+// computer, the user and since when, without reading the database; the user may let a holder gone
+// for good go; a holder of this computer and mount that ended without letting go is taken over. On a
+// local disk the same file changes nothing.
+TEST_F(Start, OnANetworkFileSystemOneWorkstationAtATime) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QStringList args = checkedFolder(dir, QStringLiteral("datos"));
+    args.removeAll(QStringLiteral("--admin-password-file"));
+    args.removeAt(args.indexOf(QStringLiteral("--check")) - 1);
+    const QString database = QDir(folder()).filePath(QStringLiteral("quarnel.db"));
+
+    Ran ran = runTorvane(args, QStringLiteral("nfs"));
+    EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
+    EXPECT_TRUE(ran.told.contains(QStringLiteral("disco de red (NFS)"))) << ran.told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(holderFileOf(folder()))) << "the check let go at its end";
+
+    // Another computer holds the firm: the check reads nothing of the file and says who holds it.
+    holdAs(folder(), QStringLiteral("escritorio-2"), QStringLiteral("dra.gomez"),
+           QStringLiteral("otra-maquina"), QStringLiteral("41"));
+    for (const char* name : {"-wal", "-shm"})
+        QFile::remove(database + QLatin1String(name));
+    const QDateTime touched = QFileInfo(database).lastModified();
+    ran = runTorvane(args, QStringLiteral("nfs4"));
+    EXPECT_EQ(ran.code, int(app::StartFirmInUse)) << ran.told.toStdString();
+    for (const char* said : {"disco de red (NFS)", "«escritorio-2»", "usuario dra.gomez", "17/12/2026 09:30",
+                             "un solo equipo a la vez"})
+        EXPECT_TRUE(ran.told.contains(QString::fromUtf8(said))) << said << ": " << ran.told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal"))) << "the database was opened";
+    EXPECT_EQ(QFileInfo(database).lastModified(), touched);
+    // The start says the same, and asks whether to let that holder go: "No" leaves it.
+    {
+        const GivenFileSystem nfs("nfs");
+        host::MessageBoxes::setScripted(true);
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbNo});
+        data::DataEnvironment env;
+        app::StartOptions o = options();
+        const app::StartResult refused = app::start(env, o, failIfAsked());
+        EXPECT_EQ(refused.exitCode, int(app::StartFirmInUse));
+        EXPECT_EQ(QStringLiteral("Torvane: ") + refused.message + u'\n', ran.told) << "the same words";
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(refused.message));
+        EXPECT_TRUE(refused.told);
+        EXPECT_TRUE(QFile(holderFileOf(folder())).open(QIODevice::ReadOnly));
+        // "Sí": the holder gone for good is let go of, and this workstation takes the firm.
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        data::DataEnvironment again;
+        const app::StartResult taken = app::start(again, o, failIfAsked());
+        EXPECT_EQ(taken.exitCode, int(app::StartOk)) << taken.message.toStdString();
+        QFile held(holderFileOf(folder()));
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        const QByteArray holder = held.readAll();
+        EXPECT_TRUE(holder.contains("equipo=" + QSysInfo::machineHostName().toUtf8()))
+            << holder.toStdString();
+        EXPECT_TRUE(holder.contains("maquina=" + thisMachine().toUtf8()));
+        // While it runs, a check of this computer through the same folder works beside it.
+        ran = runTorvane(args, QStringLiteral("nfs"));
+        EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(holderFileOf(folder())));
+        again.Connection1().close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(holderFileOf(folder()))) << "the last copy let go";
+
+    // A copy of this computer and mount that ended without letting go: its file is taken over.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
+    holdAs(folder(), QSysInfo::machineHostName(), QStringLiteral("root"), thisMachine(),
+           QString::number(quint64(st.st_dev)));
+    ran = runTorvane(args, QStringLiteral("fuse.sshfs"));
+    EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(holderFileOf(folder())));
+
+    // On a local disk nothing of this is done: another computer's file is no hold.
+    holdAs(folder(), QStringLiteral("escritorio-2"), QStringLiteral("dra.gomez"),
+           QStringLiteral("otra-maquina"), QStringLiteral("41"));
+    ran = runTorvane(args, QString());
+    EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
+    EXPECT_FALSE(ran.told.contains(QStringLiteral("disco de red")));
+    EXPECT_TRUE(QFileInfo::exists(holderFileOf(folder())));
+}
+
+// Two mounts of one folder through a file system in user space stand for two computers on one share:
+// while the program holds the firm through one, the check and a backup through the other are refused
+// in words that name this computer, and nothing of the file is read there; through the same mount
+// they work beside it, and once the program ends the other mount takes the firm.
+TEST_F(Start, TwoMountsOfOneFolderInUserSpaceAreTwoWorkstations) {
+    const QString source = dir.filePath(QStringLiteral("compartida")),
+                  first = dir.filePath(QStringLiteral("a")), second = dir.filePath(QStringLiteral("b"));
+    for (const QString& f : {source, first, second})
+        ASSERT_TRUE(QDir().mkpath(f));
+    const auto mount = [](const QString& from, const QString& at) {
+        QProcess p;
+        p.start(QStringLiteral("bindfs"), {from, at});
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    // Lazily: a mount something of the test still reads goes when that is let go of.
+    const auto unmount = [](const QString& at) {
+        QProcess p;
+        p.start(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), at});
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            p.start(QStringLiteral("umount"), {QStringLiteral("-l"), at});
+            (void)p.waitForFinished(30000);
+        }
+    };
+    if (!mount(source, first)) GTEST_SKIP() << "FUSE cannot mount here (bindfs missing, or no /dev/fuse)";
+    const auto unmounted = qScopeGuard([&] {
+        unmount(first);
+        unmount(second);
+    });
+    ASSERT_TRUE(mount(source, second));
+    ASSERT_EQ(data::fileSystemOf(first).name, QStringLiteral("FUSE"));
+
+    const QStringList made = checkedFolder(dir, QStringLiteral("a/datos"));
+    const QStringList throughFirst{QStringLiteral("--data-dir"), first + QStringLiteral("/datos"),
+                                   QStringLiteral("--check")};
+    const QStringList throughSecond{QStringLiteral("--data-dir"), second + QStringLiteral("/datos"),
+                                    QStringLiteral("--check")};
+    {
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = first + QStringLiteral("/datos");
+        const app::StartResult started = app::start(env, o, failIfAsked());
+        ASSERT_EQ(started.exitCode, int(app::StartOk)) << started.message.toStdString();
+        ASSERT_TRUE(env.execute(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values "
+                                               "(2026, 'por a', 1, '2026-01-02')"))
+                        .ok());
+        Ran ran = runTorvane(throughSecond, QString());
+        EXPECT_EQ(ran.code, int(app::StartFirmInUse)) << ran.told.toStdString();
+        EXPECT_TRUE(ran.told.contains(QStringLiteral("disco de red (FUSE)"))) << ran.told.toStdString();
+        EXPECT_TRUE(ran.told.contains(QStringLiteral("«%1»").arg(QSysInfo::machineHostName())));
+        EXPECT_TRUE(ran.told.contains(QStringLiteral("por otro acceso a la carpeta compartida")));
+        ran = runTorvane(throughFirst, QString());
+        EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
+        env.Connection1().close();
+        app::letGoOfTheFirm();
+    }
+    Ran ran = runTorvane(throughSecond, QString());
+    EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
+    EXPECT_TRUE(ran.told.contains(QStringLiteral("disco de red (FUSE)")));
+    (void)made;
 }
 
 int main(int argc, char** argv) {

@@ -8,6 +8,9 @@
 //     against the same saves with no build;
 //   - the memory of a session whose open builds the title index, against a session on the firm
 //     with the index in place (goal: at most 1.5 times), each in a process of its own;
+//   - the memory of a start to the login, the program's own pages apart from the file's: ours
+//     normal (goal: at or below the previous release's) and the first after an update (goal: at
+//     most twice a normal start), against the previous release, each start a process of its own;
 //   - the waits that show the progress window (goal: any over half a second shows it, and its bar
 //     moves on the screen at least every half second): the open after another program retitled 200
 //     case files and re-dated 600 notices (goals: 0.5 s at 50,000 clients, 2 s at 200,000; its peak
@@ -28,12 +31,14 @@
 #include "startup/Startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -42,8 +47,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -243,6 +250,235 @@ BENCHMARK(BM_FirstStartAfterAnUpdate_vs_ANormalStart)
     ->Args({200000, 7})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+
+// What a process of the program holds, from /proc: its peak resident set, and the resident set
+// split into the program's own pages (anonymous: its heap, the engine's caches and buffers, the
+// threads' stacks), pages shared with the X server (the windows' pictures) and pages of files mapped
+// (the database's file and its log's index apart from the libraries and fonts), in MB.
+struct Pages {
+    double peak = 0, anon = 0, shmem = 0, file = 0, database = 0, logIndex = 0;
+};
+
+double kbField(const QByteArray& text, const char* field) {
+    const qsizetype at = text.indexOf(field);
+    if (at < 0) return 0;
+    return text.mid(at + qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble();
+}
+
+// Whether a line of /proc/PID/smaps begins a mapping ("7f12-7f34 r--s 00000000 fd:00 42  /path").
+bool beginsAMapping(const QByteArray& line) {
+    const QByteArray range = line.left(line.indexOf(' '));
+    return range.contains('-') && std::all_of(range.begin(), range.end(), [](char c) {
+               return c == '-' || std::isxdigit(static_cast<unsigned char>(c));
+           });
+}
+
+Pages pagesOf(qint64 pid) {
+    Pages p;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return p;
+    const QByteArray s = status.readAll();
+    p.peak = kbField(s, "VmHWM:") / 1024;
+    p.anon = kbField(s, "RssAnon:") / 1024;
+    p.file = kbField(s, "RssFile:") / 1024;
+    p.shmem = kbField(s, "RssShmem:") / 1024;
+    // The mappings of the firm's file and of its log's index, by their names.
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return p;
+    double* into = nullptr;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (beginsAMapping(line))
+            into = line.endsWith("/quarnel.db")       ? &p.database
+                   : line.endsWith("/quarnel.db-shm") ? &p.logIndex
+                                                      : nullptr;
+        else if (into && line.startsWith("Rss:"))
+            *into += kbField(line, "Rss:") / 1024;
+    }
+    return p;
+}
+
+// The program's process among this one's children, once it is there (started from this thread by
+// RealProgram): the newest child running `program`.
+qint64 childRunning(const QString& program) {
+    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(QCoreApplication::applicationPid()));
+    if (!children.open(QIODevice::ReadOnly)) return 0;
+    qint64 found = 0;
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    for (const QByteArray& pid : children.readAll().simplified().split(' '))
+        if (!pid.isEmpty() &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid))).canonicalFilePath() ==
+                wanted)
+            found = std::max(found, pid.toLongLong());
+    return found;
+}
+
+// A start of the program (torvane-gui) as the user makes it, in a process of its own, on a data
+// folder: what it holds once the login window is painted, and again once the program rests at the
+// login (its processor all but idle for `restMs`, after the work it does beside the login window:
+// the main window made behind it, the reading ahead; at most `restAtMostMs`); the highest own and
+// file pages seen until then, sampled every 5 ms; and the password's Enter to the main window
+// painted, with the peak after it.
+struct StartSeen {
+    double loginMs = -1, enterMs = -1;
+    Pages atTheLogin, atRest;
+    double anonPeak = 0, filePeak = 0;
+    double peakAfterEnter = 0;
+};
+
+StartSeen startSeen(const QString& program, const QString& folder, double restMs = 500,
+                    double restAtMostMs = 60000) {
+    static windowbench::ScreenWatch watch;
+    static windowbench::XInput hand;
+    StartSeen seen;
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        qint64 pid = 0;
+        while (!done && !(pid = childRunning(program)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) continue;
+            const QByteArray s = status.readAll();
+            seen.anonPeak = std::max(seen.anonPeak, kbField(s, "RssAnon:") / 1024);
+            seen.filePeak = std::max(seen.filePeak, kbField(s, "RssFile:") / 1024);
+        }
+    });
+    const auto stopSampling = [&] {
+        done = true;
+        if (sampler.joinable()) sampler.join();
+    };
+    const auto stopped = qScopeGuard(stopSampling);
+    windowbench::RealProgram p(program, folder, watch, hand);
+    const std::optional<double> painted = p.loginPaintedMs();
+    if (!p.ok() || !painted) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(p.error()));
+        return seen;
+    }
+    seen.loginMs = *painted;
+    seen.atTheLogin = pagesOf(p.pid());
+    // At rest: less than a tenth of a processor over `restMs` (a timer of its windows ticks on).
+    for (double from = now(), cpuFrom = p.cpuMs(), since = now(); now() - since < restAtMostMs;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (p.cpuMs() - cpuFrom > restMs / 10) {
+            from = now();
+            cpuFrom = p.cpuMs();
+        } else if (now() - from >= restMs) {
+            break;
+        }
+    }
+    seen.atRest = pagesOf(p.pid());
+    stopSampling();
+    seen.anonPeak = std::max(seen.anonPeak, seen.atRest.anon);
+    seen.filePeak = std::max(seen.filePeak, seen.atRest.file);
+    if (const std::optional<windowbench::FinishedPaint> main = p.logIn(windowbench::kBenchPassword))
+        seen.enterMs = main->ms;
+    seen.peakAfterEnter = pagesOf(p.pid()).peak;
+    return seen;
+}
+
+// A copy of a firm's folder's file, with its log, in a folder of its own: a firm as a program's
+// start left it, for another start.
+struct FolderCopy {
+    QTemporaryDir dir;
+    explicit FolderCopy(const QString& from) {
+        for (const char* suffix : {"", "-wal"})
+            if (const QString f = QDir(from).filePath(QStringLiteral("quarnel.db") + QLatin1String(suffix));
+                QFileInfo::exists(f) &&
+                !QFile::copy(f, dir.filePath(QStringLiteral("quarnel.db") + QLatin1String(suffix))))
+                std::abort();
+    }
+    [[nodiscard]] QString path() const { return dir.path(); }
+};
+
+// The memory of a start to the login, the program's own pages apart from the file's, each start a
+// process of its own as the user starts it, in turns: the previous release
+// (TORVANE_BENCH_BEFORE_GUI=<its torvane-gui>) on the firm as its own start left it; ours on that
+// firm as its first start after the update left it (a normal start: goal at or below the previous
+// release's peak); and ours on a fresh copy of the firm as the previous release left it (the first
+// start after the update: goal at most twice a normal start). The firm is the previous release's
+// (bench::previousReleaseFirmOf) started once by the previous release, and that once more by ours,
+// before the rounds, each start left until its work beside the program is done (its processor all
+// but idle for 3 s, the title index in place). Without TORVANE_BENCH_BEFORE_GUI the first start
+// after the update is from bench::previousReleaseFirmOf as it stands. Beside the memory, each
+// start's time to the login painted and its Enter to the main window painted.
+void BM_StartMemory_vs_ThePreviousRelease(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const QString ours = QStringLiteral(TORVANE_GUI_BINARY);
+    const QString previous = qEnvironmentVariable("TORVANE_BENCH_BEFORE_GUI");
+    const windowbench::FirmFolder generated(bench::previousReleaseFirmOf(clients).path);
+    if (!generated.ok()) std::abort();
+    const auto startedOnceBy = [&](const QString& program, const QString& from) {
+        auto copy = std::make_unique<FolderCopy>(from);
+        if (startSeen(program, copy->path(), 3000, 600000).loginMs < 0 ||
+            !windowbench::waitForTheTitleIndex(copy->path()))
+            std::abort();
+        return copy;
+    };
+    const std::unique_ptr<FolderCopy> leftByPrevious =
+        previous.isEmpty() ? nullptr : startedOnceBy(previous, generated.path());
+    const QString updateFrom = leftByPrevious ? leftByPrevious->path() : generated.path();
+    const std::unique_ptr<FolderCopy> leftByOurs = startedOnceBy(ours, updateFrom);
+    std::vector<StartSeen> updated, normal, before;
+    const auto report = [](const char* what, const StartSeen& s) {
+        std::fprintf(
+            stderr,
+            "%-22s login %5.0f ms, Enter %5.0f ms; peak at the login %6.1f MB, at rest %6.1f MB (own "
+            "pages up to %5.1f, file pages up to %6.1f); at rest: own %5.1f, shared with X %4.1f, "
+            "file %6.1f (the firm's file %6.1f, its log's index %4.1f); peak after Enter %6.1f MB\n",
+            what, s.loginMs, s.enterMs, s.atTheLogin.peak, s.atRest.peak, s.anonPeak, s.filePeak,
+            s.atRest.anon, s.atRest.shmem, s.atRest.file, s.atRest.database, s.atRest.logIndex,
+            s.peakAfterEnter);
+    };
+    bench::inTurns(
+        state,
+        [&] {
+            const FolderCopy fresh(updateFrom);
+            updated.push_back(startSeen(ours, fresh.path()));
+            report("ours, after the update", updated.back());
+        },
+        [&] {
+            normal.push_back(startSeen(ours, leftByOurs->path()));
+            report("ours", normal.back());
+            if (leftByPrevious) {
+                before.push_back(startSeen(previous, leftByPrevious->path()));
+                report("previous release", before.back());
+            }
+        });
+    const auto median = [](const std::vector<StartSeen>& v, const auto& field) {
+        std::vector<double> x;
+        for (const StartSeen& s : v)
+            x.push_back(field(s));
+        return bench::medianOf(x);
+    };
+    const auto count = [&](const std::string& side, const std::vector<StartSeen>& v) {
+        if (v.empty()) return;
+        state.counters[side + "_login_peak_mb"] =
+            median(v, [](const StartSeen& s) { return s.atTheLogin.peak; });
+        state.counters[side + "_peak_mb"] = median(v, [](const StartSeen& s) { return s.atRest.peak; });
+        state.counters[side + "_own_peak_mb"] = median(v, [](const StartSeen& s) { return s.anonPeak; });
+        state.counters[side + "_file_peak_mb"] = median(v, [](const StartSeen& s) { return s.filePeak; });
+        state.counters[side + "_firm_file_mb"] =
+            median(v, [](const StartSeen& s) { return s.atRest.database; });
+        state.counters[side + "_login_ms"] = median(v, [](const StartSeen& s) { return s.loginMs; });
+        state.counters[side + "_enter_ms"] = median(v, [](const StartSeen& s) { return s.enterMs; });
+    };
+    count("update", updated);
+    count("ours", normal);
+    count("prev", before);
+    const auto peak = [&](const std::vector<StartSeen>& v) {
+        return std::max(1.0, median(v, [](const StartSeen& s) { return s.atRest.peak; }));
+    };
+    state.counters["clients"] = clients;
+    state.counters["update_over_ours_peak"] = peak(updated) / peak(normal);
+    if (!before.empty()) state.counters["ours_over_prev_peak"] = peak(normal) / peak(before);
+    bench::countLoad(state);
+}
+BENCHMARK(BM_StartMemory_vs_ThePreviousRelease)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
     ->UseRealTime();
 
 // The program's saves, one every 20 ms as a busy office makes them (a notice's note changed, in a

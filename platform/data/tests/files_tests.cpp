@@ -4,6 +4,7 @@
 #include "TestDb.h"
 #include "data/DataFolder.h"
 #include "data/FolderLock.h"
+#include "data/IniText.h"
 #include "data/Settings.h"
 
 #include <QDir>
@@ -166,4 +167,45 @@ TEST(DataFiles, SettingsFileWrittenWithItsDefaultsAndNeverOverwritten) {
               0);
     EXPECT_FALSE(data::Settings(linked).writeDefaultsIfMissing());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("ajeno.ini")));
+}
+
+// The program writes its INI files itself, so that they land through its one door of writes: what
+// it writes, Qt's settings read back as written, and what Qt's settings wrote it reads; the other
+// keys, sections and comments stay.
+TEST(SettingsFile, ValuesWrittenAreReadBackAsQtsSettingsReadThem) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("torvane.ini");
+    const QStringList values = {
+        QStringLiteral("/home/dra/Documentos/Carta a Núñez, «año» 2026; v2.txm"),
+        QStringLiteral("  blancos alrededor  "),
+        QStringLiteral("C:\\Estudio\\\"comillas\" = iguales"),
+        QStringLiteral("@empieza con arroba"),
+        QStringLiteral("línea\nsegunda\tcon tabulador"),
+    };
+    {
+        QSettings qt(ini, QSettings::IniFormat);
+        qt.setValue("administracion/administrador", QStringLiteral("Jefeturaprima"));
+        qt.setValue("recientes/archivo9", QStringLiteral("se va"));
+        qt.setValue("otra/clave", values[0]);
+    }
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("; un comentario del estudio\n");
+    file.close();
+    data::ini::Values recent;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        recent.append({QStringLiteral("archivo%1").arg(i + 1), values[i]});
+    ASSERT_TRUE(data::ini::setValues(ini, QStringLiteral("recientes"), recent, true));
+    const QByteArray text = data::ini::read(ini);
+    EXPECT_TRUE(text.contains("; un comentario del estudio"));
+    QSettings qt(ini, QSettings::IniFormat);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].toStdString());
+        EXPECT_EQ(qt.value(QStringLiteral("recientes/archivo%1").arg(i + 1)).toString(), values[i]);
+        EXPECT_EQ(data::ini::value(text, QStringLiteral("recientes"), QStringLiteral("archivo%1").arg(i + 1)),
+                  values[i]);
+    }
+    EXPECT_FALSE(qt.contains("recientes/archivo9"));
+    EXPECT_EQ(qt.value("administracion/administrador").toString(), QStringLiteral("Jefeturaprima"));
+    EXPECT_EQ(data::ini::value(text, QStringLiteral("otra"), QStringLiteral("clave")), values[0]);
 }

@@ -5,6 +5,7 @@
 
 #include "../bench/PreviousRelease.h"
 #include "LogCatcher.h"
+#include "MappedPages.h"
 #include "SqliteTool.h"
 #include "TestDb.h"
 
@@ -1208,5 +1209,85 @@ TEST(DatabaseFile, TheFirstStartAfterAnUpdateChangesTheKeysInPlace) {
             // 3,000 key rows of the case files and their grams.
             EXPECT_LT(written, 400) << written << " rows written by the first start after the update";
         }
+    }
+}
+
+// The work of an open that reads every key row and its row (the first start after an update, which
+// changes the key tables in place; the comparison and the making again of a file whose bookkeeping
+// another tool touched; another program's import keyed whole) leaves none of the file's pages it
+// read in the program's memory: read through the file's mapping, every page of the tables stayed
+// mapped for the whole session (143 MB of a firm of 50,000 clients after its first start after the
+// update), where the work reads through a cache of a few megabytes. Measured against a normal open of
+// the same file, in the same run.
+TEST(DatabaseFile, TheOpensWorkOnTheKeysHoldsNoneOfTheFilesPages) {
+    struct Case {
+        const char* label;
+        std::function<void(const QString& file)> leave;
+    };
+    const Case cases[] = {
+        {"the first start after an update",
+         [](const QString& file) { asThePreviousReleaseLeftIt(file, {}, {}, {}); }},
+        {"bookkeeping another tool touched",
+         [](const QString& file) {
+             SqliteTool tool(file);
+             ASSERT_EQ(tool.exec("DROP TRIGGER expediente_marca_upd"), SQLITE_OK) << sqlite3_errmsg(tool.db);
+         }},
+        {"another program's import",
+         [](const QString& file) {
+             SqliteTool tool(file);
+             ASSERT_EQ(
+                 tool.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO cedula (cedulaid, fechadevolucion, jusgado, retirado) SELECT "
+                           "100000 + i, date('2026-01-01', '+' || (i % 300) || ' days'), 'Laboral ' || "
+                           "(i % 5), 0 FROM n"),
+                 SQLITE_OK)
+                 << sqlite3_errmsg(tool.db);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("quarnel.db"));
+        {
+            data::DataEnvironment firm;
+            ASSERT_TRUE(firm.open(file).ok());
+            ASSERT_TRUE(firm.execute(QStringLiteral("BEGIN")).ok());
+            ASSERT_TRUE(
+                firm.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 4000) INSERT INTO expediente (autoexpediente, "
+                                            "descripcion, APELLNOM, jusgado, fechainicio) SELECT i, 'Pérez ' "
+                                            "|| i || ' c/ Gómez s/ daños y perjuicios', 'PÉREZ ' || i, "
+                                            "'Civil ' || (i % 9), date('2020-01-01', '+' || (i % 1500) || "
+                                            "' days') FROM n"))
+                    .ok());
+            ASSERT_TRUE(firm.execute(QStringLiteral(
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < 15000) INSERT INTO cedula (cedulaid, fechadevolucion, "
+                                         "jusgado, retirado, notas) SELECT i, date('2025-01-01', '+' || (i "
+                                         "% 700) || ' days'), 'Civil ' || (i % 9), 0, 'Notificada en el "
+                                         "domicilio ' || i FROM n"))
+                            .ok());
+            ASSERT_TRUE(firm.execute(QStringLiteral("COMMIT")).ok());
+        }
+        c.leave(file);
+        const double size = double(QFileInfo(file).size());
+        double afterTheWork = 0, afterANormalOpen = 0;
+        {
+            data::Connection opened;
+            ASSERT_TRUE(opened.open(file, data::OpenMode::ExistingOnly).ok());
+            opened.waitForBackgroundWork();
+            afterTheWork = filePagesMapped(file);
+            ASSERT_GE(afterTheWork, 0);
+            ASSERT_TRUE(data::keys::look(opened.handle()).sound) << "the open did the work";
+        }
+        {
+            data::Connection opened;
+            ASSERT_TRUE(opened.open(file, data::OpenMode::ExistingOnly).ok());
+            afterANormalOpen = filePagesMapped(file);
+        }
+        EXPECT_LE(afterTheWork, afterANormalOpen + size / 50)
+            << "after its work the open holds " << afterTheWork / 1e6
+            << " MB of the file's pages, a normal open " << afterANormalOpen / 1e6 << " MB, of a file of "
+            << size / 1e6 << " MB";
     }
 }

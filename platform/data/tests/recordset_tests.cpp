@@ -1,6 +1,7 @@
 // The shared recordsets: snapshot, positions, filter, fields, write-back, errors, and the command
 // table of the data environment.
 
+#include "MappedPages.h"
 #include "TestDb.h"
 #include "host/tests/CheckedBuild.h"
 
@@ -625,29 +626,6 @@ TEST_F(Recordsets, AListReadInTheBackgroundHoldsWhatItsRowsNeed) {
             << "the closed list kept its rows' room";
     }
 }
-
-namespace {
-
-// The bytes of the file's pages the process holds mapped now (every connection's mapping of it).
-double filePagesMapped(const QString& file) {
-    const QByteArray name = QFileInfo(file).canonicalFilePath().toUtf8();
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly)) return -1;
-    double kb = 0;
-    bool ofTheFile = false;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        if (line.isEmpty()) continue;
-        // A mapping's first line begins with its addresses ("7f…-7f… r--s …"); the rest are "Name: value".
-        const int colon = line.indexOf(':'), space = line.indexOf(' ');
-        if (space >= 0 && (colon < 0 || colon > space))
-            ofTheFile = line.endsWith(" " + name);
-        else if (ofTheFile && line.startsWith("Rss:"))
-            kb += line.mid(4).trimmed().split(' ').value(0).toDouble();
-    }
-    return kb * 1024;
-}
-
-} // namespace
 
 // A list of clients read in the background takes no more of the program's memory than its rows
 // need: a reading connection kept the file's pages it mapped for the list (as much again as half

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStringList>
@@ -25,9 +26,14 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace folderopens {
 
@@ -66,18 +72,39 @@ inline bool fillWithSentinels(const QString& folder) {
 }
 
 // The opens of files of the folder and the folders in it, from the moment it is made.
+//
+// A named pipe there that something of the process opens to read would hold that open until a
+// writer comes, for ever, and the test with it. So the watch keeps an eye on the folder's pipes
+// from another thread: whenever one has a reader (a writer's open that does not wait then
+// succeeds), it opens and closes it as a writer would, which lets the reader go with nothing read,
+// and counts it (`pipesLetGo()`); the open is told by `opened()` as well.
 class OpenWatch {
 public:
     explicit OpenWatch(const QString& folder) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) return;
         add(folder);
-        for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QStringList folders{folder};
+        for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             add(folder + QLatin1Char('/') + sub);
+            folders << folder + QLatin1Char('/') + sub;
+        }
+        for (const QString& where : folders)
+            for (const QString& name : QDir(where).entryList(QDir::System | QDir::Hidden | QDir::Files)) {
+                struct stat st {};
+                const QByteArray path = QFile::encodeName(where + QLatin1Char('/') + name);
+                if (::stat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) pipes_.push_back(path);
+            }
+        if (!pipes_.empty()) pipeWatch_ = std::thread([this] { letReadersOfThePipesGo(); });
     }
     ~OpenWatch() {
+        stop_ = true;
+        if (pipeWatch_.joinable()) pipeWatch_.join();
         if (fd_ >= 0) ::close(fd_);
     }
+
+    // How many times something of the process opened one of the folder's pipes to read and waited.
+    [[nodiscard]] int pipesLetGo() const { return letGo_; }
     OpenWatch(const OpenWatch&) = delete;
     OpenWatch& operator=(const OpenWatch&) = delete;
 
@@ -113,8 +140,23 @@ private:
         watches_.insert(wd, watches_.isEmpty() ? QString() : QDir(folder).dirName());
     }
 
+    void letReadersOfThePipesGo() {
+        while (!stop_) {
+            for (const QByteArray& pipe : pipes_)
+                if (const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                    ::close(fd);
+                    ++letGo_;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
     int fd_ = -1;
     QHash<int, QString> watches_;
+    std::vector<QByteArray> pipes_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> letGo_ = 0;
+    std::thread pipeWatch_;
 };
 
 // Whether the dialog's model has read the folder (its files listed, or hidden by the dialog's

@@ -445,7 +445,7 @@ std::vector<PdfPage> pdfPages(const QString& pdfPath) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
     std::vector<PdfPage> pages;
-    // However loaded the machine, the tool is given its time: a hang is ended by the tests' runner.
+    // However loaded the machine, the tool is given its time, up to the tests' own bound.
     if (!testtime::ended(p)) return pages;
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression item(

@@ -213,20 +213,32 @@ TEST(OneLinePasteOnTheDesktop, ABoxTheProgramFillsNeverAsksTheClipboard) {
     // Another box holds the user: the window's boxes are filled by the program.
     auto* grid = new QLineEdit(&window);
     layout->addWidget(grid);
-    const auto fillEvery = [&] {
+    // Each way of filling is followed by a look at the owner's count: a box that asks waits on the
+    // owner for as long as the toolkit waits for an answer, and the test stops at the first one
+    // instead of waiting through every box.
+    const auto fillEvery = [&](const char* when) -> ::testing::AssertionResult {
         for (const auto& [name, line] : boxes)
             for (const QString& text : filled) {
-                line->setText(text);
-                line->setText(QString());
-                line->insert(text);
+                for (const auto& [how, fill] :
+                     std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                         {"set", [&, line = line] { line->setText(text); }},
+                         {"emptied", [&, line = line] { line->setText(QString()); }},
+                         {"inserted", [&, line = line] { line->insert(text); }}}) {
+                    fill();
+                    if (const int n = asked(); n != 0)
+                        return ::testing::AssertionFailure()
+                               << "the " << name << ", its text " << how << " by the program " << when
+                               << ", asked the clipboard's owner (" << n << " questions)";
+                }
             }
+        return ::testing::AssertionSuccess();
     };
-    fillEvery(); // the window being built
+    ASSERT_TRUE(fillEvery("as its window was built"));
     window.show();
     ASSERT_TRUE(desktop::shownWhereQtHasIt(&window));
     grid->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, desktop::kServerTime));
-    fillEvery(); // the user moved to another row
+    ASSERT_TRUE(fillEvery("as the user moved to another row"));
     for (const auto& [name, line] : boxes)
         EXPECT_EQ(line->text(), QStringLiteral("Juzgado Civil 2 ")) << name;
     QApplication::processEvents();

@@ -432,11 +432,14 @@ public:
         const std::vector<unsigned long> before = windows();
         realinput::key("a", false, false, true); // Alt+A: "Archivo"
         realinput::sync();
-        QTest::qWait(400);
+        // The menu is a window of its own: its keys are pressed once it stands on the screen, however
+        // long a loaded machine takes to open it.
+        if (!newWindow(before)) return ::testing::AssertionFailure() << "no menu \"Archivo\" after Alt+A";
+        const std::vector<unsigned long> withTheMenu = windows();
         realinput::key("Down");
         realinput::key("Return"); // "Abrir", below "Nuevo"
         realinput::sync();
-        if (!(*dialog = newWindow(before, true)))
+        if (!(*dialog = newWindow(withTheMenu, true)))
             return ::testing::AssertionFailure() << "no dialog after \"Abrir\"";
         if (!waitFor([&] { return realinput::holdsFocus(*dialog); }))
             return ::testing::AssertionFailure() << "the dialog never came to hold the keyboard";

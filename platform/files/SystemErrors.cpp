@@ -1,8 +1,8 @@
-#include "SystemErrors.h"
+#include "files/SystemErrors.h"
 
 #include <cerrno>
 
-namespace data {
+namespace files {
 
 QString systemErrorText(int error, const QString& folder) {
     switch (error) {
@@ -47,4 +47,4 @@ QString systemErrorText(int error, const QString& folder) {
     }
 }
 
-} // namespace data
+} // namespace files
