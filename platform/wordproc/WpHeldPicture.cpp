@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "imaging/Crc32.h"
 #include "imaging/Inflate.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <limits>
@@ -36,9 +36,12 @@ public:
     // all of it with its checksum. A stored or deflated entry is taken from the package as it lies
     // and unpacked here, so that several pages are unpacked at once on as many threads (a save
     // reads ahead of what it writes): only taking it from the file waits for the others. `room`
-    // (of `size` bytes) and `scratch` (with room for the entry as it lies) may come made, so
-    // that a thread reading for another allocates nothing.
-    QByteArray read(quint64 index, qint64 size, bool* whole, QByteArray room = {}, QByteArray scratch = {}) {
+    // (of `size` bytes) and `scratch` (where the entry goes as it lies, kept for the next) may come
+    // made, so that a thread reading for another allocates nothing.
+    QByteArray read(quint64 index, qint64 size, bool* whole, QByteArray room = {},
+                    QByteArray* scratch = nullptr) {
+        QByteArray own;
+        if (!scratch) scratch = &own;
         ++reads;
         *whole = false;
         if (room.size() != size) room = QByteArray(qsizetype(size), Qt::Uninitialized);
@@ -46,7 +49,7 @@ public:
         bool packed = false;
         {
             const std::lock_guard lock(mutex_);
-            packed = readPacked(index, size, &st, room, scratch);
+            packed = readPacked(index, size, &st, room, *scratch);
         }
         if (packed) {
             bool unpacked = st.comp_method == ZIP_CM_STORE;
@@ -55,12 +58,11 @@ public:
                 unpacked =
                     imaging::Inflate(
                         std::span<uint8_t>(reinterpret_cast<uint8_t*>(room.data()), size_t(room.size())),
-                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(scratch.constData()),
-                                                 size_t(scratch.size())),
+                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(scratch->constData()),
+                                                 size_t(scratch->size())),
                         produced) &&
                     produced == size_t(size);
             }
-            scratch = QByteArray();
             if (unpacked && crcOf(room) == st.crc) {
                 *whole = true;
                 return room;
@@ -103,11 +105,8 @@ private:
     static constexpr qsizetype kWrap = 2;
 
     static quint32 crcOf(const QByteArray& bytes) {
-        uLong crc = crc32(0, nullptr, 0);
-        for (qsizetype at = 0; at < bytes.size(); at += qsizetype(1) << 30)
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData() + at),
-                        uInt(std::min<qsizetype>(bytes.size() - at, qsizetype(1) << 30)));
-        return quint32(crc);
+        return imaging::Crc32(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                          size_t(bytes.size())));
     }
 
     // The entry as it lies in the package, when it is stored (into `room`) or deflated (into
@@ -236,10 +235,10 @@ QByteArray WpHeldPicture::bytes() const {
 }
 
 QByteArray WpHeldPicture::read(bool* whole) const {
-    return read(whole, {}, {});
+    return read(whole, {}, nullptr);
 }
 
-QByteArray WpHeldPicture::read(bool* whole, QByteArray room, QByteArray scratch) const {
+QByteArray WpHeldPicture::read(bool* whole, QByteArray room, QByteArray* scratch) const {
     *whole = false;
     if (!d_) return {};
     {
@@ -249,7 +248,7 @@ QByteArray WpHeldPicture::read(bool* whole, QByteArray room, QByteArray scratch)
             return *hit;
         }
     }
-    QByteArray bytes = d_->package->read(d_->index, d_->bytes, whole, std::move(room), std::move(scratch));
+    QByteArray bytes = d_->package->read(d_->index, d_->bytes, whole, std::move(room), scratch);
     d_->damaged = !*whole;
     return bytes;
 }

@@ -45,10 +45,11 @@ public:
     // last ones read when they are still there, else read from the package and not kept.
     // `whole` says whether they read whole (as foundDamaged() will).
     [[nodiscard]] QByteArray read(bool* whole) const;
-    // The same into `room` (of byteCount() bytes) with `scratch` (reserved for packedRoom() bytes)
-    // for its bytes as they lie packed, both made by the caller: a thread that reads pictures for
-    // another then allocates nothing, and what the memory held goes back where it came from.
-    [[nodiscard]] QByteArray read(bool* whole, QByteArray room, QByteArray scratch) const;
+    // The same into `room` (of byteCount() bytes) with `scratch` (reserved for packedRoom() bytes,
+    // and kept for the next) for its bytes as they lie packed, both made by the caller: a thread
+    // that reads pictures for another then allocates nothing, and the memory goes back where it
+    // came from.
+    [[nodiscard]] QByteArray read(bool* whole, QByteArray room, QByteArray* scratch) const;
     [[nodiscard]] qsizetype packedRoom() const;
     // Whether its bytes were found not to read whole when they were last read (false until then).
     [[nodiscard]] bool foundDamaged() const;

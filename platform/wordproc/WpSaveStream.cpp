@@ -148,7 +148,7 @@ WpPictureReads::Read WpPictureReads::take(qsizetype i) {
 WpPictureReads::Read WpPictureReads::readHeld(const WpHeldPicture& held, qint64* budget, QByteArray room,
                                               QByteArray scratch) {
     Read read;
-    read.bytes = held.read(&read.whole, std::move(room), std::move(scratch));
+    read.bytes = held.read(&read.whole, std::move(room), &scratch);
     read.sound = read.whole && (!budget || pictureDataSound(read.bytes, budget));
     return read;
 }

@@ -515,17 +515,21 @@ bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
         const bool largeOffset = at >= largeFrom_;
         const quint16 method = e.deflated ? 8 : 0;
         const quint16 needed = largeSize || largeOffset ? 45 : 20;
+        // What the local header and the directory's entry both say of it, from its version on.
+        const auto common = [&](QByteArray& header) {
+            put16(header, needed);
+            put16(header, 0x0800); // names in UTF-8
+            put16(header, method);
+            put16(header, time);
+            put16(header, date);
+            put32(header, crc);
+            put32(header, largeSize ? 0xffffffffu : quint32(data.size()));
+            put32(header, largeSize ? 0xffffffffu : quint32(size));
+            put16(header, quint16(e.name.size()));
+        };
         QByteArray local;
         put32(local, 0x04034b50);
-        put16(local, needed);
-        put16(local, 0x0800); // names in UTF-8
-        put16(local, method);
-        put16(local, time);
-        put16(local, date);
-        put32(local, crc);
-        put32(local, largeSize ? 0xffffffffu : quint32(data.size()));
-        put32(local, largeSize ? 0xffffffffu : quint32(size));
-        put16(local, quint16(e.name.size()));
+        common(local);
         put16(local, largeSize ? 20 : 0);
         local += e.name;
         if (largeSize) {
@@ -536,16 +540,8 @@ bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
         }
         QByteArray& c = directory;
         put32(c, 0x02014b50);
-        put16(c, needed);
-        put16(c, needed);
-        put16(c, 0x0800);
-        put16(c, method);
-        put16(c, time);
-        put16(c, date);
-        put32(c, crc);
-        put32(c, largeSize ? 0xffffffffu : quint32(data.size()));
-        put32(c, largeSize ? 0xffffffffu : quint32(size));
-        put16(c, quint16(e.name.size()));
+        put16(c, needed); // made by
+        common(c);
         const int extra = (largeSize ? 16 : 0) + (largeOffset ? 8 : 0);
         put16(c, extra ? 4 + extra : 0);
         put16(c, 0); // comment

@@ -11,6 +11,7 @@
 // save over what the open left held), save_cpu_ms the processor time of every thread of the
 // process during the save.
 
+#include "ProcessMemory.h"
 #include "host/Services.h"
 #include "wordproc/WpTextControl.h"
 
@@ -25,24 +26,10 @@
 
 namespace {
 
-double megabytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 double processCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 } // namespace
@@ -62,8 +49,8 @@ int main(int argc, char** argv) {
                        : kind == "rtf" ? wordproc::WpFormatRtf
                                        : wordproc::WpFormatPdf;
 
-    const double before = megabytes("VmRSS:");
-    resetPeak();
+    const double before = bench::processMegabytes("VmRSS:");
+    bench::resetPeak();
     QElapsedTimer clock;
     clock.start();
     wordproc::WpTextControl control;
@@ -73,10 +60,10 @@ int main(int argc, char** argv) {
     }
     (void)control.pageCount();
     const double openMs = double(clock.nsecsElapsed()) / 1e6;
-    const double openPeak = megabytes("VmHWM:") - before;
-    const double held = megabytes("VmRSS:") - before;
+    const double openPeak = bench::processMegabytes("VmHWM:") - before;
+    const double held = bench::processMegabytes("VmRSS:") - before;
 
-    resetPeak();
+    bench::resetPeak();
     const double cpuBefore = processCpuMs();
     clock.start();
     if (!control.save(out, 0, format)) {
@@ -85,8 +72,8 @@ int main(int argc, char** argv) {
     }
     const double saveMs = double(clock.nsecsElapsed()) / 1e6;
     const double saveCpuMs = processCpuMs() - cpuBefore;
-    const double savePeak = megabytes("VmHWM:") - before - held;
-    const double after = megabytes("VmRSS:") - before;
+    const double savePeak = bench::processMegabytes("VmHWM:") - before - held;
+    const double after = bench::processMegabytes("VmRSS:") - before;
     std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", openMs, openPeak, held, saveMs, savePeak, after,
                 double(QFileInfo(out).size()) / (1 << 20), saveCpuMs);
     return 0;

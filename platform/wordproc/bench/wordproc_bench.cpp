@@ -5,6 +5,7 @@
 #include "CostlyDocs.h"
 #include "Interleaved.h"
 #include "PngKinds.h"
+#include "ProcessMemory.h"
 #include "ScannedCourtFile.h"
 #include "TestDocs.h"
 #include "host/Services.h"
@@ -401,19 +402,8 @@ BENCHMARK(BM_ScannedPngCourtFile)
     ->UseRealTime()
     ->Iterations(2);
 
-// The most memory the process held since the last resetPeak(), and what it holds now, in MB.
-double peakMegabytes(const char* field = "VmHWM:") {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
+using bench::processMegabytes;
+using bench::resetPeak;
 
 // The export as it was before the pictures went in as their own bytes: the pages drawn on Qt's
 // PDF writer with every picture decoded, which Qt compresses again.
@@ -428,6 +418,16 @@ QByteArray decodedExport(const WpTextControl& control) {
     const WpDocumentRefs refs = control.refs();
     if (!paintPages(&writer, refs, 1, pageCountOf(refs.body), 1, nullptr)) return {};
     return pdf;
+}
+
+// A colour page scanned at 300 dpi as scanning programs write PNG, colour and alpha with every pixel
+// opaque (libpng's own choice of filter for each row, its default compression): some 105 KB.
+QByteArray pngAsScannersWriteIt(int seed) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wptest::scannedPageImage(seed, true, false).convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+    return png;
 }
 
 // Court files scanned as firms get them, each page at 300 dpi (A4, 2480 x 3508) on a page of its
@@ -461,17 +461,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
             if (kind == 3)
                 drawn.append(wptest::pngOfImage(
                     wptest::scannedPageImage(i, true, false).convertToFormat(QImage::Format_ARGB32)));
-            if (kind == 4) {
-                // Written as scanning programs write PNG (libpng's own choice of filter for each row,
-                // its default compression): some 105 KB a page.
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                wptest::scannedPageImage(i, true, false)
-                    .convertToFormat(QImage::Format_ARGB32)
-                    .save(&buffer, "PNG");
-                drawn.append(png);
-            }
+            if (kind == 4) drawn.append(pngAsScannersWriteIt(i));
         }
         QList<QByteArray> pages;
         for (int i = 0; i < count; ++i) {
@@ -501,13 +491,13 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         return;
     }
     docx = QByteArray(); // as the editor drops the file's bytes once they are read
-    const double held = peakMegabytes("VmRSS:");
+    const double held = processMegabytes("VmRSS:");
     double oursPeak = 0, peerPeak = 0;
     qint64 oursBytes = 0, peerBytes = 0;
     const auto ours = [&] {
         resetPeak();
         if (!control.save(path, 0, WpFormatPdf)) state.SkipWithError(qPrintable(control.lastError()));
-        oursPeak = std::max(oursPeak, peakMegabytes());
+        oursPeak = std::max(oursPeak, processMegabytes());
         oursBytes = QFileInfo(path).size();
         QFile::remove(path);
     };
@@ -515,7 +505,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         if (!withPeer) return;
         resetPeak();
         peerBytes = decodedExport(control).size();
-        peerPeak = std::max(peerPeak, peakMegabytes());
+        peerPeak = std::max(peerPeak, processMegabytes());
     };
     bench::interleaved(state, ours, peer);
     state.counters["pages"] = control.pageCount();
@@ -565,7 +555,7 @@ void BM_CourtFileFromItsPath(benchmark::State& state) {
     }
     state.counters["open_ms"] = openMs;
     state.counters["pdf_ms"] = pdfMs;
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = processMegabytes();
 }
 BENCHMARK(BM_CourtFileFromItsPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -587,7 +577,7 @@ void BM_GreyCourtFileOfLargePages(benchmark::State& state) {
     }
     double openMs = 0, openPeak = 0, held = 0, closed = 0;
     for (auto _ : state) {
-        const double before = peakMegabytes("VmRSS:");
+        const double before = processMegabytes("VmRSS:");
         resetPeak();
         auto control = std::make_unique<WpTextControl>();
         QElapsedTimer clock;
@@ -598,10 +588,10 @@ void BM_GreyCourtFileOfLargePages(benchmark::State& state) {
         }
         (void)control->pageCount();
         openMs = double(clock.nsecsElapsed()) / 1e6;
-        openPeak = peakMegabytes() - before;
-        held = peakMegabytes("VmRSS:") - before;
+        openPeak = processMegabytes() - before;
+        held = processMegabytes("VmRSS:") - before;
         control.reset();
-        closed = peakMegabytes("VmRSS:") - before;
+        closed = processMegabytes("VmRSS:") - before;
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
     state.counters["open_ms"] = openMs;
@@ -727,7 +717,7 @@ void BM_PhotoSessionMemory(benchmark::State& state) {
     QTemporaryDir dir;
     double session = 0, heldAfter = 0;
     for (auto _ : state) {
-        const double before = peakMegabytes("VmRSS:");
+        const double before = processMegabytes("VmRSS:");
         resetPeak();
         WpTextControl control;
         if (!control.loadFromBytes(docx, WpFormatDocx)) state.SkipWithError(qPrintable(control.lastError()));
@@ -739,8 +729,8 @@ void BM_PhotoSessionMemory(benchmark::State& state) {
         WpTextControl::setPrintToFile(QString());
         if (!control.save(dir.filePath(QStringLiteral("fotos.pdf")), 0, WpFormatPdf))
             state.SkipWithError("pdf");
-        session = peakMegabytes() - before;
-        heldAfter = peakMegabytes("VmRSS:") - before;
+        session = processMegabytes() - before;
+        heldAfter = processMegabytes("VmRSS:") - before;
     }
     state.counters["session_MB"] = session;
     state.counters["held_MB"] = heldAfter;
@@ -767,17 +757,9 @@ QString courtFileOfKind(int kind) {
     if (!QFileInfo::exists(path)) {
         bool ok = false;
         if (kind == 2) {
-            // Written as scanning programs write PNG (libpng's own choice of filter for each row).
             QList<QByteArray> drawn;
-            for (int i = 0; i < std::min(pages, 12); ++i) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                wptest::scannedPageImage(i, true, false)
-                    .convertToFormat(QImage::Format_ARGB32)
-                    .save(&buffer, "PNG");
-                drawn.append(png);
-            }
+            for (int i = 0; i < std::min(pages, 12); ++i)
+                drawn.append(pngAsScannersWriteIt(i));
             QList<QByteArray> all;
             for (int i = 0; i < pages; ++i)
                 all.append(i < drawn.size() ? drawn[i] : wptest::pngNumbered(drawn[i % drawn.size()], i));
