@@ -1,15 +1,16 @@
 // One save of a court file as the editor makes it, in a process of its own: the DOCX opened from
-// its path, as the editor opens it, then saved as DOCX or RTF, or exported as PDF, to a file, as
-// the editor's "Guardar como" and "Exportar" write it (its questions answered yes). The same
-// source builds against another build of the program (see the benchmarks' CMakeLists), so that
-// wordproc_bench can run both in turns, each in a fresh process as the user has it.
+// its path, as the editor opens it, then saved as DOCX, RTF or the editor's own format, or exported
+// as PDF, to a file, as the editor's "Guardar como" and "Exportar" write it (its questions answered
+// yes). The same source builds against another build of the program (see the benchmarks'
+// CMakeLists), so that wordproc_bench can run both in turns, each in a fresh process as the user
+// has it.
 //
-//   wordproc_court_file_saves <court file.docx> docx|rtf|pdf <output>
+//   wordproc_court_file_saves <court file.docx> docx|rtf|native|pdf <output>
 //
 // prints one line: open_ms open_peak_MB held_MB save_ms save_peak_MB after_MB output_MB
 // save_cpu_ms, the megabytes counted over what the process held before the open (the peak of the
-// save over what the open left held), save_cpu_ms the processor time of every thread of the
-// process during the save.
+// save over what the open left held), save_cpu_ms the processor time of every thread of the process
+// during the save.
 
 #include "ProcessMemory.h"
 #include "host/Services.h"
@@ -36,7 +37,7 @@ double processCpuMs() {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|pdf <output>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|native|pdf <output>\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -45,9 +46,10 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]);
     const QByteArray kind = argv[2];
     const QString out = QString::fromLocal8Bit(argv[3]);
-    const int format = kind == "docx"  ? wordproc::WpFormatDocx
-                       : kind == "rtf" ? wordproc::WpFormatRtf
-                                       : wordproc::WpFormatPdf;
+    const int format = kind == "docx"     ? wordproc::WpFormatDocx
+                       : kind == "rtf"    ? wordproc::WpFormatRtf
+                       : kind == "native" ? wordproc::WpFormatNative
+                                          : wordproc::WpFormatPdf;
 
     const double before = bench::processMegabytes("VmRSS:");
     bench::resetPeak();

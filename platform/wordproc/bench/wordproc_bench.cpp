@@ -780,16 +780,16 @@ QString courtFileOfKind(int kind) {
 }
 
 // The court file of each kind (courtFileOfKind()) opened as the editor opens a DOCX and then saved
-// as DOCX or RTF, or exported as PDF, as the editor writes its files: ours and the previous
-// release in turns, each in a fresh process of its own (wordproc_court_file_saves beside this
-// program, and wordproc_court_file_saves_peer built over the previous release's build with
-// -DTORVANE_BENCH_PEER_BUILD; without it, ours alone), TORVANE_BENCH_ROUNDS rounds (2). Each
+// as DOCX, RTF or the editor's own format, or exported as PDF, as the editor writes its files: ours
+// and the previous release in turns, each in a fresh process of its own (wordproc_court_file_saves
+// beside this program, and wordproc_court_file_saves_peer built over the previous release's build
+// with -DTORVANE_BENCH_PEER_BUILD; without it, ours alone), TORVANE_BENCH_ROUNDS rounds (2). Each
 // side's medians: `save_ms` and `save_cpu_ms` (the processor time of all its threads), its
 // `save_peak_MB` over what the open held, `open_ms`, what the open held (`held_MB`) and what the
 // process holds once the file is written (`after_MB`), over what it held before the open.
 void BM_CourtFileSaved(benchmark::State& state) {
     const int kind = int(state.range(0));
-    const char* formats[] = {"docx", "rtf", "pdf"};
+    const char* formats[] = {"docx", "rtf", "native", "pdf"};
     const QString format = QLatin1String(formats[state.range(1)]);
     const QString file = courtFileOfKind(kind);
     if (file.isEmpty()) {
@@ -857,7 +857,7 @@ void BM_CourtFileSaved(benchmark::State& state) {
     bench::countLoad(state);
 }
 BENCHMARK(BM_CourtFileSaved)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
