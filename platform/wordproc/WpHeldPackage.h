@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QString>
 
 #include <memory>
 
@@ -14,8 +15,9 @@ namespace wordproc {
 
 class WpHeldPackage;
 
-// Takes the open archive over; it is closed when the last picture held in it goes.
-[[nodiscard]] std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive);
+// Takes the open archive (of the file at `path`) over; it is closed when the last picture held in it
+// goes.
+[[nodiscard]] std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive, const QString& path);
 
 // A picture of the package: entry `index` of `bytes` bytes, whose header (`head`) gives `size`.
 [[nodiscard]] WpHeldPicture holdPicture(const std::shared_ptr<WpHeldPackage>& package, quint64 index,

@@ -5,6 +5,7 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include "imaging/Crc32.h"
@@ -12,21 +13,29 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace wordproc {
 
 class WpHeldPackage {
 public:
-    explicit WpHeldPackage(zip_t* archive) : archive_(archive) {
+    WpHeldPackage(zip_t* archive, const QString& path) : archive_(archive) {
         static std::atomic<quint64> next{0};
         serial_ = ++next;
+        if (!path.isEmpty()) file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     }
-    ~WpHeldPackage() { zip_discard(archive_); }
+    ~WpHeldPackage() {
+        zip_discard(archive_);
+        if (file_ >= 0) ::close(file_);
+    }
     WpHeldPackage(const WpHeldPackage&) = delete;
     WpHeldPackage& operator=(const WpHeldPackage&) = delete;
 
@@ -47,9 +56,29 @@ public:
         if (room.size() != size) room = QByteArray(qsizetype(size), Qt::Uninitialized);
         zip_stat_t st;
         bool packed = false;
+        bool checked = false; // its checksum compared by the zip library
+        std::optional<qint64> at;
         {
             const std::lock_guard lock(mutex_);
+            if (packedAsRead(index, size, &st)) at = dataOffset(index);
+        }
+        if (at) {
+            // Taken from the file where it lies, beside the other threads' reads.
+            char* into = intoFor(st, room, *scratch);
+            const qint64 want = qint64(st.comp_size);
+            qint64 got = 0;
+            while (got < want) {
+                const ssize_t n = ::pread(file_, into + got, size_t(std::min<qint64>(want - got, 1 << 30)),
+                                          off_t(*at + got));
+                if (n <= 0) break;
+                got += n;
+            }
+            packed = got == want;
+            ++readsWhereTheyLie;
+        } else {
+            const std::lock_guard lock(mutex_);
             packed = readPacked(index, size, &st, room, *scratch);
+            checked = packed && st.comp_method == ZIP_CM_STORE;
         }
         if (packed) {
             bool unpacked = st.comp_method == ZIP_CM_STORE;
@@ -63,7 +92,7 @@ public:
                         produced) &&
                     produced == size_t(size);
             }
-            if (unpacked && crcOf(room) == st.crc) {
+            if (unpacked && (checked || crcOf(room) == st.crc)) {
                 *whole = true;
                 return room;
             }
@@ -99,6 +128,7 @@ public:
     }
 
     static inline std::atomic<qint64> reads{0};
+    static inline std::atomic<qint64> readsWhereTheyLie{0};
 
 private:
     // The unpacker takes a stream with the two bytes of a zlib header in front, unread.
@@ -109,27 +139,122 @@ private:
                                                           size_t(bytes.size())));
     }
 
-    // The entry as it lies in the package, when it is stored (into `room`) or deflated (into
-    // `scratch`, after kWrap bytes), unencrypted, and all its declared bytes read; false
-    // otherwise.
-    bool readPacked(quint64 index, qint64 size, zip_stat_t* st, QByteArray& room, QByteArray& scratch) {
+    // Whether the entry is stored or deflated, unencrypted, of the size the package declared.
+    bool packedAsRead(quint64 index, qint64 size, zip_stat_t* st) {
         zip_stat_init(st);
         constexpr zip_uint64_t needed =
             ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-        if (zip_stat_index(archive_, index, 0, st) != 0 || (st->valid & needed) != needed ||
-            qint64(st->size) != size ||
-            (st->comp_method != ZIP_CM_STORE && st->comp_method != ZIP_CM_DEFLATE) ||
-            ((st->valid & ZIP_STAT_ENCRYPTION_METHOD) && st->encryption_method != ZIP_EM_NONE) ||
-            st->comp_size > zip_uint64_t(std::numeric_limits<qsizetype>::max() / 2) ||
-            (st->comp_method == ZIP_CM_STORE && qint64(st->comp_size) != size))
-            return false;
-        char* into = room.data();
-        if (st->comp_method == ZIP_CM_DEFLATE) {
-            scratch.resize(kWrap + qsizetype(st->comp_size));
-            scratch[0] = char(0x78);
-            scratch[1] = char(0x9c);
-            into = scratch.data() + kWrap;
+        return zip_stat_index(archive_, index, 0, st) == 0 && (st->valid & needed) == needed &&
+               qint64(st->size) == size &&
+               (st->comp_method == ZIP_CM_STORE || st->comp_method == ZIP_CM_DEFLATE) &&
+               (!(st->valid & ZIP_STAT_ENCRYPTION_METHOD) || st->encryption_method == ZIP_EM_NONE) &&
+               st->comp_size <= zip_uint64_t(std::numeric_limits<qsizetype>::max() / 2) &&
+               (st->comp_method == ZIP_CM_DEFLATE || qint64(st->comp_size) == size);
+    }
+
+    // Where the entry as it lies goes: a stored one into `room`, a deflated one into `scratch`
+    // after kWrap bytes.
+    static char* intoFor(const zip_stat_t& st, QByteArray& room, QByteArray& scratch) {
+        if (st.comp_method != ZIP_CM_DEFLATE) return room.data();
+        scratch.resize(kWrap + qsizetype(st.comp_size));
+        scratch[0] = char(0x78);
+        scratch[1] = char(0x9c);
+        return scratch.data() + kWrap;
+    }
+
+    // Where the entry's bytes begin in the file, from its local header, once that header is found
+    // where the package's directory puts it and names the same entry; none otherwise (then the
+    // zip library reads it).
+    std::optional<qint64> dataOffset(quint64 index) {
+        if (file_ < 0) return std::nullopt;
+        if (!headers_) headers_ = localHeaders();
+        if (index >= headers_->size()) return std::nullopt;
+        const qint64 header = (*headers_)[index];
+        const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+        if (!raw) return std::nullopt;
+        const QByteArray name(raw);
+        QByteArray local(30 + name.size(), Qt::Uninitialized);
+        if (header < 0 || ::pread(file_, local.data(), size_t(local.size()), off_t(header)) != local.size() ||
+            le(local, 0, 4) != 0x04034b50 || le(local, 26, 2) != quint64(name.size()) ||
+            local.mid(30) != name)
+            return std::nullopt;
+        return header + 30 + qint64(name.size()) + qint64(le(local, 28, 2));
+    }
+
+    static quint64 le(const QByteArray& b, qsizetype at, int bytes) {
+        quint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(b[at + i]);
+        return v;
+    }
+
+    // The offset of each entry's local header, in the order of the package's directory (the zip
+    // library's indexes), -1 where it does not read; empty when the directory does not.
+    std::vector<qint64> localHeaders() const {
+        const auto readAt = [this](qint64 at, qint64 n) {
+            QByteArray b(qsizetype(std::max<qint64>(n, 0)), Qt::Uninitialized);
+            if (at < 0 || n <= 0 || ::pread(file_, b.data(), size_t(n), off_t(at)) != n) return QByteArray();
+            return b;
+        };
+        const off_t end = ::lseek(file_, 0, SEEK_END);
+        if (end < 22) return {};
+        const qint64 tail = std::min<qint64>(end, 22 + 65535);
+        const QByteArray last = readAt(end - tail, tail);
+        qsizetype eocd = -1;
+        for (qsizetype i = last.size() - 22; i >= 0 && eocd < 0; --i)
+            if (le(last, i, 4) == 0x06054b50) eocd = i;
+        if (eocd < 0) return {};
+        quint64 count = le(last, eocd + 10, 2);
+        quint64 dirSize = le(last, eocd + 12, 4);
+        quint64 dirAt = le(last, eocd + 16, 4);
+        if (count == 0xffff || dirSize == 0xffffffffu || dirAt == 0xffffffffu) {
+            // The 64-bit form: its locator just before, and its own end record where that says.
+            const QByteArray locator = readAt(end - tail + eocd - 20, 20);
+            if (locator.isEmpty() || le(locator, 0, 4) != 0x07064b50) return {};
+            const QByteArray record = readAt(qint64(le(locator, 8, 8)), 56);
+            if (record.isEmpty() || le(record, 0, 4) != 0x06064b50) return {};
+            count = le(record, 32, 8);
+            dirSize = le(record, 40, 8);
+            dirAt = le(record, 48, 8);
         }
+        if (dirSize > quint64(end) || count > dirSize / 46) return {};
+        const QByteArray dir = readAt(qint64(dirAt), qint64(dirSize));
+        if (dir.isEmpty()) return {};
+        std::vector<qint64> headers;
+        headers.reserve(size_t(count));
+        qsizetype at = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            if (at + 46 > dir.size() || le(dir, at, 4) != 0x02014b50) return {};
+            const qsizetype nameLength = qsizetype(le(dir, at + 28, 2));
+            const qsizetype extraLength = qsizetype(le(dir, at + 30, 2));
+            const qsizetype commentLength = qsizetype(le(dir, at + 32, 2));
+            if (at + 46 + nameLength + extraLength + commentLength > dir.size()) return {};
+            qint64 header = qint64(le(dir, at + 42, 4));
+            if (header == 0xffffffffLL) {
+                // In the 64-bit extra field, after the sizes that are also too large for their own.
+                header = -1;
+                qsizetype skip = (le(dir, at + 24, 4) == 0xffffffffu ? 8 : 0) +
+                                 (le(dir, at + 20, 4) == 0xffffffffu ? 8 : 0);
+                for (qsizetype e = at + 46 + nameLength; e + 4 <= at + 46 + nameLength + extraLength;) {
+                    const qsizetype length = qsizetype(le(dir, e + 2, 2));
+                    if (le(dir, e, 2) == 0x0001 && skip + 8 <= length) {
+                        header = qint64(le(dir, e + 4 + skip, 8));
+                        break;
+                    }
+                    e += 4 + length;
+                }
+            }
+            headers.push_back(header);
+            at += 46 + nameLength + extraLength + commentLength;
+        }
+        return headers;
+    }
+
+    // The entry as it lies in the package, read by the zip library (a stored one with its checksum
+    // compared), when packedAsRead(); false otherwise.
+    bool readPacked(quint64 index, qint64 size, zip_stat_t* st, QByteArray& room, QByteArray& scratch) {
+        if (!packedAsRead(index, size, st)) return false;
+        char* into = intoFor(*st, room, scratch);
         zip_file_t* file = zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED);
         if (!file) return false;
         qint64 got = 0;
@@ -139,12 +264,19 @@ private:
             if (n <= 0) break;
             got += n;
         }
+        // The zip library compares a stored entry's checksum once it reads past its end: a further
+        // read gives nothing, or the error.
+        char extra;
+        const bool checked =
+            st->comp_method != ZIP_CM_STORE || (got == want && zip_fread(file, &extra, 1) == 0);
         zip_fclose(file);
-        return got == want;
+        return got == want && checked;
     }
 
     std::mutex mutex_;
     zip_t* archive_;
+    int file_ = -1; // the package's file, read beside the zip library where its entries lie
+    std::optional<std::vector<qint64>> headers_;
     quint64 serial_ = 0;
 };
 
@@ -188,8 +320,8 @@ struct WpHeldPicture::Data {
     Data& operator=(const Data&) = delete;
 };
 
-std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive) {
-    return std::make_shared<WpHeldPackage>(archive);
+std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive, const QString& path) {
+    return std::make_shared<WpHeldPackage>(archive, path);
 }
 
 WpHeldPicture holdPicture(const std::shared_ptr<WpHeldPackage>& package, quint64 index, qint64 bytes,
@@ -267,6 +399,10 @@ int heldPicturesAlive() {
 
 qint64 heldPictureReads() {
     return WpHeldPackage::reads;
+}
+
+qint64 heldPictureReadsWhereTheyLie() {
+    return WpHeldPackage::readsWhereTheyLie;
 }
 
 } // namespace wordproc

@@ -69,6 +69,9 @@ private:
 // How many times pictures were read from their packages since the program started (for the tests:
 // a save reads each page once).
 [[nodiscard]] qint64 heldPictureReads();
+// How many of those were taken from the file where the entry lies, beside the other threads' reads
+// (for the tests: the others go through the zip library one at a time).
+[[nodiscard]] qint64 heldPictureReadsWhereTheyLie();
 
 } // namespace wordproc
 

@@ -258,7 +258,7 @@ ZipReadResult readZipFile(const QString& path, const ZipLimits& limits) {
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive) return out;
     // Open as long as a picture held in it is: closed at the end of the read when none is.
-    const std::shared_ptr<WpHeldPackage> package = holdPackage(archive);
+    const std::shared_ptr<WpHeldPackage> package = holdPackage(archive, path);
     return readArchive(archive, limits, package);
 }
 
