@@ -490,7 +490,10 @@ QString ZipWriter::refusal(const ZipLimits& limits) const {
 bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
                         const std::function<bool(int, int)>& keepGoing) const {
     if (!ok_) return false;
-    const auto [time, date] = dosTimeAndDate();
+    // Named, not bound: clang 14 lets no lambda take a structured binding.
+    const std::pair<quint16, quint16> stamp = dosTimeAndDate();
+    const quint16 time = stamp.first;
+    const quint16 date = stamp.second;
     WpPictureReads reads(pictures_);
     qint64 at = 0; // written
     QByteArray directory;
