@@ -18,6 +18,7 @@
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -130,6 +131,10 @@ MainWindow::MainWindow(LoadLater, QWidget* parent)
         b->show();
     }
     caseSearch_ = new CaseSearch(this);
+    follow_ = new QTimer(this);
+    follow_->setObjectName(QStringLiteral("followTheFile"));
+    follow_->setInterval(kFollowMs);
+    connect(follow_, &QTimer::timeout, this, &MainWindow::followTheFile);
 }
 
 void MainWindow::loadOnce() {
@@ -143,6 +148,15 @@ void MainWindow::countAgainIfStale() {
     if (data::DataEnvironment::current().Connection1().fileMark().committedElsewhere != countedAt_ ||
         host::Clock::today() != countedOn_)
         showDueCounts();
+}
+
+void MainWindow::followTheFile() {
+    // Only over the window in front: a module window hides it, and a dialog or menu over it may be
+    // working with the lists the counts reopen.
+    if (!isVisible() || isMinimized() || activating_ || !loaded_ || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return;
+    countAgainIfStale();
 }
 
 void MainWindow::Load() {
@@ -201,6 +215,12 @@ void MainWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     placeControls();
     activateSoon();
+    follow_->start();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    follow_->stop();
+    DesignedWindow::hideEvent(event);
 }
 
 void MainWindow::setVisible(bool visible) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <initializer_list>
 
+class QTimer;
+
 namespace app {
 
 class CaseSearch;
@@ -29,6 +31,10 @@ public:
     // Before the window first shows: its counts taken again if the file moved on (another copy or
     // program wrote to it) or the day changed since the load took them.
     void countAgainIfStale();
+    // While the window is shown, its counts follow what another copy or program stores: every
+    // kFollowMs the file's mark is looked at (a pragma, no list read), and the counts are taken again
+    // only when it moved or the day changed.
+    static constexpr int kFollowMs = 1000;
 
     // Handlers of the window's controls, callable from tests as the user's clicks are.
     void pictureClick(const QString& picture);
@@ -59,6 +65,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +75,8 @@ private:
     // The four counts of what falls due within the firm's notice days, as the file holds it now.
     void showDueCounts();
     void readyReadingConnections();
+    // A turn of the timer that has the counts follow the file.
+    void followTheFile();
     void hover(const QString& picture);
     void clearHover();
     void clearHover(const QString& picture);
@@ -94,6 +103,7 @@ private:
     // Where the file and the day stood when the counts were taken.
     qint64 countedAt_ = -1;
     QDate countedOn_;
+    QTimer* follow_ = nullptr;
 };
 
 } // namespace app

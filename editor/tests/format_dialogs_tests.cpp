@@ -339,8 +339,10 @@ TEST(FormatDialogs, MenuCommandsOpenTheDialogsOnTheControl) {
     app::Modules::clear();
 }
 
-// Pictures of the dialogs on a document, for looking at: FORMAT_DIALOGS_PICTURES=<folder>.
-TEST(FormatDialogs, Pictures) {
+// Pictures of the dialogs on a document, for looking at, taken only when asked for:
+// FORMAT_DIALOGS_PICTURES=<folder> editor/format_dialogs_tests --gtest_also_run_disabled_tests
+// --gtest_filter=FormatDialogs.DISABLED_Pictures
+TEST(FormatDialogs, DISABLED_Pictures) {
     const QString folder = qEnvironmentVariable("FORMAT_DIALOGS_PICTURES");
     if (folder.isEmpty()) GTEST_SKIP() << "no picture folder";
     wordproc::WpTextControl control;

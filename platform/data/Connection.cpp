@@ -491,6 +491,8 @@ void Connection::close() {
     looked_ = false;
     lookedSchema_ = -1;
     gateMark_ = {};
+    keysLookedAt_ = bookkeepingSoundAt_ = -1;
+    keysLeft_ = false;
     if (db_) {
         statistics::optimizeBeforeClose(db_);
         sqlite3_close_v2(db_);
@@ -612,9 +614,15 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
             db_ = db;
             keepStatisticsSound(true);
             copyTheLogBeside();
-            if (const keys::Bookkeeping seen = keys::look(db); !seen.titleIndexesToBuild.isEmpty() ||
-                                                               !seen.listingIndexesToBuild.isEmpty() ||
-                                                               seen.newTablesLeft)
+            // The schema's version read with the look, in one read: the bookkeeping the start found
+            // sound (or made so) is not looked at again until the schema moves on.
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            const qint64 schemaSeen = pragmaNumber(db, "PRAGMA schema_version");
+            const keys::Bookkeeping seen = keys::look(db);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (seen.sound && seen.waiting == 0) bookkeepingSoundAt_ = schemaSeen;
+            if (!seen.titleIndexesToBuild.isEmpty() || !seen.listingIndexesToBuild.isEmpty() ||
+                seen.newTablesLeft)
                 startTitleBuilder();
             // The first list of the session finds a reading connection that has read the schema
             // already, rather than the user's first search opening one.
@@ -672,12 +680,6 @@ void Connection::startTitleBuilder() {
     });
 }
 
-namespace {
-
-std::function<void(const QString&, const QVariantList&)> g_keyReadWatcher;
-
-} // namespace
-
 std::uint64_t statementTextsMatched() {
     return textsMatchedOnThisThread;
 }
@@ -707,10 +709,6 @@ bool readsKeyTables(const QString& sql) {
 }
 
 } // namespace
-
-void Connection::watchKeyReads(std::function<void(const QString&, const QVariantList&)> watcher) {
-    g_keyReadWatcher = std::move(watcher);
-}
 
 void Connection::letGoOfTheLook() {
     if (!lookHeld_) return;
@@ -743,8 +741,8 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     *out = inSpanishForm(sql, params);
     gateMark_ = {looked ? looked->committedElsewhere : -1, db_ ? qint64(sqlite3_total_changes64(db_)) : -1};
     if (!db_ || !readsKeyTables(out->sql)) return {};
-    if (g_keyReadWatcher) g_keyReadWatcher(sql, params);
-    if (keying_ || !keysMayBeBehind(looked ? looked->committedElsewhere : -1)) return {};
+    if (keying_ || !keysMayBeBehind(looked ? looked->committedElsewhere : -1, looked ? looked->schema : -1))
+        return {};
     // The keying commits beside this connection: the statement reads after it, on a read of its own.
     if (holding && *holding) {
         letGoOfTheLook();
@@ -757,6 +755,73 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     // The rewrite read the counts of a title index's grams to choose what a search reads.
     *out = inSpanishForm(sql, params);
     return {};
+}
+
+KeysCover Connection::beginTheRead(sqlite3_stmt* statement, const QString& formed, HeldRead* held) {
+    held->reset();
+    if (!db_ || !statement || keying_ || keysLeft_ || !readsKeyTables(formed)) return KeysCover::Yes;
+    sqlite3* on = sqlite3_db_handle(statement);
+    // Inside this connection's transaction the gate keyed what waits in it, under the write lock.
+    if (on == db_ && !sqlite3_get_autocommit(db_)) return KeysCover::Yes;
+    // A statement that writes begins its read as it takes the write lock, past whatever a look now saw.
+    if (!sqlite3_stmt_readonly(statement)) return KeysCover::UnderTheLock;
+    // Already in a read: the look the gate held, in which it found the keys in step, or the read of
+    // another statement of this connection still stepping, which this one shares.
+    if (sqlite3_txn_state(on, "main") != SQLITE_TXN_NONE) return KeysCover::Yes;
+    // The read begins with the list of waiting rows, the statement left on its row to keep it open
+    // (one kept for it on each connection). A list that is not there is the bookkeeping's to make
+    // again; another failure of the step is left to the statement's own.
+    const auto keptOn = [this, on] {
+        return std::find_if(kept_.begin(), kept_.end(), [on](const KeptOn& c) { return c.db == on; });
+    };
+    auto k = keptOn();
+    if (k == kept_.end()) k = kept_.insert(kept_.end(), KeptOn{on, -1, {}});
+    if (!k->waiting && sqlite3_prepare_v3(on, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1,
+                                          SQLITE_PREPARE_PERSISTENT, &k->waiting, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(k->waiting);
+        k->waiting = nullptr;
+        return KeysCover::NotYet;
+    }
+    held->hold(k->waiting);
+    if (sqlite3_step(k->waiting) != SQLITE_ROW) {
+        held->reset();
+        return (sqlite3_errcode(on) & 0xFF) == SQLITE_ERROR ? KeysCover::NotYet : KeysCover::Yes;
+    }
+    bool behind = sqlite3_column_int(k->waiting, 0) != 0;
+    // The engine's count of changes to the file, brought up to date as the read began: while it stands
+    // since this connection's last read found the keys covering it, the bookkeeping stands as then.
+    // Otherwise the schema's version is read in the same read, and a version other than the one the
+    // bookkeeping was last found sound at has it looked at again.
+    unsigned changes = 0;
+    const bool counted = sqlite3_file_control(on, "main", SQLITE_FCNTL_DATA_VERSION, &changes) == SQLITE_OK;
+    if (!behind && !(counted && k->coveredAt == qint64(changes))) {
+        const qint64 schema = pragmaNumber(on, "PRAGMA schema_version");
+        if (schema < 0 || schema != bookkeepingSoundAt_) {
+            const keys::Bookkeeping seen = keys::look(on);
+            behind = !seen.sound || seen.waiting > 0 || !keys::lastRowsKeyed(on);
+            if (!behind) bookkeepingSoundAt_ = schema;
+        }
+        if (const auto again = keptOn(); !behind && counted && again != kept_.end())
+            again->coveredAt = qint64(changes);
+    }
+    if (!behind) return KeysCover::Yes;
+    held->reset();
+    // The gate looks at the list again, whatever it found at its look.
+    keysLookedAt_ = -1;
+    return KeysCover::NotYet;
+}
+
+DbResult Connection::readWhereTheKeysCover(const std::function<DbResult(KeysCover*)>& attempt) {
+    for (int tried = 0; tried < kTriesBeforeTheLock; ++tried) {
+        KeysCover cover = KeysCover::Yes;
+        DbResult result = attempt(&cover);
+        if (cover == KeysCover::Yes) return result;
+        if (cover == KeysCover::UnderTheLock) break;
+    }
+    return transaction([&] {
+        KeysCover cover = KeysCover::Yes;
+        return attempt(&cover);
+    });
 }
 
 namespace {
@@ -785,13 +850,31 @@ BoundStatement Connection::inSpanishForm(const QString& sql, const QVariantList&
     return form;
 }
 
-bool Connection::keysMayBeBehind(qint64 committed) {
+bool Connection::keysMayBeBehind(qint64 committed, qint64 schema) {
+    if (keysLeft_) return false;
+    const bool autocommit = sqlite3_get_autocommit(db_) != 0;
     const qint64 version = committed >= 0 ? committed : committedElsewhere();
-    if (version >= 0 && version == keysLookedAt_) return false;
-    // This connection takes back the marks of its own writes at once: a mark left is another
-    // program's (or another connection's of this one, which commits as another program does).
+    if (schema < 0) schema = autocommit ? lookAtTheFile().schema : pragmaNumber(db_, "PRAGMA schema_version");
+    if (version >= 0 && version == keysLookedAt_ && schema >= 0 && schema == bookkeepingSoundAt_)
+        return false;
     bool waiting = true;
-    {
+    if (schema < 0 || schema != bookkeepingSoundAt_) {
+        // The schema moved since the bookkeeping was found sound: another program may have made a key
+        // table again, or SQLite rewritten a trigger's text as it renamed a table, and no mark tells
+        // of it. A few reads of the schema, and of the first and last rows of each key table, tell: in
+        // one read, unless the statement's own look holds one already (or a transaction does).
+        const bool own = autocommit && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_NONE &&
+                         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const keys::Bookkeeping seen = keys::look(db_);
+        const bool whole = seen.sound && seen.waiting == 0 && keys::lastRowsKeyed(db_);
+        if (own) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (!whole) return true;
+        // Inside a transaction the schema may be its own, not committed.
+        if (autocommit) bookkeepingSoundAt_ = schema;
+        waiting = false;
+    } else {
+        // This connection takes back the marks of its own writes at once: a mark left is another
+        // program's (or another connection's of this one, which commits as another program does).
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT EXISTS (SELECT 1 FROM main.claves_pendientes)", -1, &st,
                                nullptr) == SQLITE_OK &&
@@ -800,7 +883,7 @@ bool Connection::keysMayBeBehind(qint64 committed) {
         sqlite3_finalize(st);
     }
     // Inside a transaction the list may fill again as it is undone: it is looked at each time.
-    if (!waiting && sqlite3_get_autocommit(db_)) keysLookedAt_ = version;
+    if (!waiting && autocommit) keysLookedAt_ = version;
     return waiting;
 }
 
@@ -818,19 +901,26 @@ DbResult Connection::keyRowsWrittenElsewhere() {
 }
 
 // Inside a transaction of this connection (a rename's count of what it carries): the rows are keyed
-// in it, and go back to waiting if it is undone.
+// in it, and go back to waiting if it is undone. Bookkeeping another program touched is compared with
+// the rows and made whole in it too.
 DbResult Connection::keyWaitingRowsHere() {
     const qint64 version = dataVersion(db_);
+    if (schema::storedVersion(db_) > schema::kSchemaVersion) {
+        keysLeft_ = true;
+        return {};
+    }
     const keys::Bookkeeping seen = keys::look(db_);
-    // Touched bookkeeping is the next start's to compare and mend.
-    if (!seen.sound || seen.waiting == 0) {
+    const bool touched = !seen.sound || (seen.waiting == 0 && !keys::lastRowsKeyed(db_));
+    if (!touched && seen.waiting == 0) {
         keysLookedAt_ = version;
         return {};
     }
     keying_ = true;
     const auto done = qScopeGuard([this] { keying_ = false; });
     int rc = sqlite3_exec(db_, "SAVEPOINT torvane_claves", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = keys::keyWaitingRows(db_);
+    if (rc == SQLITE_OK) rc = touched ? keys::rebuild(db_, keys::compare(db_)) : keys::keyWaitingRows(db_);
+    // A list of waiting rows made again takes this connection's trigger on it with it.
+    if (rc == SQLITE_OK && touched) rc = keys::installConnectionTriggers(db_);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "RELEASE torvane_claves", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return {};
     const DbResult failed = DbResult::failure(failureMessage());
@@ -844,7 +934,8 @@ DbResult Connection::keyWaitingRowsBeside() {
     // the program does meanwhile reads this connection, as it stood before the keying).
     keying_ = true;
     const qint64 version = dataVersion(db_);
-    bool left = false; // the rows are the next start's
+    bool left = false;    // a newer version's file: its rows are its own to key
+    bool touched = false; // the bookkeeping was compared with the rows and made whole
     LongWork work(g_workProgress, 500,
                   QStringLiteral("Preparando las claves de búsqueda y de los listados…"));
     const auto keyed = work.run([&, path = QFileInfo(path_).absoluteFilePath()] {
@@ -856,13 +947,28 @@ DbResult Connection::keyWaitingRowsBeside() {
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
         int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
-            const keys::Bookkeeping seen = keys::look(db);
-            // Touched bookkeeping is the next start's to compare and mend.
-            // The commit takes the bar's last twentieth.
-            if (seen.sound && seen.waiting > 0)
-                rc = keys::keyWaitingRows(db, work.progress(0, 950));
-            else
+            if (schema::storedVersion(db) > schema::kSchemaVersion) {
                 left = true;
+            } else {
+                const keys::Bookkeeping seen = keys::look(db);
+                // The commit takes the bar's last twentieth.
+                if (seen.sound && seen.waiting > 0) {
+                    rc = keys::keyWaitingRows(db, work.progress(0, 950));
+                } else if (!seen.sound) {
+                    touched = true;
+                } else if (!keys::lastRowsKeyed(db)) {
+                    // A key table made again by another program, with its triggers: nothing marks it.
+                    rc = keys::askForComparison(db);
+                    touched = true;
+                }
+            }
+        }
+        if (rc == SQLITE_OK && touched) {
+            // Another program touched the bookkeeping (made a key table again, renamed a table and
+            // had its triggers' text rewritten): the key tables are compared with their rows and made
+            // whole as a start makes them, so that nothing it writes from then on goes unkeyed.
+            rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return bringKeysInStep(db, work.progress(0, 950));
         }
         // The log's copy into the file goes beside the program, once the keying is over.
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
@@ -878,8 +984,12 @@ DbResult Connection::keyWaitingRowsBeside() {
                             : told + QStringLiteral(" Los datos quedaron como estaban.")));
     });
     keying_ = false;
-    // Rows left for the start are not looked for again until the file moves on.
-    if (keyed.ok() && left) keysLookedAt_ = version;
+    if (keyed.ok() && left) {
+        keysLeft_ = true;
+        keysLookedAt_ = version;
+    }
+    // A list of waiting rows made again takes this connection's trigger on it with it.
+    if (keyed.ok() && touched) (void)keys::installConnectionTriggers(db_);
     if (keyed.ok()) {
         keepStatisticsSound(true);
         copyTheLogBeside();
@@ -1247,7 +1357,13 @@ void Connection::letGoOfKeptStatements(sqlite3* on) {
     if (k == kept_.end()) return;
     for (const Kept& s : k->statements)
         sqlite3_finalize(s.st);
+    sqlite3_finalize(k->waiting);
     kept_.erase(k);
+}
+
+void Connection::HeldRead::reset() {
+    if (st_) sqlite3_reset(st_);
+    st_ = nullptr;
 }
 
 void Connection::KeptStatement::reset() {
@@ -1346,11 +1462,22 @@ void Connection::noticesTold() {
 }
 
 DbResult Connection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected) {
+    return readWhereTheKeysCover(
+        [&](KeysCover* cover) { return executeOnce(sql, params, rowsAffected, cover); });
+}
+
+DbResult Connection::executeOnce(const QString& sql, const QVariantList& params, qint64* rowsAffected,
+                                 KeysCover* cover) {
     if (rowsAffected) *rowsAffected = 0;
     sqlite3_stmt* st = nullptr;
     BoundStatement spanish;
     if (auto r = throughTheGate(sql, params, &spanish); !r.ok()) return r;
     if (auto r = prepare(spanish.sql, &st); !r.ok()) return r;
+    HeldRead held;
+    if ((*cover = beginTheRead(st, spanish.sql, &held)) != KeysCover::Yes) {
+        sqlite3_finalize(st);
+        return {};
+    }
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         // The engine's count of changed rows is only set by statements that change rows: a statement
@@ -1396,6 +1523,11 @@ DbResult Connection::transaction(const std::function<DbResult()>& work) {
 }
 
 DbResult Connection::queryValue(const QString& sql, const QVariantList& params, QVariant* out) {
+    return readWhereTheKeysCover([&](KeysCover* cover) { return queryValueOnce(sql, params, out, cover); });
+}
+
+DbResult Connection::queryValueOnce(const QString& sql, const QVariantList& params, QVariant* out,
+                                    KeysCover* cover) {
     *out = QVariant();
     BoundStatement spanish;
     bool holding = false;
@@ -1415,6 +1547,8 @@ DbResult Connection::queryValue(const QString& sql, const QVariantList& params, 
     sqlite3_stmt* st = kept.get();
     // A write begins from the file as it stands, not from what the look saw.
     if (holding && !sqlite3_stmt_readonly(st)) letGoOfTheLook();
+    HeldRead held;
+    if ((*cover = beginTheRead(st, spanish.sql, &held)) != KeysCover::Yes) return {};
     DbResult result = bind(st, spanish.params);
     if (result.ok()) {
         int rc = sqlite3_step(st);

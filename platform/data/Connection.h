@@ -34,6 +34,13 @@ enum class OpenMode {
     ExistingOnly,    // a missing file is an error
 };
 
+// Whether the keys a statement reads cover the read it reads in (Connection::beginTheRead()).
+enum class KeysCover {
+    Yes,          // the statement reads in a read its keys cover (or reads no key table)
+    NotYet,       // what the read holds waits to be keyed: pass the gate again
+    UnderTheLock, // a statement that writes: keyed and run in one transaction
+};
+
 class Connection {
 public:
     Connection() = default;
@@ -239,9 +246,38 @@ public:
     [[nodiscard]] DbResult throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out,
                                           bool* holding = nullptr);
     void letGoOfTheLook();
-    // For tests: hears of every statement that passes the gate reading a key table, as its caller
-    // wrote it, with its parameters.
-    static void watchKeyReads(std::function<void(const QString& sql, const QVariantList& params)> watcher);
+    // The gate keys what waits before a statement, but the statement's own read of the file begins
+    // after it, and may see a commit of another program that came between, without its keys: a list,
+    // count or print would show that commit's other changes and lack its notice. So the read a
+    // statement that reads a key table reads in is begun here, before its first step, and its keys
+    // are looked at in that very read: the file's list of rows written elsewhere empty and the
+    // bookkeeping as last found sound (the schema's version). `statement` is prepared from `formed`
+    // (the gate's form) on this connection or on a reading connection it gave out; `held` keeps the
+    // read open until the statement has taken its first step (it then keeps the read itself).
+    // The read a statement was begun in, held open until its first step (then reset).
+    class HeldRead {
+    public:
+        HeldRead() = default;
+        HeldRead(const HeldRead&) = delete;
+        HeldRead& operator=(const HeldRead&) = delete;
+        ~HeldRead() { reset(); }
+        void reset();
+        void hold(sqlite3_stmt* statement) {
+            reset();
+            st_ = statement;
+        }
+
+    private:
+        sqlite3_stmt* st_ = nullptr;
+    };
+    [[nodiscard]] KeysCover beginTheRead(sqlite3_stmt* statement, const QString& formed, HeldRead* held);
+    // Runs `attempt` (a statement through the gate, begun by beginTheRead()) until its read is one
+    // its keys cover. Another program that commits faster than the keying and the read can follow
+    // each other, or a statement that writes, has the attempt made in a transaction of this
+    // connection, whose write lock lets no commit come between the keying and the read.
+    DbResult readWhereTheKeysCover(const std::function<DbResult(KeysCover* cover)>& attempt);
+    // Attempts before the write lock is taken.
+    static constexpr int kTriesBeforeTheLock = 4;
 
     // Keys the rows that another program wrote since the open (noted in the file by its own
     // triggers); nothing when none waits. Inside a transaction of this connection they are keyed in
@@ -291,7 +327,13 @@ private:
     // Whether rows written elsewhere may wait in the file's list: false at once when no other
     // connection committed since the list was found empty (or its rows found to be the start's).
     // `committed` is the file's data version when the caller has just looked.
-    [[nodiscard]] bool keysMayBeBehind(qint64 committed = -1);
+    // `schema` is the schema's version when the caller has just looked: a version other than the one
+    // the bookkeeping was last found sound at has it looked at again (another program may have made a
+    // key table again, or SQLite rewritten a trigger's text as it renamed a table).
+    [[nodiscard]] bool keysMayBeBehind(qint64 committed = -1, qint64 schema = -1);
+    DbResult queryValueOnce(const QString& sql, const QVariantList& params, QVariant* out, KeysCover* cover);
+    DbResult executeOnce(const QString& sql, const QVariantList& params, qint64* rowsAffected,
+                         KeysCover* cover);
     DbResult keyWaitingRowsHere();
     DbResult keyWaitingRowsBeside();
 
@@ -305,6 +347,11 @@ private:
     // The file's data version at which the list of rows written elsewhere was last found with
     // nothing this connection can key.
     qint64 keysLookedAt_ = -1;
+    // The schema's version at which the bookkeeping (key tables, triggers, the list of waiting rows)
+    // was last found as this version makes it.
+    qint64 bookkeepingSoundAt_ = -1;
+    // The file is of a newer version of the program, whose rules key what another program writes.
+    bool keysLeft_ = false;
     // The statistics last checked: at which version of the schema and of the file's data, as they
     // stood then, and whether a gathering they called for is still owed.
     qint64 statisticsCheckedAt_ = -1;
@@ -330,6 +377,11 @@ private:
         sqlite3* db = nullptr;
         qint64 schema = -1;
         std::vector<Kept> statements;
+        // The statement that begins a list's read with a look at the waiting rows (beginTheRead()),
+        // and the engine's count of changes to the file as such a read last found the keys covering
+        // it: while it stands, so does the bookkeeping.
+        sqlite3_stmt* waiting = nullptr;
+        qint64 coveredAt = -1;
     };
     std::vector<KeptOn> kept_;
     // The look's own statements, and what the last look found: the engine's count of changes to the

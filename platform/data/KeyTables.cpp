@@ -1974,6 +1974,27 @@ Bookkeeping look(sqlite3* db) {
     return b;
 }
 
+bool lastRowsKeyed(sqlite3* db) {
+    // The ends of each table, then of its keys, each read on its own: no read of the keys here is a read
+    // through them.
+    const auto ends = [db](const QString& sql, QByteArray* out) {
+        Query q(db, sql);
+        if (!q.row()) return false;
+        *out = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 0)));
+        return true;
+    };
+    for (const SearchKeyTable& k : schema::searchKeyTables()) {
+        QByteArray rows, keys;
+        // Each end a select of its own, which reads one row of the b-tree.
+        const QString sql =
+            QStringLiteral("SELECT (SELECT min(%2) FROM main.%1) || ' ' || (SELECT max(%2) FROM main.%1)");
+        if (!ends(sql.arg(quoted(k.table), QStringLiteral("rowid")), &rows) ||
+            !ends(sql.arg(quoted(k.keyTable), QStringLiteral("id")), &keys) || rows != keys)
+            return false;
+    }
+    return true;
+}
+
 WaitingRows waitingRows(sqlite3* db) {
     WaitingRows w;
     if (!waitingListInPlace(db)) return w;

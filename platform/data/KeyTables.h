@@ -72,6 +72,13 @@ struct Bookkeeping {
 };
 [[nodiscard]] Bookkeeping look(sqlite3* db);
 
+// Whether each key table's lowest and highest row ids are its table's: a look at the first and the
+// last row of each (no row is counted), for a file whose bookkeeping stands with nothing waiting.
+// Another program that made a key table again, even with its triggers, leaves no mark and a sound
+// bookkeeping, and the rows it writes after are keyed as any: the first rows tell. False when a table
+// cannot be read.
+[[nodiscard]] bool lastRowsKeyed(sqlite3* db);
+
 // The program's rules whose change reaches what the key tables hold. A schema step that changes one
 // asks for it (askForRule) instead of dropping the key tables, and the start changes them in place
 // (changeInPlace): only the columns that rule derives are computed again, only the rows whose values

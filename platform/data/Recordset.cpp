@@ -460,6 +460,16 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     readingTheRest_ = false;
     source_ = sql.trimmed().isEmpty() ? commandText_ : sql;
     params_ = params;
+    const DbResult opened =
+        connection_.readWhereTheKeysCover([this](KeysCover* cover) { return openOnce(cover); });
+    // A failure of the transaction around the last try (the file's write lock not had) is told as the
+    // list's own.
+    if (!opened.ok() && lastError_.isEmpty()) return fail(opened.message());
+    return opened;
+}
+
+DbResult Recordset::openOnce(KeysCover* cover) {
+    const QVariantList& params = params_;
     BoundStatement statement;
     if (auto r = connection_.throughTheGate(source_, params, &statement); !r.ok()) return fail(r.message());
     // Taken before the read begins (and after the gate's keying, the list's own): a commit between
@@ -485,6 +495,9 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
         stmt = Connection::KeptStatement(&connection_, st, false);
     }
     sqlite3* const db = sqlite3_db_handle(stmt.get());
+    // The list reads in a read begun now, in which its keys cover every row.
+    Connection::HeldRead held;
+    if ((*cover = connection_.beginTheRead(stmt.get(), statement.sql, &held)) != KeysCover::Yes) return {};
 
     const int columnCount = sqlite3_column_count(stmt.get());
     if (columnCount == 0) {
@@ -582,6 +595,8 @@ DbResult Recordset::open(const QString& sql, const QVariantList& params) {
     reader_ = std::move(reader);
     open_ = true;
     const int rc = readRows(whole ? std::numeric_limits<int>::max() : kFirstRows);
+    // The list's statement holds its read now.
+    held.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const QString message = lastReadFailure_;
         finishReader();
@@ -1526,6 +1541,13 @@ QVariant Recordset::PassRow::value(int i) const {
 DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const QVariantList& params,
                                const QStringList& columns,
                                const std::function<bool(const PassRow& row)>& row) {
+    return connection.readWhereTheKeysCover(
+        [&](KeysCover* cover) { return passOnce(connection, sql, params, columns, row, cover); });
+}
+
+DbResult Recordset::passOnce(Connection& connection, const QString& sql, const QVariantList& params,
+                             const QStringList& columns, const std::function<bool(const PassRow& row)>& row,
+                             KeysCover* cover) {
     BoundStatement statement;
     bool holding = false;
     const auto letGo = qScopeGuard([&connection, &holding] {
@@ -1541,6 +1563,8 @@ DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const
     sqlite3_stmt* const st = kept.get();
     // A write begins from the file as it stands, not from what the look saw.
     if (holding && !sqlite3_stmt_readonly(st)) connection.letGoOfTheLook();
+    Connection::HeldRead held;
+    if ((*cover = connection.beginTheRead(st, statement.sql, &held)) != KeysCover::Yes) return {};
     if (auto r = connection.bind(st, statement.params); !r.ok()) return r;
     PassRow pass;
     pass.st_ = st;

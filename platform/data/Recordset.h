@@ -94,6 +94,7 @@ class QTimer;
 namespace data {
 
 class Connection;
+enum class KeysCover;
 class Recordset;
 
 // The kind of a column, from its declared type in the schema (Unknown for computed columns).
@@ -333,6 +334,12 @@ private:
     // The value a caller sees of one stored cell.
     [[nodiscard]] static QVariant decodeCell(const Cell& cell, FieldType type, const ByteBlocks& arena);
     DbResult fail(const QString& message);
+    // One try of open(): returns with `cover` not Yes, and the recordset closed, when what the read
+    // holds waits to be keyed.
+    DbResult openOnce(KeysCover* cover);
+    static DbResult passOnce(Connection& connection, const QString& sql, const QVariantList& params,
+                             const QStringList& columns, const std::function<bool(const PassRow& row)>& row,
+                             KeysCover* cover);
     // Moving to another row drops a pending edit; the visible index to move to after that.
     int dropPendingBeforeMove(int target);
     void setCurrent(int visibleIndex);

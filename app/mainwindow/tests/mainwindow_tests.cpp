@@ -18,6 +18,7 @@
 #include "widgets/WndShow.h"
 #include "widgets/XpPanels.h"
 
+#include "data/tests/AnotherProgram.h"
 #include "editor/tests/UserActions.h"
 #include "host/tests/TestTime.h"
 
@@ -82,6 +83,13 @@ std::unique_ptr<app::MainWindow> openMainWindow() {
     auto w = std::make_unique<app::MainWindow>();
     if (auto* effect = w->findChild<widgets::WndShow*>("WndShow1")) effect->stepInterval = 1;
     return w;
+}
+
+// Whether the alert panel slid in whole on the window shown.
+bool alertsIn(app::MainWindow& w) {
+    auto* panel = w.findChild<widgets::XpFrame*>("xpFrame1");
+    return panel && QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
+                                    testtime::kServerTime);
 }
 
 QString caption(app::MainWindow& w, const char* label) {
@@ -754,9 +762,7 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     AlertFirm firm;
     auto w = openMainWindow();
     w->show();
-    auto* panel = w->findChild<widgets::XpFrame*>("xpFrame1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); },
-                                testtime::kServerTime));
+    ASSERT_TRUE(alertsIn(*w));
     // After the count the notice days change: the print uses the new value, the count keeps the old.
     firm.exec("update DatosGim set diasaviso = 40");
     struct Print {
@@ -777,6 +783,58 @@ TEST(MainWindow, PrintsPutTheDueRowsIntoTheirLayouts) {
     }
     EXPECT_EQ(caption(*w, "Label11"), "3");
     EXPECT_EQ(caption(*w, "Label16"), "2");
+    report::Reports::reset();
+}
+
+// While the main window stays in front, another program (a process of its own) stores due cédulas one
+// after another: the count follows the file with no return to the window, and the print beside it
+// lists as many rows as it says. While nothing is committed, turn after turn of the timer that has
+// the counts follow the file reads no list again.
+TEST(MainWindow, TheCountsFollowWhatAnotherProgramStoresWhileTheWindowStaysInFront) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(alertsIn(*w));
+    ASSERT_EQ(caption(*w, "Label11"), QStringLiteral("3"));
+
+    constexpr int kStored = 25;
+    anotherprogram::Committer other(
+        firm.dir.filePath(QStringLiteral("quarnel.db")),
+        QStringLiteral("insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')"),
+        kStored, 20);
+    ASSERT_TRUE(other.started());
+    QString why;
+    ASSERT_EQ(other.finish(&why), kStored) << why.toStdString();
+    const QString followed = QString::number(3 + kStored);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption(*w, "Label11") == followed; }, testtime::kServerTime))
+        << "the count shows " << qPrintable(caption(*w, "Label11")) << " of " << qPrintable(followed);
+
+    clickWidget(w->findChild<qkxp::XPButton*>("XPButton1"));
+    ASSERT_NE(report::Reports::openPreview("Cedula"), nullptr);
+    const auto rows = report::Reports::rowsFor(*report::Reports::layout("Cedula"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(QString::number(rows->rowCount()), caption(*w, "Label11")) << "the print beside the count";
+
+    // Nothing committed: the turns of the timer read no list again.
+    auto* follow = w->findChild<QTimer*>(QStringLiteral("followTheFile"));
+    ASSERT_TRUE(follow && follow->isActive()) << "no timer has the counts follow the file";
+    struct Turns : QObject {
+        int turns = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Timer) ++turns;
+            return false;
+        }
+    } turns;
+    follow->installEventFilter(&turns);
+    // The turn after the program's own keying of the other program's rows may count once more.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= 2; }, testtime::kServerTime))
+        << "turns of the timer";
+    const QString untouched = QStringLiteral("select * from cedula where 1 = 0");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsceddula(), untouched).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= 5; }, testtime::kServerTime))
+        << "turns of the timer";
+    EXPECT_EQ(firm.env->rsceddula().source(), untouched)
+        << "the counts were taken again with nothing committed";
     report::Reports::reset();
 }
 
@@ -1078,6 +1136,7 @@ TEST(MainWindow, TheCaseSearchHighlightsOnlyThePickedCase) {
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> other = anotherprogram::runIfAsked(argc, argv)) return *other;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,9 +1,13 @@
 // Every statement of the program that reads a key table reads keys in step with their rows, however
-// another program wrote those rows meanwhile. The statements are not listed here: the data layer
-// names each one that reads a key table as it passes (Connection::watchKeyReads()) while the
-// program's own lists, counts, prints, searches and court-name checks run once; then each is run
-// again after another connection has inserted rows, moved a date and made one unreadable, and what
-// it gives is held against what it gives once every key table has been made again from its rows.
+// another program wrote those rows meanwhile. The statements are not listed here, nor named by the
+// data layer: SQLite's own trace of every statement the program's connections run
+// (data/tests/KeyReadsTrace.h) names each one that reads a keyed table through its keys while the
+// program's own lists, counts, prints, searches and court-name checks run; then each is run again
+// after another connection has inserted rows, moved a date and made one unreadable, and what it gives
+// is held against what it gives once every key table has been made again from its rows. The same
+// trace checks, in the read each statement reads in, that no commit of another program is there
+// without its keys: with a commit made just before each read, with another program committing in a
+// loop, and after another program touched the schema.
 
 #include "startup/Startup.h"
 
@@ -17,6 +21,8 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/SpanishText.h"
+#include "data/tests/AnotherProgram.h"
+#include "data/tests/KeyReadsTrace.h"
 #include "data/tests/SqliteTool.h"
 #include "forms/UnreadableDates.h"
 #include "listings/ListingQueries.h"
@@ -114,20 +120,9 @@ struct Firm : ::testing::Test {
              {day(5), day(-6)});
     }
 
-    void TearDown() override { data::Connection::watchKeyReads({}); }
-
     // Runs every list, count, print, search and court-name check the program offers, through its own
-    // functions, and gives the statements among them that read a key table, each once.
-    std::vector<Statement> statementsThatReadKeys() {
-        std::vector<Statement> seen;
-        std::map<QString, bool> once;
-        data::Connection::watchKeyReads([&](const QString& sql, const QVariantList& params) {
-            QString id = sql;
-            for (const QVariant& p : params)
-                id += u'\x1f' + p.toString();
-            if (once.emplace(id, true).second) seen.push_back({sql, params});
-        });
-        const auto watchedOff = qScopeGuard([] { data::Connection::watchKeyReads({}); });
+    // functions.
+    void runEveryListCountPrintAndSearch() {
         const auto rows = [&](const QString& sql, const QVariantList& params) {
             (void)resultOf(sql, params);
         };
@@ -209,7 +204,6 @@ struct Firm : ::testing::Test {
             (void)carryCourtName(env, QStringLiteral("Civil 1"), QStringLiteral("Civil Uno"));
             return data::DbResult::failure(QStringLiteral("deshecho"));
         });
-        return seen;
     }
 
     // What a statement gives through the program: every row it lists, with every column; for a
@@ -310,40 +304,230 @@ int keyEverythingAgain(const QString& database) {
 
 } // namespace
 
+// The firm, with SQLite's own trace on every connection the program opens (made before the start).
+struct KeyReads : Firm {
+    KeyReadsTrace trace;
+    void SetUp() override {
+        Firm::SetUp();
+        if (HasFatalFailure()) return;
+        trace.program(env.Connection1().handle());
+    }
+    // Every statement the trace found reading a keyed table through its keys, with its values in
+    // place, as the program's lists, counts, prints and searches ran it once.
+    QStringList learned() {
+        trace.clear();
+        runEveryListCountPrintAndSearch();
+        return trace.expanded() + trace.expandedInTransactions();
+    }
+    // The statements whose read held another program's commit without its keys, with what it held.
+    std::string misses() const {
+        std::string out;
+        for (const auto& [sql, seen] : trace.seen())
+            if (seen.missed > 0)
+                out += "\n" + std::to_string(seen.missed) + " of " + std::to_string(seen.runs) +
+                       " runs read " + seen.miss.toStdString() + ": " + sql.left(160).toStdString();
+        return out;
+    }
+};
+
 // Each statement that reads a key table, run after another program wrote rows, gives what it gives
 // once every key has been made again from the rows: no list, count, print or search misses a row
 // another program added, lists a row on its old date or court, or lists as due a date made
 // unreadable, whatever the screen it belongs to.
-TEST_F(Firm, EveryStatementThatReadsTheKeysSeesWhatAnotherProgramWrote) {
-    const std::vector<Statement> statements = statementsThatReadKeys();
-    // The data layer found the statements: the court rounds, the due lists and their counts, the
-    // searches by court and by title, the clients' search, the courts panel's counts.
-    ASSERT_GE(statements.size(), std::size_t(40));
-    const auto named = [&](const char* text) {
-        return std::count_if(statements.begin(), statements.end(),
-                             [&](const Statement& s) { return s.sql.contains(QLatin1String(text)); });
-    };
-    EXPECT_GT(named("from cedula"), 0);
-    EXPECT_GT(named("from expediente"), 0);
-    EXPECT_GT(named("from clientes"), 0);
+TEST_F(KeyReads, EveryStatementThatReadsTheKeysSeesWhatAnotherProgramWrote) {
+    const QStringList statements = learned();
+    // SQLite ran them for the program: the court rounds, the due lists and their counts, the searches
+    // by court and by title, the clients' search, the courts panel's counts and a rename's carry.
+    ASSERT_GE(statements.size(), 40);
+    for (const char* keys :
+         {"cedula_claves", "mandamiento_claves", "oficios_claves", "expediente_claves", "clientes_claves"})
+        EXPECT_TRUE(statements.join(u'\n').contains(QLatin1String(keys))) << keys;
+    EXPECT_FALSE(trace.expandedInTransactions().isEmpty()) << "the rename's carry, in its transaction";
 
     SqliteTool other(database());
     sqlite3_busy_timeout(other.db, 20000);
     int seenToChange = 0;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const Statement& s = statements[i];
-        SCOPED_TRACE(s.sql.toStdString());
-        const QStringList before = resultOf(s.sql, s.params);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QString& s = statements[i];
+        SCOPED_TRACE(s.toStdString());
+        const QStringList before = resultOf(s, {});
         ASSERT_EQ(writeAsAnotherProgram(other.db, int(i)), SQLITE_OK) << sqlite3_errmsg(other.db);
-        const QStringList read = resultOf(s.sql, s.params);
+        const QStringList read = resultOf(s, {});
         ASSERT_EQ(keyEverythingAgain(database()), SQLITE_OK);
-        const QStringList keyed = resultOf(s.sql, s.params);
+        const QStringList keyed = resultOf(s, {});
         EXPECT_EQ(read, keyed);
         if (keyed != before) ++seenToChange;
     }
     // What another program wrote shows in most of them (a list of the other department's court
     // need not change).
     EXPECT_GT(seenToChange, int(statements.size() / 2));
+}
+
+// Another program commits a new notice (and changes other rows) just as each list, count or print of
+// the program has passed the gate, before its read of the file begins: the trace has it commit as the
+// statement begins to run. No statement reads that commit without its keys (it reads as the file
+// stood when its keys were looked at, or has them made first); before, each read the commit the gate
+// had not keyed.
+TEST_F(KeyReads, ACommitOfAnotherProgramJustBeforeARead) {
+    const QStringList statements = learned();
+    ASSERT_GE(statements.size(), 40);
+    ASSERT_EQ(trace.missed(), 0) << "with nobody else writing:" << misses();
+    SqliteTool other(database());
+    int commits = 0;
+    trace.beforeTheRead([&](const QString&) {
+        // Under the program's own write lock it cannot, and needs not.
+        if (writeAsAnotherProgram(other.db, 100 + commits) == SQLITE_OK)
+            ++commits;
+        else
+            sqlite3_exec(other.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    trace.clear();
+    runEveryListCountPrintAndSearch();
+    trace.beforeTheRead({});
+    EXPECT_GE(commits, 40) << "commits made just before a read";
+    EXPECT_GE(trace.runs(), 40) << "runs checked";
+    EXPECT_EQ(trace.missed(), 0) << misses();
+}
+
+// Another program, a process of its own, commits a new cédula, mandamiento, oficio, case file, client
+// and debtor and moves another notice's date, in one transaction every 0 to 20 ms, while the program
+// runs every list, count, print and search over and over: no read of any of them holds a commit of
+// the other program without its keys.
+TEST_F(KeyReads, AnotherProgramCommittingInALoop) {
+    const QStringList statements = learned();
+    ASSERT_GE(statements.size(), 40);
+    const std::map<QString, KeyReadsTrace::Seen> once = trace.seen();
+    trace.clear();
+    const QString commit = QStringLiteral(
+        "INSERT INTO cedula (cedulaid, fechadevolucion, carpetaid, expediente, jusgado, iddepto, retirado) "
+        "VALUES (20000 + %1, date('now', '+2 days'), 1, 1, 'Civil 1', 1, 0);"
+        "INSERT INTO mandamiento (mandamientosid, fechadevolucion, carpetaid, expediente, jusgado, iddepto, "
+        "retirado) VALUES (20000 + %1, date('now', '+3 days'), 1, 1, 'Civil 1', 1, 0);"
+        "INSERT INTO oficios (oficiosid, fechadevolucion, caarpetaid, expediente, jusgado, iddepto) VALUES "
+        "(20000 + %1, date('now', '+4 days'), 1, 1, 'Civil 1', 1);"
+        "INSERT INTO expediente (APELLNOM, descripcion, numexpediente, fechainicio, carpetaid, jusgado, "
+        "iddepto, "
+        "retirado, terminado, fechadevuelve) VALUES ('Pérez Otro', 'Pérez c/ Gómez lote %1 s/ daños', 900 + "
+        "%1, date('now'), 1, 'Civil 1', 1, -1, 0, date('now', '+1 days'));"
+        "INSERT INTO clientes (inscrip, apellido, nombre) VALUES ('L%1', 'GÓMEZ', 'Otra');"
+        "INSERT INTO deudaclientes (apellido, nombre, autocliente) VALUES ('gomez', 'Otro', '1');"
+        "UPDATE cedula SET fechadevolucion = date('now', '+' || (%1 % 20) || ' days') WHERE cedulaid = 501");
+    anotherprogram::Committer committer(database(), commit, 1000000, 20);
+    ASSERT_TRUE(committer.started());
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds && committer.running(); ++round)
+        runEveryListCountPrintAndSearch();
+    QString why;
+    const int made = committer.stop(&why);
+    ASSERT_GE(made, 0) << why.toStdString();
+    EXPECT_GE(made, kRounds) << "the other program's commits while the lists ran";
+    EXPECT_EQ(trace.missed(), 0) << made << " commits, " << trace.runs() << " runs checked:" << misses();
+    for (const auto& [sql, seen] : once)
+        EXPECT_GE(trace.seen().count(sql) ? trace.seen().at(sql).runs : 0, 1)
+            << "never checked with the other program writing: " << sql.toStdString();
+}
+
+namespace {
+
+// The statements that make `table` again as the file holds it: the table, then its indexes and, when
+// asked, its triggers.
+QString madeAgain(SqliteTool& tool, const QString& table, bool withTriggers) {
+    QStringList sql{QStringLiteral("DROP TABLE %1").arg(table)};
+    sqlite3_stmt* st = nullptr;
+    const QByteArray read =
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = '%1' AND sql IS NOT "
+                       "NULL AND type IN ('table', 'index'%2) ORDER BY type = 'table' DESC, "
+                       "type = 'index' DESC")
+            .arg(table, withTriggers ? QStringLiteral(", 'trigger'") : QString())
+            .toUtf8();
+    if (sqlite3_prepare_v2(tool.db, read.constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            sql << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return sql.join(QStringLiteral(";\n")) + u';';
+}
+
+} // namespace
+
+// Another program touches the schema so that it means the same (a table renamed and renamed back:
+// SQLite rewrites the text of its triggers), or makes a key table again, empty (with or without its
+// triggers), and then adds notices: the due counts, the lists and every later write of that program
+// are read with their keys, in the session that runs, not the next; and where the program cannot make
+// its keys whole (another program's table stands at the name of one of their indexes), the list says
+// so instead of showing what it has.
+TEST_F(KeyReads, AnotherProgramTouchingTheSchema) {
+    SqliteTool other(database());
+    sqlite3_busy_timeout(other.db, 20000);
+    const auto due = [&] {
+        return int(other.value(
+            QStringLiteral("SELECT count(*) FROM cedula WHERE fechadevolucion BETWEEN '%1' AND '%2'")
+                .arg(day(0), day(30))));
+    };
+    const auto add = [&](int first, int count) {
+        for (int n = first; n < first + count; ++n)
+            ASSERT_EQ(other.exec(QStringLiteral(
+                                     "INSERT INTO cedula (cedulaid, fechadevolucion, carpetaid, expediente, "
+                                     "jusgado, iddepto, retirado) VALUES (%1, '%2', 1, 1, 'Civil 1', 1, 0)")
+                                     .arg(n)
+                                     .arg(day(1 + n % 20))),
+                      SQLITE_OK)
+                << sqlite3_errmsg(other.db);
+    };
+    struct Case {
+        const char* what;
+        std::function<QString()> touch;
+    };
+    const Case cases[] = {
+        {"a table renamed and renamed back",
+         [] {
+             return QStringLiteral(
+                 "ALTER TABLE cedula RENAME TO cedula_otra; ALTER TABLE cedula_otra RENAME TO cedula;");
+         }},
+        {"a key table made again empty",
+         [&] { return madeAgain(other, QStringLiteral("cedula_claves"), false); }},
+        {"a key table made again empty with its triggers",
+         [&] { return madeAgain(other, QStringLiteral("cedula_claves"), true); }},
+    };
+    int next = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(app::countDue(env, kToday).cedulas, due());
+        ASSERT_EQ(other.exec(c.touch()), SQLITE_OK) << sqlite3_errmsg(other.db);
+        add(next, 2);
+        next += 2;
+        EXPECT_EQ(app::countDue(env, kToday).cedulas, due()) << "the count after the change";
+        ASSERT_TRUE(app::reopenDue(env, app::DueList::Cedulas, kToday, 30).ok());
+        EXPECT_EQ(env.rsceddula().recordCount(), due()) << "the due list after the change";
+        // And what that program writes from then on.
+        add(next, 3);
+        next += 3;
+        EXPECT_EQ(app::countDue(env, kToday).cedulas, due()) << "the count after later writes";
+        // The one-court round "A Vencer" of the cédulas, as it reads once every key is made again.
+        for (const auto& q :
+             app::listings::courtRound(Round::Due, everyScope(QStringLiteral("Civil 1")).back(), kToday))
+            if (q.recordset == QLatin1String("rsceddula")) {
+                const QStringList read = resultOf(q.sql, q.params);
+                ASSERT_EQ(keyEverythingAgain(database()), SQLITE_OK);
+                EXPECT_EQ(read, resultOf(q.sql, q.params)) << "the one-court round after later writes";
+            }
+    }
+    EXPECT_EQ(trace.missed(), 0) << misses();
+
+    // A table of another program's at the name of one of the key table's indexes: the program cannot
+    // make the key table whole, and the list tells it, naming the table, rather than list what it has.
+    const QString index = QStringLiteral("ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid");
+    ASSERT_EQ(other.exec(madeAgain(other, QStringLiteral("cedula_claves"), false) +
+                         QStringLiteral(
+                             "DROP INDEX IF EXISTS %1; CREATE TABLE %1 (nota TEXT); INSERT INTO %1 VALUES "
+                             "('de otro programa');")
+                             .arg(index)),
+              SQLITE_OK)
+        << sqlite3_errmsg(other.db);
+    add(next, 1);
+    const data::DbResult reopened = app::reopenDue(env, app::DueList::Cedulas, kToday, 30);
+    EXPECT_FALSE(reopened.ok()) << "listed " << env.rsceddula().recordCount() << " of " << due();
+    EXPECT_TRUE(reopened.message().contains(index)) << reopened.message().toStdString();
+    EXPECT_FALSE(app::countDue(env, kToday).cedulas.has_value());
 }
 
 namespace {
@@ -645,6 +829,7 @@ TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> other = anotherprogram::runIfAsked(argc, argv)) return *other;
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

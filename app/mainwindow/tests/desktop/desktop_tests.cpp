@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -343,6 +344,12 @@ TEST_F(Desktop, KeysTypedWhileTheKeysArePreparedReachTheSearch) {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         GTEST_SKIP() << "needs the stock sqlite3 shell";
     app::showLongWorkOfTheRun();
+    // The main window follows the file each second while it stands in front, and its counts would
+    // key the import themselves as soon as it lands, before the search is typed in (a loaded machine
+    // took longer than that second to open the search): the search is left the one to key it.
+    auto* follow = main->findChild<QTimer*>(QStringLiteral("followTheFile"));
+    ASSERT_TRUE(follow);
+    const QSignalBlocker countsWait(follow);
     // Another program's import: tens of thousands of case files the program has not keyed.
     QProcess shell;
     shell.start(
