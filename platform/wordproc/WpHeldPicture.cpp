@@ -217,7 +217,10 @@ private:
             dirSize = le(record, 40, 8);
             dirAt = le(record, 48, 8);
         }
-        if (dirSize > quint64(end) || count > dirSize / 46) return {};
+        // A directory past what thousands of parts take is left to the zip library, never read
+        // whole here.
+        constexpr quint64 kMostDirectory = quint64(64) << 20;
+        if (dirSize > quint64(end) || dirSize > kMostDirectory || count > dirSize / 46) return {};
         const QByteArray dir = readAt(qint64(dirAt), qint64(dirSize));
         if (dir.isEmpty()) return {};
         std::vector<qint64> headers;
