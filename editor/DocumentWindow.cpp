@@ -50,6 +50,25 @@ namespace editor {
 
 namespace {
 
+// A writing or template put in place of unsaved text drops that text (Undo brings it back): "No" is
+// ready, as it is before a stored writing or template is written over. Closing a changed document
+// asks whether to save it: "Sí" keeps it in a file, "No" drops it.
+const host::Question kReplaceText{"Editor: reemplazar un texto que no se guardó",
+                                  host::Question::YesNo,
+                                  host::vbNo,
+                                  {{host::vbYes, host::Loses::Typing}},
+                                  host::vbQuestion};
+const host::Question kModifyStored{"Editor: modificar un escrito o una plantilla guardados",
+                                   host::Question::YesNo,
+                                   host::vbNo,
+                                   {{host::vbYes, host::Loses::Stored}},
+                                   host::vbQuestion};
+const host::Question kSaveOnClose{"Editor: guardar un documento cambiado al cerrarlo",
+                                  host::Question::YesNoCancel,
+                                  host::vbYes,
+                                  {{host::vbNo, host::Loses::Typing}},
+                                  host::vbExclamation};
+
 QString textOf(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
 }
@@ -309,18 +328,29 @@ void DocumentWindow::bindWritingsGrid(widgets::DataGrid* grid) {
 
 bool DocumentWindow::loadStoredText(const QVariant& stored, const QString& plainCopy) {
     ++textChanges_;
+    // Text the user typed and no save kept (the question before this one let it go) is kept for
+    // Undo, which brings it back with the file, writing or template the window showed; a text
+    // that was saved, or none, is put in place as a loaded document is, nothing to undo.
+    const bool keep = DirtyFlag && !storedSinceChange_;
+    const Shown before{filePath_, windowTitle(), storedAs_, shownWriting_};
     bool loaded = true;
     if (stored.isNull() || stored.toString().isEmpty()) {
         // No rich text (a writing brought over from the old system has only its plain copy): the
         // plain text, rather than an empty page that hides it and that a "Guardar" would store
-        // over it.
-        text_->setText(plainCopy);
-        // Put in place, as a loaded document is: Undo does not take the writing out again.
-        text_->document()->clearUndoRedoStacks();
+        // over it. Put in place as a loaded document is: its own steps are not undone.
+        if (keep) {
+            text_->replaceText(plainCopy);
+        } else {
+            text_->setText(plainCopy);
+            text_->document()->clearUndoRedoStacks();
+        }
     } else {
-        loaded = text_->loadFromBytes(narrowRtf(stored.toString()), wordproc::WpFormatRtf);
+        const QByteArray rtf = narrowRtf(stored.toString());
+        loaded = keep ? text_->replaceFromBytes(rtf, wordproc::WpFormatRtf)
+                      : text_->loadFromBytes(rtf, wordproc::WpFormatRtf);
         text_->refresh();
     }
+    if (loaded && keep) shownBeforeReplace_ = before;
     // A stored document just put in the window is unchanged until the user changes it: emptying
     // the text or laying it out is not his change. One that could not be read leaves the text
     // that was there, changed or not.
@@ -379,11 +409,10 @@ void DocumentWindow::PutRecord() {
 bool DocumentWindow::mayReplaceText() {
     // Text changed since it was last saved or stored is not replaced without asking.
     if (!DirtyFlag || storedSinceChange_) return true;
-    return host::MessageBoxes::show(
-               QStringLiteral("El Texto [") + windowTitle() +
-                   QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
-                                  "todos modos?"),
-               host::vbYesNo | host::vbQuestion, EditorWindow::caption(), this) == host::vbYes;
+    return kReplaceText.ask(QStringLiteral("El Texto [") + windowTitle() +
+                                QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
+                                               "todos modos?"),
+                            EditorWindow::caption(), this) == host::vbYes;
 }
 
 bool DocumentWindow::followLink(int position) {
@@ -468,28 +497,37 @@ void DocumentWindow::SaveEscrito() {
         rebind();
         return;
     }
-    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar el escrito ¿Continua?"),
-                                 host::vbYesNo | host::vbQuestion, QStringLiteral("¿Modificar?"),
-                                 this) != host::vbYes) {
+    // The writing the document shows, whatever list of writings another window left: gone (another
+    // user deleted it), or none to modify, the user is told before anything is asked.
+    const auto shownWritingGone = [&] {
+        shownWriting_ = {};
+        host::MessageBoxes::show(
+            QStringLiteral("El escrito que muestra el editor ya no está en la base de datos (otro "
+                           "usuario lo eliminó): no se modificó nada. Para conservar el texto, guárdelo "
+                           "como escrito nuevo."),
+            host::vbExclamation, QStringLiteral("Informe del sistema"), this);
+        rebind();
+    };
+    if (shownWriting_.isEmpty() && (!rs.isOpen() || rs.recordCount() == 0)) {
+        host::MessageBoxes::show(QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"),
+                                 host::vbOKOnly, QString(), this);
+        return;
+    }
+    if (!shownWriting_.isEmpty() && !standOnShownWriting(rs)) {
+        shownWritingGone();
+        return;
+    }
+    if (kModifyStored.ask(QStringLiteral("Esta por modificar el escrito ¿Continua?"),
+                          QStringLiteral("¿Modificar?"), this) != host::vbYes) {
         rebind();
         return;
     }
     if (!shownWriting_.isEmpty()) {
-        // The writing the document shows, whatever list of writings another window left.
+        // Found again: the question waited for the user.
         if (!standOnShownWriting(rs)) {
-            shownWriting_ = {};
-            host::MessageBoxes::show(
-                QStringLiteral("El escrito que muestra el editor ya no está en la base de datos (otro "
-                               "usuario lo eliminó): no se modificó nada. Para conservar el texto, guárdelo "
-                               "como escrito nuevo."),
-                host::vbExclamation, QStringLiteral("Informe del sistema"), this);
-            rebind();
+            shownWritingGone();
             return;
         }
-    } else if (!rs.isOpen() || rs.recordCount() == 0) {
-        host::MessageBoxes::show(QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"),
-                                 host::vbOKOnly, QString(), this);
-        return;
     } else if (rs.currentRow() < 0) {
         (void)rs.moveFirst();
     }
@@ -661,9 +699,22 @@ void DocumentWindow::SaveTemplate() {
         bounceRuler();
         return;
     }
-    if (host::MessageBoxes::show(QStringLiteral("Esta por modificar el escrito ¿Continua?"),
-                                 host::vbYesNo | host::vbQuestion, QStringLiteral("¿Modificar?"),
-                                 this) != host::vbYes) {
+    // The template picked in the list, whatever row the browser moved the shared templates to;
+    // none (an empty list, or the browser moved past either end), the user is told, and nothing is
+    // asked or written.
+    const auto standOnPicked = [&] {
+        if (!pickedTemplate_.isEmpty() && rs.currentKey() != pickedTemplate_.key())
+            (void)rs.moveToKey(pickedTemplate_.key());
+        if (rs.isOpen() && rs.currentRow() >= 0) return true;
+        host::MessageBoxes::show(
+            QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o "
+                           "haga clic en Nuevo Plantilla"),
+            host::vbOKOnly, QString(), this);
+        return false;
+    };
+    if (!standOnPicked()) return;
+    if (kModifyStored.ask(QStringLiteral("Esta por modificar el escrito ¿Continua?"),
+                          QStringLiteral("¿Modificar?"), this) != host::vbYes) {
         if (grid) {
             grid->setColumnVisible(0, false);
             grid->setColumnCaption(1, QStringLiteral("Nombre"));
@@ -674,18 +725,8 @@ void DocumentWindow::SaveTemplate() {
         }
         return;
     }
-    // The template picked in the list, whatever row the browser moved the shared templates to.
-    if (!pickedTemplate_.isEmpty() && rs.currentKey() != pickedTemplate_.key())
-        (void)rs.moveToKey(pickedTemplate_.key());
-    if (!rs.isOpen() || rs.currentRow() < 0) {
-        // No template is current (an empty list, or the browser moved past either end): said, as
-        // the writings panel says it, and nothing is written.
-        host::MessageBoxes::show(
-            QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o "
-                           "haga clic en Nuevo Plantilla"),
-            host::vbOKOnly, QString(), this);
-        return;
-    }
+    // Found again: the question waited for the user.
+    if (!standOnPicked()) return;
     // The name as the box showed it at the pick is no change of the user's: a name another copy
     // gave the template meanwhile stays.
     const bool picked = rs.currentKey() == pickedTemplate_.key();
@@ -823,8 +864,7 @@ bool DocumentWindow::queryUnload() {
         // when the frame closes its windows one after the other.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
             sub->mdiArea()->setActiveSubWindow(sub);
-        const int answer = host::MessageBoxes::show(closeQuestion(windowTitle(), storedAs_),
-                                                    host::vbYesNoCancel | host::vbExclamation, title, this);
+        const int answer = kSaveOnClose.ask(closeQuestion(windowTitle(), storedAs_), title, this);
         if (answer == host::vbCancel) return false;
         if (answer == host::vbNo) return true;
         if (!frame_) return false;
@@ -876,6 +916,14 @@ void DocumentWindow::headerFooterLeft() {
 }
 
 void DocumentWindow::connectControl() {
+    connect(text_, &wordproc::WpTextControl::replacedBack, this, [this] {
+        // The text a writing or template took the place of is back, as the user left it: unsaved,
+        // and of the file or stored row it was.
+        filePath_ = shownBeforeReplace_.path;
+        setWindowTitle(shownBeforeReplace_.title);
+        storedAs_ = shownBeforeReplace_.storedAs;
+        shownWriting_ = shownBeforeReplace_.writing;
+    });
     connect(text_, &wordproc::WpTextControl::changed, this, [this] {
         ++textChanges_;
         DirtyFlag = true;

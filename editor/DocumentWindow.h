@@ -169,6 +169,14 @@ private:
     // the user changed since (the text when it was edited or replaced, the note when it was
     // changed), so that what another copy of the program stored meanwhile in the rest stays.
     data::RowAsRead shownWriting_;
+    // What the window showed before a stored text took the place of its own: Undo brings it back.
+    struct Shown {
+        QString path;
+        QString title;
+        StoredAs storedAs = StoredAs::Nothing;
+        data::RowAsRead writing;
+    };
+    Shown shownBeforeReplace_;
     // The writing's note and the template's name as their boxes showed them: a change writes a box
     // the user changed since.
     app::FilledBoxes writingBoxes_;

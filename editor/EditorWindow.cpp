@@ -450,10 +450,7 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
     // A name no save may take is told by the save itself, without asking first whether to replace it.
     if (path == typed || !QFileInfo::exists(path) || !files::refusal(path, files::Kind::Document).isEmpty())
         return path;
-    const int answer = host::MessageBoxes::show(
-        QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
-        host::vbYesNo | host::vbExclamation | host::vbDefaultButton2, QString(), parent);
-    return answer == host::vbYes ? path : QString();
+    return host::FileDialogs::mayReplace(path, parent) ? path : QString();
 }
 
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.

@@ -18,6 +18,10 @@ namespace {
 
 bool g_available = true;
 
+// The library asks for its caller, who alone knows what an answer costs: its "Sí" is ready.
+const host::Question kAsked{
+    "La pregunta del control de mensajes", host::Question::YesNo, host::vbYes, {}, host::vbQuestion};
+
 QString settleTitle(QString* title, const QString& fallback) {
     if (!title) return fallback;
     if (title->isEmpty()) *title = fallback;
@@ -67,7 +71,7 @@ bool cls_Pelk_WinXPCntrl::question(const QString& info, const QString& title) {
     bool yes = false;
     if (showThemed(title, info, 64, true, &yes)) return yes;
     const DialogRequest& req = DialogRequest::instance();
-    return host::MessageBoxes::show(req.Message, host::vbYesNo | host::vbQuestion, req.Title) == host::vbYes;
+    return kAsked.ask(req.Message, req.Title) == host::vbYes;
 }
 
 QString cls_Pelk_WinXPCntrl::InputBoxXP(const QString& message, QString* title) {

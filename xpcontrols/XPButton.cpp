@@ -1,6 +1,7 @@
 #include "XPButton.h"
 
 #include "ImageList.h"
+#include "host/ActionGate.h"
 #include "host/Twips.h"
 #include "host/VirtualKeys.h"
 
@@ -10,6 +11,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <cmath>
@@ -1388,6 +1390,11 @@ void XPButton::mouseReleaseEvent(QMouseEvent* e) {
 
 void XPButton::clickSteps() {
     if (lastMouseButton_ != 1 || !isEnabled()) return;
+    const QPointer<XPButton> self(this);
+    if (!host::mayAct(this)) {
+        if (self) drawButton(StateNormal, false);
+        return;
+    }
     if (checkBoxBehaviour_) value_ = !value_;
     drawButton(StateNormal, true);
     repaint();
@@ -1431,6 +1438,11 @@ void XPButton::keyReleaseEvent(QKeyEvent* e) {
     const int code = host::virtualKeyCode(e);
     emit KeyUp(qint16(code), qint16(host::shiftMask(e->modifiers())));
     if (lastKey_ == 32 && code == 32) {
+        const QPointer<XPButton> self(this);
+        if (!host::mayAct(this)) {
+            if (self) drawButton(StateNormal, false);
+            return;
+        }
         if (checkBoxBehaviour_) value_ = !value_;
         drawButton(StateNormal, false);
         repaint();

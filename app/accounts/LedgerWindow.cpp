@@ -26,6 +26,11 @@ namespace app::accounts {
 namespace {
 
 const QString kReportTitle = QStringLiteral("   Informe del sistema");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeleteDebt{"Cuenta corriente: eliminar una deuda",
+                                 host::Question::YesNo,
+                                 host::vbNo,
+                                 {{host::vbYes, host::Loses::Stored}}};
 constexpr host::OleColor kPanelColour = 0x00D8E9ECu;
 
 QRect twips(int left, int top, int width, int height) {
@@ -117,9 +122,9 @@ void LedgerWindow::showRows(data::Recordset& rs, const QString& text, const QVar
     bindGrid(rs, pickAlone);
 }
 
-void LedgerWindow::showUnpaidRows() {
+void LedgerWindow::showUnpaidRows(bool pickAlone) {
     showRows(ledgerRows(), sql("select * from %T where inscrip = ? and Estado = 'I' order by emision"),
-             {holder()});
+             {holder()}, pickAlone);
 }
 
 void LedgerWindow::showAllRows(bool pickAlone) {
@@ -265,7 +270,8 @@ void LedgerWindow::loadDebt() {
             if (context().UltimaEmision < std::numeric_limits<qint64>::max()) ++context().UltimaEmision;
         }
     }
-    showUnpaidRows();
+    // The debt just loaded is listed, not picked: "Pago de Cuota" pays only a debt the user picked.
+    showUnpaidRows(false);
 }
 
 void LedgerWindow::selectRow() {
@@ -283,11 +289,16 @@ void LedgerWindow::selectRow() {
              {rowHolder, rs.value(QStringLiteral("emision"))});
 }
 
+void LedgerWindow::refuseUnpicked() {
+    // Said beside the list the debt is picked from, where the user's eyes go to pick it.
+    if (ledgerRows().isOpen())
+        host::MessageBoxes::refuseBeside(grid_ ? static_cast<QWidget*>(grid_) : this,
+                                         QStringLiteral("Debe seleccionar un registro"), kReportTitle);
+}
+
 void LedgerWindow::payDebt() {
     if (!picked_) {
-        if (ledgerRows().isOpen())
-            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
-                                     kReportTitle, this);
+        refuseUnpicked();
     } else if (standOnPickedDebt()) {
         data::Recordset& rs = ledgerRows();
         // A debt already paid keeps the day it was paid: a second click never writes today over it.
@@ -316,15 +327,15 @@ void LedgerWindow::payDebt() {
                 host::vbCritical, kReportTitle, this);
         }
     }
-    showAllRows();
+    // Paid or refused, no debt stands picked afterwards: the next payment is of a debt the user
+    // picks, never of one left alone in the view.
+    showAllRows(false);
 }
 
 void LedgerWindow::deleteSelectedDebt() {
     if (!picked_) {
-        if (ledgerRows().isOpen())
-            host::MessageBoxes::show(QStringLiteral("Debe seleccionar un registro"), host::vbCritical,
-                                     kReportTitle, this);
-        showAllRows();
+        refuseUnpicked();
+        showAllRows(false);
         return;
     }
     data::DataEnvironment& env = data::DataEnvironment::current();
@@ -334,7 +345,6 @@ void LedgerWindow::deleteSelectedDebt() {
         QString question =
             meanwhile + QStringLiteral("Esta por eliminar la deuda %1 ¿Continua?").arg(pickedName());
         // A debt deleted is gone, with whatever payments it had: Enter must not take it.
-        const int style = host::vbYesNo | host::vbDefaultButton2;
         if (payments == 1)
             question +=
                 QStringLiteral("\n\nSe eliminará también el pago parcial registrado sobre esta deuda.");
@@ -342,9 +352,7 @@ void LedgerWindow::deleteSelectedDebt() {
             question += QStringLiteral(
                             "\n\nSe eliminarán también los %1 pagos parciales registrados sobre esta deuda.")
                             .arg(payments);
-        if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-            host::vbYes)
-            return;
+        if (kDeleteDebt.ask(question, QStringLiteral("Eliminacion de Registro"), this) != host::vbYes) return;
         if (!standOnPickedDebt()) break;
         int now = 0;
         if (const data::DbResult removed = deleteDebt(env, ledger_, ledgerRows(), payments, &now);

@@ -86,13 +86,15 @@ private:
     // until the user picks a row).
     void showRows(data::Recordset& rs, const QString& sql, const QVariantList& params = {},
                   bool pickAlone = true);
-    void showUnpaidRows();
+    void showUnpaidRows(bool pickAlone = true);
     void showAllRows(bool pickAlone = true);
     void bindGrid(data::Recordset& rs, bool pickAlone = true);
     // The ledger rows reopened on the picked debt and standing on it; false, with the user told,
     // when it is no longer in the ledger.
     bool standOnPickedDebt();
     [[nodiscard]] QString pickedName() const;
+    // Pay or delete with no debt picked: refused beside the list.
+    void refuseUnpicked();
     [[nodiscard]] QString holder() const;
     // The record number beside "Ficha"; the line is hidden where no holder applies (empty number).
     void showHolderNumber(const QString& number);

@@ -22,6 +22,11 @@ namespace {
 
 const QString kNoDebt = QStringLiteral("Debe haber seleccionado un trabajo impago");
 const QString kSystemTitle = QStringLiteral("   Informe del sistema");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeletePayment{"Pagos parciales: eliminar un pago",
+                                    host::Question::YesNo,
+                                    host::vbNo,
+                                    {{host::vbYes, host::Loses::Stored}}};
 constexpr int kBookColumn = 8; // pagosparcial.libro: which ledger, never shown
 
 } // namespace
@@ -107,10 +112,17 @@ void PartialPayments::selectDebt() {
     d.receipt = rs.value(QStringLiteral("emision"));
     d.detail = rs.value(QStringLiteral("detalle")).toString();
     d.amount = rs.value(QStringLiteral("monto")).toDouble();
-    // Another debt: a payment stored for the one before is no repeat of what is keyed now. The
-    // payment's detail is the user's own (how it was paid): the debt's detail is in the list above.
+    // Another debt: a payment stored for the one before is no repeat of what is keyed now.
     if (!debt_ || debt_->receipt != d.receipt || debt_->holder != d.holder) forgetLastStore(0);
     debt_ = d;
+    showDebt();
+}
+
+void PartialPayments::showDebt() {
+    // The payment's detail starts as the debt's own, to be kept or typed over (a Tab into the box
+    // selects it whole); the amount paid is keyed anew for each payment.
+    if (detail_) detail_->setPlainText(debt_ ? debt_->detail : QString());
+    if (auto* paid = control<qkxp::XPText>(QStringLiteral("XPText2"))) paid->setText(QString());
     refresh();
 }
 
@@ -177,7 +189,8 @@ void PartialPayments::recordPayment() {
     }
     switch (result.outcome) {
     case PaymentOutcome::Recorded:
-        refresh();
+        // The boxes are ready for the debt's next payment.
+        showDebt();
         return;
     case PaymentOutcome::MoreThanOwed:
         // The amount stays in its box, to be corrected.
@@ -241,9 +254,7 @@ void PartialPayments::deletePayment() {
     }
     const Payment picked = *payment_;
     const QString question = QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(paymentName(picked));
-    if (host::MessageBoxes::show(question, host::vbYesNo | host::vbDefaultButton2,
-                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
-        return;
+    if (kDeletePayment.ask(question, QStringLiteral("Eliminacion de Registro"), this) != host::vbYes) return;
     // The payment clicked, found by its key among the debt's payments as the file holds them now:
     // another window may have reopened the shared payments, another copy deleted it.
     refresh();

@@ -53,7 +53,8 @@ private:
         QDate date;
     };
     void load();
-    void refresh(); // the selection steps for the selected debt
+    void refresh();  // the selection steps for the selected debt
+    void showDebt(); // the boxes for a new payment of the selected debt, then refresh()
     void pickPayment();
     [[nodiscard]] QString paymentName(const Payment& p) const;
     void showHeaderAndLayout(const QString& heading);

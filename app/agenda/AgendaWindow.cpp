@@ -41,6 +41,13 @@ namespace agenda {
 
 namespace {
 
+// A row deleted is gone: "No" is ready.
+const host::Question kDeleteTask{"Agenda: eliminar una tarea",
+                                 host::Question::YesNo,
+                                 host::vbNo,
+                                 {{host::vbYes, host::Loses::Stored}},
+                                 host::vbQuestion};
+
 std::function<std::optional<QColor>(const QColor&)>& colorChooser() {
     static std::function<std::optional<QColor>(const QColor&)> chooser;
     return chooser;
@@ -520,7 +527,7 @@ void AgendaWindow::clearNotePad() {
 
 void AgendaWindow::editTask(const AgendaRecord& task) {
     // The note pad takes the task: what the user typed there and has not placed is asked about first.
-    if (!mayDropTyping(0)) return;
+    if (!mayDropTyping(0, app::Dropping::Pick)) return;
     if (const int n = store_->find(task); n > 0) {
         loadIntoEditor(store_->record(n));
         return;
@@ -532,9 +539,8 @@ void AgendaWindow::editTask(const AgendaRecord& task) {
 void AgendaWindow::removeTask(const AgendaRecord& task) {
     // The task right-clicked is named and the user asked, "No" ready: a task deleted is gone from
     // the file.
-    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(taskName(task)),
-                                 host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+    if (kDeleteTask.ask(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(taskName(task)),
+                        QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
     // Found again in the file as it stands after the answer.
     if (const int n = store_->find(task); n > 0) {

@@ -401,9 +401,10 @@ void CaseFolderWindow::Load() {
                 picker->setValue(today);
 
     loaded_ = false;
+    const bool caseMode = context().ContextoCliente == 1;
+    keepNoticesEditable(caseMode);
     auto* env = environment();
     if (!env) return;
-    const bool caseMode = context().ContextoCliente == 1;
     if (auto* b = control<QWidget>(QStringLiteral("XPButton4"))) b->setVisible(!caseMode);
     if (caseMode) {
         const std::optional<qint64> client = casefolder::clientNumber(context().ClienteActual);
@@ -436,6 +437,28 @@ void CaseFolderWindow::Load() {
     }
     loaded_ = true;
     refreshHighlights();
+}
+
+void CaseFolderWindow::keepNoticesEditable(bool editable) {
+    // Over the whole firm the panels show notices and store none (their "Guardar" is the case's):
+    // their boxes take no typing that no button could store.
+    // (A themed box unlocks itself as it is laid out again: it is disabled instead.) The notes stay
+    // enabled, read only, to be scrolled.
+    for (const Kind kind : kKinds) {
+        const auto& k = controlsOf(kind);
+        if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
+            notes->setReadOnly(!editable);
+        std::vector<const char*> picks(std::begin(k.dates), std::end(k.dates));
+        picks.push_back(k.court);
+        for (const auto& [box, column] : k.checks)
+            if (box) picks.push_back(box);
+        for (const char* name : picks)
+            if (auto* box = control<QWidget>(QString::fromLatin1(name))) box->setEnabled(editable);
+        // Every themed box of the panel: the number, the amount, the frame under the notes.
+        if (auto* panel = control<QWidget>(QString::fromLatin1(k.panel)))
+            for (qkxp::XPText* box : panel->findChildren<qkxp::XPText*>())
+                box->setEnabled(editable);
+    }
 }
 
 void CaseFolderWindow::loadCase(qint64 client, qint64 caseId) {
@@ -561,7 +584,7 @@ void CaseFolderWindow::switchTo(Panel panel) {
 void CaseFolderWindow::noticeSelected(Kind kind) {
     // The panel is filled again with the row picked: what the user typed there and has not stored
     // is asked about first; kept, the panel goes on showing its notice, the list its row.
-    if (!mayDropTyping(int(kind))) {
+    if (!mayDropTyping(int(kind), Dropping::Pick)) {
         data::Recordset* rs = recordsetOf(kind);
         const std::optional<qint64> shown = shownKey_[std::size_t(kind)];
         if (rs && rs->isOpen() && !(shown && rs->moveToKey(*shown))) standBeforeFirst(*rs);
@@ -639,7 +662,7 @@ void CaseFolderWindow::clearNoticePanel(Kind kind) {
 void CaseFolderWindow::newNotice(Kind kind) {
     // The panel is emptied for the new notice: the number, sum and dates typed there (a change the
     // user said "No" to) are asked about first.
-    if (!mayDropTyping(int(kind))) return;
+    if (!mayDropTyping(int(kind), Dropping::New)) return;
     const auto& k = controlsOf(kind);
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.amountBox)))
         box->setText(QStringLiteral("0.00"));

@@ -94,6 +94,8 @@ private:
     bool reopenNotices(Kind kind, const casefolder::Query& query, bool withCaptions);
     void reopenCases(const casefolder::Query& query);
     void loadCase(qint64 client, qint64 caseId);
+    // The notice panels' boxes take typing only where a "Guardar" can store it: in a case.
+    void keepNoticesEditable(bool editable);
     void fillNoticePanel(Kind kind, data::Recordset& rs);
     void clearNoticePanel(Kind kind);
     // The panel's boxes read back as they show the notice just filled in.

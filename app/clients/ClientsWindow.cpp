@@ -48,6 +48,11 @@ const QString kInformeSinBlancos = QStringLiteral("Informe del sistema");
 // The court of the pick lists that stands for every court in the rounds: no case file's court.
 const QString& kAllCourts = courtnames::kAllCourts;
 const QString kModificacion = QStringLiteral("Modificación de Registro");
+// A row deleted is gone: "No" is ready.
+const host::Question kDelete{"Clientes: eliminar un cliente o un expediente",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}}};
 
 data::DataEnvironment* environment() {
     return data::DataEnvironment::hasCurrent() ? &data::DataEnvironment::current() : nullptr;
@@ -80,8 +85,7 @@ void tell(const QString& text, int style, const QString& title, QWidget* parent)
 // A question before a delete that takes other records with it: "No" is the default button, so an
 // Enter pressed out of habit never deletes.
 bool askBeforeDeleting(const QString& text, QWidget* parent) {
-    return host::MessageBoxes::show(text, host::vbYesNo | host::vbDefaultButton2,
-                                    QStringLiteral("Eliminacion de Registro"), parent) == host::vbYes;
+    return kDelete.ask(text, QStringLiteral("Eliminacion de Registro"), parent) == host::vbYes;
 }
 
 // The record panel's text boxes and their columns, in the order every routine handles them.
@@ -402,8 +406,8 @@ data::DbResult ClientsWindow::guardadatos(data::Recordset& rs) {
     return clientBoxes_.setChanged(rs, writes);
 }
 
-bool ClientsWindow::mayLeaveShownClient() {
-    if (mayDropTyping()) return true;
+bool ClientsWindow::mayLeaveShownClient(Dropping how) {
+    if (mayDropTyping(-1, how)) return true;
     // Kept: the card goes on showing its client, which stays the selected one, highlighted in the
     // list when the list holds it, else no row is.
     setMemoriainscrip(shownClient_);
@@ -484,7 +488,7 @@ void ClientsWindow::followSelectedClient() {
 
 void ClientsWindow::newClient() {
     // The card is emptied for the new client: the typing it holds is asked about first.
-    if (!mayLeaveShownClient()) return;
+    if (!mayLeaveShownClient(Dropping::New)) return;
     setMemoriainscrip(0);
     context().CuentaNueva = 1;
     limpiatodo();
@@ -916,7 +920,7 @@ void ClientsWindow::caseSelected() {
     if (!hasRow(rs)) return;
     // The case's fields are filled again: their typing is asked about first; kept, the case they
     // show stays picked (or none is).
-    if (!mayDropTyping(kCasePanel)) {
+    if (!mayDropTyping(kCasePanel, Dropping::Pick)) {
         if (pickedCase_ == 0 || !rs.moveToKey(pickedCase_)) standBeforeFirst(rs);
         return;
     }
@@ -1154,14 +1158,15 @@ void ClientsWindow::allCases() {
     if (auto* grid = control<widgets::DataGrid>(QStringLiteral("DataGrid1"))) grid->bind(&cases);
     setCaseGridColumns(false);
     // The case the fields show stays picked and highlighted; gone (deleted by another copy), the
-    // fields are emptied.
+    // fields are emptied. A new case being typed belongs to no row of the list: it stays, with
+    // none picked.
     if (pickedCase_ != 0 && cases.moveToKey(pickedCase_)) return;
-    clearCaseFields();
+    if (expedientenuevo != 1) clearCaseFields();
     standBeforeFirst(cases);
 }
 
 void ClientsWindow::leaveCasePanel() {
-    if (mayDropTyping(kCasePanel)) closeCasePanel();
+    if (mayDropTyping(kCasePanel, Dropping::Leave)) closeCasePanel();
 }
 
 void ClientsWindow::closeCasePanel() {
@@ -1593,7 +1598,7 @@ void ClientsWindow::openLedger() {
 
 void ClientsWindow::openDebtors() {
     // The case panel closes below: what was typed there and not stored is asked about first.
-    if (!mayDropTyping(kCasePanel)) return;
+    if (!mayDropTyping(kCasePanel, Dropping::Leave)) return;
     context().DeudoresDesdePrincipal = 0;
     if (!rereadSelectedClient(
             QStringLiteral("Se debe seleccionar un cliente para poder acceder a la Recuperacion de deuda")))

@@ -109,7 +109,7 @@ private:
     void followSelectedClient();
     // Before the card and the case panel turn to another client (or to a new one): their typing
     // is asked about as the window's exit asks; on "Cancelar" they stay, with their client selected.
-    [[nodiscard]] bool mayLeaveShownClient();
+    [[nodiscard]] bool mayLeaveShownClient(Dropping how = Dropping::Pick);
     void clearRecordPanel();
     // Lists the client's cases in the case grid with none picked: no row highlighted, the case
     // fields empty.

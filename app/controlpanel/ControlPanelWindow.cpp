@@ -77,6 +77,26 @@ const QString kInforme = QStringLiteral("   Informe del sistema");
 const QString kModificacion = QStringLiteral("Modificación de Registro");
 const QString kEliminacion = QStringLiteral("Eliminacion de Registro");
 
+// A row deleted, a name written over, a court moved to another department: "No" is ready. The
+// permissions of a user picked are stored without the name typed over its own, which is dropped.
+const host::Question kDelete{"Panel de Control: eliminar un juzgado, un departamento o un usuario",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}},
+                             host::vbQuestion};
+const host::Question kChangeStored{
+    "Panel de Control: cambiar el nombre de un juzgado o de un departamento, o "
+    "relacionar un juzgado con un departamento",
+    host::Question::YesNo,
+    host::vbNo,
+    {{host::vbYes, host::Loses::Stored}},
+    host::vbQuestion};
+const host::Question kUserKeepsName{"Panel de Control: guardar los permisos sin el nombre escrito",
+                                    host::Question::YesNo,
+                                    host::vbNo,
+                                    {{host::vbYes, host::Loses::Typing}},
+                                    host::vbQuestion};
+
 // The shared list read again from the file (another copy may have changed or deleted the row since
 // it was listed) and stood on the row of that key; false when no listed row has it.
 bool standOnKey(data::Recordset& rs, const QString& list, const QVariantList& params,
@@ -284,8 +304,7 @@ void ControlPanelWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool ControlPanelWindow::askBeforeDeleting(const QString& question) {
-    return host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                    kEliminacion, this) == host::vbYes;
+    return kDelete.ask(question, kEliminacion, this) == host::vbYes;
 }
 
 void ControlPanelWindow::tell(const QString& text) {
@@ -569,7 +588,7 @@ void ControlPanelWindow::courtSelected() {
     if (!env || !hasCurrent(env->rsjusgado())) return;
     // The box shows the court picked: a name typed there and not stored is asked about first;
     // kept, the box and the court it renames stay, and so does the list's highlight.
-    if (!mayDropTyping(kCourtPanel)) {
+    if (!mayDropTyping(kCourtPanel, Dropping::Pick)) {
         highlightShownRow(env->rsjusgado(), shownCourt_);
         return;
     }
@@ -591,7 +610,7 @@ void ControlPanelWindow::departmentSelected() {
     }
     // As for the courts: the box shows the department that its "Guardar" renames, and a name typed
     // there and not stored is asked about first.
-    if (!mayDropTyping(kDepartmentPanel)) {
+    if (!mayDropTyping(kDepartmentPanel, Dropping::Pick)) {
         highlightShownRow(env->rsdeptojudi(), shownDepartment_);
         return;
     }
@@ -610,6 +629,11 @@ void ControlPanelWindow::departmentSelected() {
 
 void ControlPanelWindow::newCourt() {
     JuzgadoNuevo = 1;
+    // The box is the new court's, empty, and no court stands picked: a name typed there is added,
+    // never read as the court that was shown.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsjusgado());
+    showCurrentCourt();
+    focusBox("Text9");
 }
 
 void ControlPanelWindow::saveCourt() {
@@ -682,9 +706,7 @@ void ControlPanelWindow::saveCourt() {
                 : QStringLiteral("Esta por modificar el Juzgado \"%1\". Sus %2 pasarán de \"%1\" a "
                                  "\"%3\".¿Continua?")
                       .arg(oldName, use.describe(), name);
-    if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                 kModificacion, this) != host::vbYes)
-        return;
+    if (kChangeStored.ask(question, kModificacion, this) != host::vbYes) return;
     // Read again under the write lock: the court asked about, as it was asked about. What goes with
     // it is counted there too, not taken from the question: a notice another copy stored while the
     // user read it names the court as well.
@@ -806,6 +828,16 @@ void ControlPanelWindow::deleteCourt() {
 
 void ControlPanelWindow::newDepartment() {
     DepartamentoNuevo = 1;
+    // As for a new court: the box empty, no department picked.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsdeptojudi());
+    showCurrentDepartment();
+    focusBox("Text2");
+}
+
+void ControlPanelWindow::focusBox(const char* name) {
+    // The keys go where the new name is typed.
+    if (auto* box = control<QWidget>(QString::fromLatin1(name)); box && box->isVisible())
+        box->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
@@ -865,13 +897,13 @@ void ControlPanelWindow::saveDepartment() {
         return;
     }
     // The department as stored and the name it takes, "No" ready.
-    if (host::MessageBoxes::show(
+    if (kChangeStored.ask(
             name == oldName
                 ? QStringLiteral("Esta por modificar el departamento \"%1\".¿Continua?").arg(oldName)
                 : QStringLiteral(
                       "Esta por modificar el departamento \"%1\": pasa a llamarse \"%2\".¿Continua?")
                       .arg(oldName, name),
-            host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion, this) != host::vbYes)
+            kModificacion, this) != host::vbYes)
         return;
     const Renamed renamed = renameRow(
         *env, departments, kDepartmentList, id, QStringLiteral("departamento"), oldName, name,
@@ -946,9 +978,7 @@ void ControlPanelWindow::deleteDepartment() {
                 meanwhile + QStringLiteral("El departamento \"%1\" tiene %2.\r\nEsta por "
                                            "eliminar el departamento \"%1\".¿Continua?")
                                 .arg(name, what);
-            if (host::MessageBoxes::show(question, host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                         kEliminacion, this) != host::vbYes)
-                return;
+            if (kDelete.ask(question, kEliminacion, this) != host::vbYes) return;
         } else if (!askBeforeDeleting(
                        meanwhile +
                        QStringLiteral("Esta por eliminar el departamento \"%1\".¿Continua?").arg(name))) {
@@ -1031,13 +1061,13 @@ void ControlPanelWindow::linkCourt() {
              .ok())
         return;
     const QString leaves = before.toString().simplified();
-    if (host::MessageBoxes::show(
+    if (kChangeStored.ask(
             QStringLiteral("Esta por agregar el Juzgado \"%1\" al departamento \"%2\"%3.¿Continua?")
                 .arg(court, department,
                      leaves.isEmpty() || leaves == department.simplified()
                          ? QString()
                          : QStringLiteral(": deja el departamento \"%1\"").arg(leaves)),
-            host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion, this) == host::vbYes) {
+            kModificacion, this) == host::vbYes) {
         bool gone = false;
         const data::DbResult linked = env->transaction([&]() -> data::DbResult {
             if (!standOnKey(departments, kDepartmentList, {}, departmentId) ||
@@ -1134,7 +1164,7 @@ bool ControlPanelWindow::standOnUser() {
 void ControlPanelWindow::userPicked() {
     // What the user panel holds typed and not stored (a new user's name, passwords, permissions)
     // is asked about first; kept, the panel and its user stay.
-    if (!mayDropTyping(kUserPanel)) {
+    if (!mayDropTyping(kUserPanel, Dropping::Pick)) {
         if (data::DataEnvironment* env = environment()) highlightShownRow(env->rsusuario(), shownUser_);
         return;
     }
@@ -1148,8 +1178,12 @@ void ControlPanelWindow::userPicked() {
 
 void ControlPanelWindow::newUser() {
     // The panel is emptied for the new user: its typing is asked about first.
-    if (!mayDropTyping(kUserPanel)) return;
+    if (!mayDropTyping(kUserPanel, Dropping::New)) return;
     AgregaUsuario = 1;
+    // No user stands picked, and the access boxes start empty: a password or permission typed for
+    // the new user never goes to, or comes from, the one shown before.
+    if (data::DataEnvironment* env = environment()) standBeforeFirst(env->rsusuario());
+    showCurrentUser();
     // The name box says no name is typed yet, and the keys go there with it picked: the name typed
     // replaces it.
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText25"))) {
@@ -1161,10 +1195,6 @@ void ControlPanelWindow::newUser() {
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText22"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText23"))) t->setText(QString());
     if (auto* t = control<qkxp::XPText>(QStringLiteral("XPText24"))) t->setText(QString());
-    // A new user starts with no access: the boxes no longer show the highlighted user's, which
-    // would otherwise be handed on to whoever is added.
-    for (const auto& [box, field] : kPermissionBoxes)
-        if (auto* check = control<widgets::XpCheckBox>(QString::fromLatin1(box))) check->setValue(0);
 }
 
 namespace {
@@ -1262,14 +1292,13 @@ void ControlPanelWindow::saveUser() {
         // administrator is told so before the permissions are, "No" ready.
         if (const QString typed = text("XPText25").trimmed(); !typed.isEmpty() && typed != kNoUserName) {
             const QString stored = users.value(QStringLiteral("nombre")).toString();
-            if (host::MessageBoxes::show(
+            if (kUserKeepsName.ask(
                     QStringLiteral(
                         "Guardar no cambia el nombre de un usuario: «%1» no se guardará, y el usuario "
                         "\"%2\" conserva su nombre. Se guardarán solo los permisos de acceso de "
                         "\"%2\". Para agregar un usuario llamado «%1», use \"Nuevo Usuario\".¿Continua?")
                         .arg(typed, stored),
-                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, kModificacion,
-                    this) != host::vbYes)
+                    kModificacion, this) != host::vbYes)
                 return;
             if (!standOnUser()) return;
         }

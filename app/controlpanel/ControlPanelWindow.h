@@ -77,6 +77,8 @@ private:
     // The boxes show the court and the department their "Guardar" renames: the current rows.
     void showCurrentCourt();
     void showCurrentDepartment();
+    // Gives the keys to the panel's box of that name, where a new name is typed.
+    void focusBox(const char* name);
     void showCurrentUser();
     void userPicked();
     // The shared list read again from the file and stood on the row the panel shows, before that

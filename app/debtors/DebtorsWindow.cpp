@@ -29,6 +29,9 @@ namespace app::debtors {
 namespace {
 
 const QString kSystemTitle = QStringLiteral("   Informe del sistema");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeleteDebtor{
+    "Deudores: eliminar un deudor", host::Question::YesNo, host::vbNo, {{host::vbYes, host::Loses::Stored}}};
 
 QString design() {
     static const bool registered = (initDebtorDesigns(), true);
@@ -283,7 +286,7 @@ void DebtorsWindow::selectRow() {
     // The card is filled again with the debtor picked (or found alone by a search): what the user
     // typed there and has not stored is asked about first; kept, the card goes on showing its
     // debtor, highlighted when the list holds it.
-    if (!mayDropTyping(0)) {
+    if (!mayDropTyping(0, Dropping::Pick)) {
         if (!(shown_ && rs.moveToKey(*shown_))) standBeforeFirst(rs);
         return;
     }
@@ -342,7 +345,7 @@ void DebtorsWindow::listAllDebtors() {
 
 void DebtorsWindow::newDebtor() {
     // The card is emptied for the new debtor: its typing is asked about first.
-    if (!mayDropTyping(0)) return;
+    if (!mayDropTyping(0, Dropping::New)) return;
     context().CuentaNueva = 1;
     shown_.reset();
     // No debtor is picked while a new one is typed: the grid highlights none, and delete, mail and
@@ -617,7 +620,6 @@ void DebtorsWindow::deleteDebtor() {
         QString question =
             meanwhile + QStringLiteral("Esta por eliminar la cuenta del deudor %1 ¿Continua?").arg(name);
         // A debtor deleted is gone, with whatever ledger it had: Enter must not take it.
-        const int style = host::vbYesNo | host::vbDefaultButton2;
         if (told.rows + told.payments > 0) {
             question += QStringLiteral("\n\nSe eliminarán también su cuenta corriente (%1 %2) y %3 %4.")
                             .arg(told.rows)
@@ -626,8 +628,7 @@ void DebtorsWindow::deleteDebtor() {
                             .arg(told.payments == 1 ? QStringLiteral("pago parcial")
                                                     : QStringLiteral("pagos parciales"));
         }
-        if (host::MessageBoxes::show(question, style, QStringLiteral("Eliminacion de Registro"), this) !=
-            host::vbYes)
+        if (kDeleteDebtor.ask(question, QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
             return;
         // The debtor goes with its ledger and partial payments, all or nothing, counted again under
         // the write lock: what another copy added while the user answered goes only once told.

@@ -2,7 +2,24 @@
 
 #include "host/Services.h"
 
+#include <QStringList>
+
 namespace app {
+
+namespace {
+
+// A stored row written over: "No" is ready.
+const host::Question kChange{"Modificar el número de un registro",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}}};
+const host::Question kRename{"Modificar el número o el nombre de un registro",
+                             host::Question::YesNo,
+                             host::vbNo,
+                             {{host::vbYes, host::Loses::Stored}},
+                             host::vbQuestion};
+
+} // namespace
 
 QString changeQuestion(const QString& row, const QString& stored, const std::optional<QString>& typed) {
     if (!typed || *typed == stored) return QStringLiteral("Esta por modificar %1.¿Continua?").arg(row);
@@ -15,8 +32,7 @@ QString changeQuestion(const QString& row, const QString& stored, const std::opt
 
 bool askToChange(const QString& row, const QString& stored, const std::optional<QString>& typed,
                  const QString& title, QWidget* parent) {
-    return host::MessageBoxes::show(changeQuestion(row, stored, typed),
-                                    host::vbYesNo | host::vbDefaultButton2, title, parent) == host::vbYes;
+    return kChange.ask(changeQuestion(row, stored, typed), title, parent) == host::vbYes;
 }
 
 namespace {
@@ -46,22 +62,54 @@ QString renameQuestion(const QString& row, const QList<BoxChange>& changes) {
 }
 
 bool askToRename(const QString& row, const QList<BoxChange>& changes, const QString& title, QWidget* parent) {
-    return host::MessageBoxes::show(renameQuestion(row, changes),
-                                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2, title,
-                                    parent) == host::vbYes;
+    return kRename.ask(renameQuestion(row, changes), title, parent) == host::vbYes;
 }
 
 QString storeAgainQuestion(const QString& what, const QList<BoxChange>& entry) {
+    // Each box once, by its caption; one of no caption by what it holds.
     QStringList parts;
-    for (const BoxChange& box : entry)
-        if (!box.now.simplified().isEmpty())
-            parts << (box.caption.isEmpty() ? quoted(box.now)
-                                            : box.caption + QLatin1Char(' ') + quoted(box.now));
+    for (const BoxChange& box : entry) {
+        if (box.now.simplified().isEmpty()) continue;
+        const QString part =
+            box.caption.isEmpty() ? quoted(box.now) : box.caption + QLatin1Char(' ') + quoted(box.now);
+        if (!parts.contains(part)) parts << part;
+    }
     const QString data =
         parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
-    return QStringLiteral("Acaba de guardar %1 con estos mismos datos%2. Si lo guarda otra vez, quedarán dos "
+    // "una deuda": "la" guarda otra vez; "un pago": "lo".
+    const QString it = what.startsWith(QStringLiteral("una ")) ? QStringLiteral("la") : QStringLiteral("lo");
+    return QStringLiteral("Acaba de guardar %1 con estos mismos datos%2. Si %3 guarda otra vez, quedarán dos "
                           "iguales.¿Continua?")
-        .arg(what, data);
+        .arg(what, data, it);
+}
+
+QString dropTypingQuestion(const QStringList& lines, Dropping how, const RowNoun& row) {
+    if (how == Dropping::Exit || row.noun.isEmpty()) return host::AppExit::unsavedTypingQuestion(lines);
+    const QString a = row.feminine ? QStringLiteral("una %1 nueva") : QStringLiteral("un %1 nuevo");
+    const QString the = row.feminine ? QStringLiteral("la %1") : QStringLiteral("el %1");
+    // What the user did, in the words of the sentence and of the question after it.
+    QString done, asked;
+    switch (how) {
+    case Dropping::Pick:
+        done = QStringLiteral("Si cambia de %1").arg(row.noun);
+        asked = QStringLiteral("¿Cambiar de %1 sin guardarlos?").arg(row.noun);
+        break;
+    case Dropping::New:
+        done = QStringLiteral("Si empieza ") + a.arg(row.noun);
+        asked = QStringLiteral("¿Empezar ") + a.arg(row.noun) + QStringLiteral(" sin guardarlos?");
+        break;
+    case Dropping::Leave:
+    case Dropping::Exit:
+        done = QStringLiteral("Si deja ") + the.arg(row.noun);
+        asked = QStringLiteral("¿Dejar ") + the.arg(row.noun) + QStringLiteral(" sin guardarlos?");
+        break;
+    }
+    QString text = QStringLiteral("Hay datos escritos que todavía no se guardaron:\r\n");
+    for (const QString& line : lines)
+        text += QStringLiteral("\r\n    ") + line;
+    return text + QStringLiteral("\r\n\r\n%1, se pierden. Para guardarlos, elija Cancelar y use el botón de "
+                                 "guardar.\r\n%2")
+                      .arg(done, asked);
 }
 
 QString storeAgainTitle() {

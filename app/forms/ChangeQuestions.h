@@ -43,4 +43,23 @@ struct BoxChange {
 [[nodiscard]] QString storeAgainQuestion(const QString& what, const QList<BoxChange>& entry);
 [[nodiscard]] QString storeAgainTitle();
 
+// The row a record panel shows, as a question names it: "deuda", feminine.
+struct RowNoun {
+    QString noun;
+    bool feminine = false;
+};
+
+// What takes typing away from a panel that no save stored.
+enum class Dropping {
+    Exit,  // the window closes
+    Pick,  // another row picked in a list or found by a search
+    New,   // the panel emptied for a new row
+    Leave, // the panel taken out of sight
+};
+
+// The question before typing is dropped for `how`, naming each window and its boxes (`lines`,
+// "Pagos Parciales: Monto Pagado"): "... Si cambia de deuda, se pierden ...". The window's exit, or
+// a row of no name, asks as every exit of the program does.
+[[nodiscard]] QString dropTypingQuestion(const QStringList& lines, Dropping how, const RowNoun& row);
+
 } // namespace app

@@ -10,6 +10,7 @@
 #include "XPButton.h"
 #include "XPForm.h"
 #include "XPText.h"
+#include "host/ActionGate.h"
 #include "host/ControlHost.h"
 #include "host/DesignResources.h"
 #include "host/Services.h"
@@ -54,6 +55,24 @@ static void initDesignResources() {
 }
 
 namespace app {
+
+void installTypingGate();
+
+namespace {
+
+// "Aceptar" drops what the user typed; "Sí" stores a second row of the same.
+const host::Question kDropTyping{"Dejar datos escritos sin guardar",
+                                 host::Question::OKCancel,
+                                 host::vbCancel,
+                                 {{host::vbOK, host::Loses::Typing}},
+                                 host::vbExclamation};
+const host::Question kStoreAgain{"Guardar otra vez lo mismo",
+                                 host::Question::YesNo,
+                                 host::vbNo,
+                                 {{host::vbYes, host::Loses::Stored}},
+                                 host::vbQuestion};
+
+} // namespace
 
 void registerAllControls() {
     static bool done = false;
@@ -112,6 +131,8 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
     // Once for each application object (a test makes more than one).
     static QPointer<FormKeys> formKeys;
     if (!formKeys) qApp->installEventFilter(formKeys = new FormKeys(qApp));
+    static const bool gated = (installTypingGate(), true);
+    (void)gated;
     // Also for a test's second application object.
     widgets::keepWheelFromUnfocusedBoxes();
     widgets::keepBoxesOnOneLine();
@@ -162,16 +183,51 @@ QStringList DesignedWindow::unsavedTyping() const {
     return typing_ ? typing_->unsaved() : QStringList();
 }
 
-bool DesignedWindow::mayDropTyping(int panel) {
+bool DesignedWindow::mayDropTyping(int panel, Dropping how) {
     if (!typing_) return true;
     const QString line = typing_->pendingLine(panel);
     if (line.isEmpty()) return true;
-    if (host::MessageBoxes::show(host::AppExit::unsavedTypingQuestion({line}),
-                                 host::vbOKCancel | host::vbExclamation | host::vbDefaultButton2,
-                                 host::AppExit::unsavedTypingTitle(), this) != host::vbOK)
+    const QList<RecordPanel>& panels = recordPanelsOf(objectName());
+    // The whole window is named as its first panel's row is (the client of the clients' card).
+    const int named = panel < 0 ? 0 : panel;
+    const RowNoun row = named < panels.size() ? panels[named].row : RowNoun{};
+    if (kDropTyping.ask(dropTypingQuestion({line}, how, row), host::AppExit::unsavedTypingTitle(), this) !=
+        host::vbOK)
         return false;
-    typing_->drop(panel);
+    typing_->drop(panel, how != Dropping::Exit);
     return true;
+}
+
+bool DesignedWindow::mayActOn(QWidget* control) {
+    if (!typing_) return true;
+    const QPointer<DesignedWindow> self(this);
+    const QList<RecordPanel>& panels = recordPanelsOf(objectName());
+    for (int panel = 0; panel < panels.size(); ++panel) {
+        const auto names = [&](const QString& name) {
+            const QWidget* w = name.isEmpty() ? nullptr : findChild<QWidget*>(name);
+            return w && (w == control || w->isAncestorOf(control));
+        };
+        const RecordPanel& p = panels[panel];
+        Dropping how = Dropping::Pick;
+        if (names(p.next))
+            how = Dropping::New;
+        else if (std::any_of(p.changedBy.begin(), p.changedBy.end(), names))
+            how = qobject_cast<QAbstractItemView*>(control) ? Dropping::Pick : Dropping::Leave;
+        else
+            continue;
+        if (!mayDropTyping(panel, how) || !self) return false;
+    }
+    return true;
+}
+
+// The one gate of the program's buttons and lists (host/ActionGate.h): a control on a window that
+// keeps records asks that window.
+void installTypingGate() {
+    host::setActionGate([](QWidget* control) {
+        for (QWidget* w = control; w; w = w->parentWidget())
+            if (auto* window = qobject_cast<DesignedWindow*>(w)) return window->mayActOn(control);
+        return true;
+    });
 }
 
 bool DesignedWindow::mayChangeStoredRow(int panel, const QString& row, const QString& title) {
@@ -182,9 +238,8 @@ bool DesignedWindow::mayChangeStoredRow(int panel, const QString& row, const QSt
 
 bool DesignedWindow::mayStoreAgain(int panel, const QString& what) {
     if (!typing_ || !typing_->showsLastStore(panel)) return true;
-    return host::MessageBoxes::show(storeAgainQuestion(what, typing_->entry(panel)),
-                                    host::vbYesNo | host::vbQuestion | host::vbDefaultButton2,
-                                    storeAgainTitle(), this) == host::vbYes;
+    return kStoreAgain.ask(storeAgainQuestion(what, typing_->entry(panel)), storeAgainTitle(), this) ==
+           host::vbYes;
 }
 
 void DesignedWindow::forgetLastStore(int panel) {

@@ -4,6 +4,8 @@
 // the window's behaviour. Besides what the form loader reads, a design may name drawn pictures:
 // "picture" on the window (its background) and on picture boxes, images and buttons.
 
+#include "ChangeQuestions.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -49,11 +51,15 @@ public:
 
 protected:
     // Before typing the window shows and no save of it stored is dropped (the window closes, a
-    // panel of it is left): the user is asked as every exit of the program asks, the boxes named;
-    // true when there is none or the user chose to leave it, false on "Cancelar", the window and
-    // its typing then as they were. `panel` is the panel's place in the window's list of record
-    // panels (recordPanelsOf), -1 the whole window.
-    [[nodiscard]] bool mayDropTyping(int panel = -1);
+    // panel of it is left, another row is picked or a new one begun): the user is asked as every
+    // exit of the program asks, the boxes named, in the words of what the user did (`how`); true
+    // when there is none or the user chose to leave it, false on "Cancelar", the window and its
+    // typing then as they were. `panel` is the panel's place in the window's list of record panels
+    // (recordPanelsOf), -1 the whole window. Left for another row, the boxes typed into show again
+    // what the window put there, so that nothing typed for one row stays under another. The lists
+    // and buttons a record panel names (RecordPanel::next, RecordPanel::changedBy) ask it before
+    // they act, without the window's own handlers.
+    [[nodiscard]] bool mayDropTyping(int panel = -1, Dropping how = Dropping::Exit);
     // Before a save writes over the stored row that a record panel shows: when the user changed the
     // row's number or name there (the panel's RecordPanel::identity boxes), the question names the
     // row (`row`, as the file holds it: "el cliente Nº 30111222 (TESTA ANA)") and each box changed,
@@ -94,6 +100,10 @@ protected:
     void fitOnScreen();
 
 private:
+    // Whether the user's pick in `control` (a list) or press of it (a button) may go on: the record
+    // panels whose row it changes are asked about first (RecordPanel::next, RecordPanel::changedBy).
+    [[nodiscard]] bool mayActOn(QWidget* control);
+    friend void installTypingGate();
     // What of the window holds the controls the keys walk: its design's area, scrolled, under its
     // title bar and scroll bars.
     [[nodiscard]] widgets::TabWalkFrame tabWalkFrame() const;

@@ -6,6 +6,15 @@ namespace app {
 
 namespace {
 
+// "Sí" writes the user's text over the other copy's, "No" drops the user's: "Cancelar", which
+// stores nothing, is ready.
+const host::Question kTextChangedElsewhere{
+    "Un texto que otro usuario también cambió",
+    host::Question::YesNoCancel,
+    host::vbCancel,
+    {{host::vbYes, host::Loses::Stored}, {host::vbNo, host::Loses::Typing}},
+    host::vbExclamation};
+
 // A text as a box shows it: the line breaks of another system are one break.
 QString asShown(const QVariant& text) {
     QString t = text.toString();
@@ -41,7 +50,7 @@ LongTextCheck::overwrite(const std::vector<Mine>& mine,
 }
 
 LongTextChoice askAboutTextChangedElsewhere(QWidget* parent, const QString& what) {
-    const host::MsgResult answer = host::MessageBoxes::show(
+    const host::MsgResult answer = kTextChangedElsewhere.ask(
         QStringLiteral(
             "Mientras usted trabajaba, otro usuario guardó cambios en %1, que usted también "
             "cambió.\r\n\r\n¿Guarda su versión?\r\n\r\nSí: se guarda su versión en lugar de la del "
@@ -49,7 +58,6 @@ LongTextChoice askAboutTextChangedElsewhere(QWidget* parent, const QString& what
             "pantalla, y se descarta la suya.\r\nCancelar: no se guarda nada y su versión queda "
             "en pantalla.")
             .arg(what),
-        host::vbYesNoCancel | host::vbExclamation | host::vbDefaultButton3,
         QStringLiteral("Cambios de otro usuario"), parent);
     if (answer == host::vbYes) return LongTextChoice::KeepMine;
     return answer == host::vbNo ? LongTextChoice::TakeStored : LongTextChoice::Cancel;

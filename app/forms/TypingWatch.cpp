@@ -4,6 +4,10 @@
 #include "XPButton.h"
 #include "XPText.h"
 #include "data/DataEnvironment.h"
+#include "host/Locale.h"
+#include "widgets/DataControls.h"
+#include "widgets/DatePicker.h"
+#include "widgets/TimePicker.h"
 #include "widgets/XpPanels.h"
 
 #include <QAbstractButton>
@@ -27,87 +31,115 @@ namespace {
 // The windows that keep records, by their design names: the panels of each record and the buttons
 // that store them.
 const QHash<QString, QList<RecordPanel>>& recordPanels() {
+    const auto names = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* name : list)
+            out << QString::fromLatin1(name);
+        return out;
+    };
     static const QHash<QString, QList<RecordPanel>> table = {
         // Clientes: the client's card with its notes (its name and its number, which is made from
         // the document), and a case file of the client (its court's number).
         {QStringLiteral("Form2"),
-         {{{QStringLiteral("Picture2"), QStringLiteral("DovranFrame3")},
-           {QStringLiteral("XPButton4")},
-           {},
-           {QStringLiteral("XPText1"), QStringLiteral("XPText2"), QStringLiteral("XPText20")},
-           QStringLiteral("XPButton3")},
-          {{QStringLiteral("xpBarElement2")},
-           {QStringLiteral("XPButton6")},
-           {QStringLiteral("XPText18"), QStringLiteral("XPText17")},
-           {QStringLiteral("Text9")},
-           QStringLiteral("XPButton11")}}},
-        // Carpeta: a cédula, a mandamiento, an oficio, each by its number.
+         {{.boxes = names({"Picture2", "DovranFrame3"}),
+           .savedBy = names({"XPButton4"}),
+           .identity = names({"XPText1", "XPText2", "XPText20"}),
+           .next = QStringLiteral("XPButton3"),
+           .changedBy = names({"DataGrid2"}),
+           .row = {QStringLiteral("cliente")}},
+          {.boxes = names({"xpBarElement2"}),
+           .savedBy = names({"XPButton6"}),
+           .searches = names({"XPText18", "XPText17"}),
+           .identity = names({"Text9"}),
+           .next = QStringLiteral("XPButton11"),
+           .changedBy = names({"DataGrid1"}),
+           .row = {QStringLiteral("expediente")}}}},
+        // Carpeta: a cédula, a mandamiento, an oficio, each by its number. A pick in any list, the
+        // case files ("Ver expedientes") and "Ver todo" take the panel out of sight or put another
+        // notice under it.
         {QStringLiteral("Form5"),
-         {{{QStringLiteral("xpFrame6")},
-           {QStringLiteral("XPButton13")},
-           {},
-           {QStringLiteral("XPText1")},
-           QStringLiteral("XPButton17")},
-          {{QStringLiteral("xpFrame4")},
-           {QStringLiteral("XPButton14")},
-           {},
-           {QStringLiteral("XPText4")},
-           QStringLiteral("XPButton18")},
-          {{QStringLiteral("xpFrame5")},
-           {QStringLiteral("XPButton15")},
-           {},
-           {QStringLiteral("XPText7")},
-           QStringLiteral("XPButton16")}}},
+         {{.boxes = names({"xpFrame6"}),
+           .savedBy = names({"XPButton13"}),
+           .identity = names({"XPText1"}),
+           .next = QStringLiteral("XPButton17"),
+           .changedBy = names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"}),
+           .row = {QStringLiteral("cédula"), true}},
+          {.boxes = names({"xpFrame4"}),
+           .savedBy = names({"XPButton14"}),
+           .identity = names({"XPText4"}),
+           .next = QStringLiteral("XPButton18"),
+           .changedBy = names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"}),
+           .row = {QStringLiteral("mandamiento")}},
+          {.boxes = names({"xpFrame5"}),
+           .savedBy = names({"XPButton15"}),
+           .identity = names({"XPText7"}),
+           .next = QStringLiteral("XPButton16"),
+           .changedBy = names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"}),
+           .row = {QStringLiteral("oficio")}}}},
         // The ledgers of clients and of debtors: a new debt (its detail, amount and date; the late
         // interest calculator beside them keeps nothing). Each save adds a debt.
         {QStringLiteral("Form3"),
-         {{{QStringLiteral("XPText2"), QStringLiteral("XPText3"), QStringLiteral("DTPicker1")},
-           {QStringLiteral("XPButton1")}}}},
+         {{.boxes = names({"XPText2", "XPText3", "DTPicker1"}), .savedBy = names({"XPButton1"})}}},
         {QStringLiteral("Form11"),
-         {{{QStringLiteral("XPText2"), QStringLiteral("XPText3"), QStringLiteral("DTPicker1")},
-           {QStringLiteral("XPButton1")}}}},
+         {{.boxes = names({"XPText2", "XPText3", "DTPicker1"}), .savedBy = names({"XPButton1"})}}},
         // Compras: a purchase; each save adds one.
-        {QStringLiteral("Form4"), {{{QStringLiteral("xpFrame1")}, {QStringLiteral("XPButton1")}}}},
-        // Pagos parciales of clients and of debtors: a payment; each save adds one.
-        {QStringLiteral("Form9"), {{{QStringLiteral("xpFrame2")}, {QStringLiteral("XPButton12")}}}},
-        {QStringLiteral("Form12"), {{{QStringLiteral("xpFrame2")}, {QStringLiteral("XPButton12")}}}},
+        {QStringLiteral("Form4"), {{.boxes = names({"xpFrame1"}), .savedBy = names({"XPButton1"})}}},
+        // Pagos parciales of clients and of debtors: a payment of the debt picked (beside it the
+        // debt's amount, what is still owed, and the border drawn under the detail); each save adds
+        // one, and the next is keyed from its amount.
+        {QStringLiteral("Form9"),
+         {{.boxes = names({"xpFrame2"}),
+           .savedBy = names({"XPButton12"}),
+           .searches = names({"XPText3", "XPText1", "XPText41"}),
+           .next = QStringLiteral("XPText2"),
+           .changedBy = names({"DataGrid1"}),
+           .row = {QStringLiteral("deuda"), true}}}},
+        {QStringLiteral("Form12"),
+         {{.boxes = names({"xpFrame2"}),
+           .savedBy = names({"XPButton12"}),
+           .searches = names({"XPText3", "XPText1", "XPText41"}),
+           .next = QStringLiteral("XPText2"),
+           .changedBy = names({"DataGrid1"}),
+           .row = {QStringLiteral("deuda"), true}}}},
         // Deudores: the debtor's card with its notes; its name and document.
         {QStringLiteral("Form10"),
-         {{{QStringLiteral("Picture2"), QStringLiteral("xpFrame4")},
-           {QStringLiteral("XPButton4")},
-           {},
-           {QStringLiteral("XPText1"), QStringLiteral("XPText2"), QStringLiteral("XPText20")},
-           QStringLiteral("XPButton3")}}},
+         {{.boxes = names({"Picture2", "xpFrame4"}),
+           .savedBy = names({"XPButton4"}),
+           .identity = names({"XPText1", "XPText2", "XPText20"}),
+           .next = QStringLiteral("XPButton3"),
+           .changedBy = names({"DataGrid2"}),
+           .row = {QStringLiteral("deudor")}}}},
         // Panel de Control: the firm's data (its name and CUIT), a court, a department, a user (the
         // name of a user to add; a user picked keeps the name stored).
         {QStringLiteral("Form6"),
-         {{{QStringLiteral("xpBarElement1")},
-           {QStringLiteral("XPButton5")},
-           {},
-           {QStringLiteral("txtNombGinmasio"), QStringLiteral("txtCUITcuil")}},
-          {{QStringLiteral("Text9")},
-           {QStringLiteral("XPButton3")},
-           {},
-           {QStringLiteral("Text9")},
-           QStringLiteral("XPButton6")},
-          {{QStringLiteral("Text2")},
-           {QStringLiteral("XPButton9")},
-           {},
-           {QStringLiteral("Text2")},
-           QStringLiteral("XPButton10")},
-          {{QStringLiteral("xpFrame11"), QStringLiteral("xpFrame12")},
-           {QStringLiteral("XPButton34"), QStringLiteral("XPButton32")},
-           {},
-           {QStringLiteral("XPText25")},
-           QStringLiteral("XPButton35")}}},
+         {{.boxes = names({"xpBarElement1"}),
+           .savedBy = names({"XPButton5"}),
+           .identity = names({"txtNombGinmasio", "txtCUITcuil"})},
+          {.boxes = names({"Text9"}),
+           .savedBy = names({"XPButton3"}),
+           .identity = names({"Text9"}),
+           .next = QStringLiteral("XPButton6"),
+           .changedBy = names({"DataGrid1"}),
+           .row = {QStringLiteral("juzgado")}},
+          {.boxes = names({"Text2"}),
+           .savedBy = names({"XPButton9"}),
+           .identity = names({"Text2"}),
+           .next = QStringLiteral("XPButton10"),
+           .changedBy = names({"DataGrid2"}),
+           .row = {QStringLiteral("departamento")}},
+          {.boxes = names({"xpFrame11", "xpFrame12"}),
+           .savedBy = names({"XPButton34", "XPButton32"}),
+           .identity = names({"XPText25"}),
+           .next = QStringLiteral("XPButton35"),
+           .changedBy = names({"DataGrid5"}),
+           .row = {QStringLiteral("usuario")}}}},
         // Agenda: the task on the note pad, its day, hour and kind; a task updated is named by its
         // day, hour and text.
         {QStringLiteral("Form99"),
-         {{{QStringLiteral("Text1"), QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2"),
-            QStringLiteral("Combo2"), QStringLiteral("Check1")},
-           {QStringLiteral("ButtonColocar")},
-           {},
-           {QStringLiteral("Text1"), QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2")}}}},
+         {{.boxes = names({"Text1", "DTPicker1", "DTPicker2", "Combo2", "Check1"}),
+           .savedBy = names({"ButtonColocar"}),
+           .identity = names({"Text1", "DTPicker1", "DTPicker2"}),
+           .row = {QStringLiteral("tarea"), true}}}},
     };
     return table;
 }
@@ -123,9 +155,18 @@ bool holdsValue(const QWidget* w) {
     return button && button->isCheckable();
 }
 
-// The caption the window shows for a box: the label just before it on its line, else the one
-// just above it.
+// The caption the window shows for a box: a check box's own, else the label just before it on its
+// line, else the one just above it.
 QString captionOf(const QWidget* box) {
+    QString own;
+    if (const auto* check = qobject_cast<const widgets::XpCheckBox*>(box))
+        own = check->caption();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(box))
+        own = button->text();
+    own = own.simplified().remove(QLatin1Char('&'));
+    while (own.endsWith(QLatin1Char(':')))
+        own.chop(1);
+    if (!own.trimmed().isEmpty()) return own.trimmed();
     const QWidget* parent = box->parentWidget();
     if (!parent) return {};
     const QRect at = box->geometry();
@@ -159,6 +200,36 @@ bool fillable(const QWidget* w, const QWidget* window) {
     if (qobject_cast<const widgets::XpTextBox*>(w))
         if (const auto* line = w->findChild<QLineEdit*>()) return !line->isReadOnly();
     return true;
+}
+
+// Puts back in a box what it showed (as shownValue() reads it).
+void showAgain(QWidget* box, const QString& value) {
+    if (auto* date = qobject_cast<widgets::DatePicker*>(box)) {
+        if (value.trimmed().isEmpty())
+            date->clear();
+        else if (const std::optional<QDate> day = host::parseDate(value))
+            date->setValue(*day);
+    } else if (auto* time = qobject_cast<widgets::TimePicker*>(box)) {
+        if (const std::optional<QTime> hour = widgets::TimePicker::readTyped(value)) time->setTime(*hour);
+    } else if (auto* themed = qobject_cast<qkxp::XPText*>(box)) {
+        themed->setText(value);
+    } else if (auto* plain = qobject_cast<widgets::XpTextBox*>(box)) {
+        plain->setText(value);
+    } else if (auto* check = qobject_cast<widgets::XpCheckBox*>(box)) {
+        check->setValue(value.toInt());
+    } else if (auto* list = qobject_cast<widgets::DataCombo*>(box)) {
+        list->setText(value);
+    } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->setText(value);
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) {
+        lines->setPlainText(value);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(box)) {
+        rich->setPlainText(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(box)) {
+        combo->setCurrentText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(box)) {
+        button->setChecked(!value.isEmpty());
+    }
 }
 
 // Two values of a box read as the same entry: blanks around and inside a line do not count.
@@ -413,7 +484,13 @@ QList<BoxChange> TypingWatch::entry(int panel) const {
         for (const QWidget* up = w->parentWidget(); up && up != window_; up = up->parentWidget())
             inner = inner || holdsValue(up);
         if (inner) continue;
-        const QString now = shownValue(w);
+        // A check box reads as the user reads it: ticked or not.
+        const bool ticks = qobject_cast<const widgets::XpCheckBox*>(w) ||
+                           (qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QComboBox*>(w));
+        const QString value = shownValue(w);
+        const QString now = !ticks                                           ? value
+                            : value.isEmpty() || value == QLatin1String("0") ? QStringLiteral("no")
+                                                                             : QStringLiteral("sí");
         found.emplace_back(w->mapTo(window_, QPoint(0, 0)), BoxChange{captionOf(w), now, now});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -434,14 +511,22 @@ bool TypingWatch::showsLastStore(int panel) const {
     return now == it->pressed || now == it->left;
 }
 
-void TypingWatch::drop(int panel) {
+void TypingWatch::drop(int panel, bool putBack) {
     keepUserValue();
+    std::vector<std::pair<QPointer<QWidget>, QString>> shownBefore;
     for (auto it = touched_.begin(); it != touched_.end();) {
-        if (!it->widget || panel < 0 || inPanel(it->widget, panel))
+        if (!it->widget || panel < 0 || inPanel(it->widget, panel)) {
+            // Only what the user left there: a box the window filled since shows its own row.
+            if (putBack && it->widget && shownValue(it->widget) == it->userValue &&
+                it->userValue != it->recordValue)
+                shownBefore.emplace_back(it->widget, it->recordValue);
             it = touched_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
+    for (const auto& [box, value] : shownBefore)
+        if (box) showAgain(box, value);
 }
 
 } // namespace app

@@ -26,16 +26,25 @@ namespace app {
 struct RecordPanel {
     QStringList boxes;
     QStringList savedBy;
-    // Boxes within the panel that the user types into only to search (the related clients' surname
-    // and name of a case): what they hold is no data of the record, and never unsaved typing.
+    // Boxes within the panel that hold no data of the record, and never unsaved typing: those the
+    // user types into only to search (the related clients' surname and name of a case), and those
+    // the window fills to show what the record is about (a debt's amount and what is still owed).
     QStringList searches = {};
     // The boxes that hold the number or the name of the stored row the panel shows: a save that
     // would give that row another is asked about first (DesignedWindow::mayChangeStoredRow). None
     // for a panel whose save only ever adds rows.
     QStringList identity = {};
     // Where the next entry starts once a save has stored the panel: its "Nuevo" button, where the
-    // panel goes on showing the row stored; none, the panel's first box in reading order.
+    // panel goes on showing the row stored; none, the panel's first box in reading order. A press
+    // of it while the panel holds typing asks first (DesignedWindow::mayDropTyping).
     QString next = {};
+    // The lists whose pick puts another row under the panel's boxes, and the buttons that take the
+    // panel out of sight or put another row under it ("Ver expedientes"): a pick or press there,
+    // whichever way it comes (a click, the arrows, Space, Enter), asks first about the panel's
+    // typing; "Cancelar" leaves the list, the panel and its typing as they were.
+    QStringList changedBy = {};
+    // The row under the panel's boxes, as the questions name it ("Si cambia de deuda").
+    RowNoun row = {};
 };
 
 // The record panels of the window of that design name ("Form2"); none for a window that keeps no
@@ -61,8 +70,9 @@ public:
     // The line of the exit's question for this window ("Clientes: Telefono, Celular"), or nothing.
     [[nodiscard]] QString pendingLine(int panel = -1);
     // The user chose to leave the typing of one panel (or of the whole window, -1) as it closes:
-    // it is no longer pending.
-    void drop(int panel = -1);
+    // it is no longer pending. `putBack`: each box the user typed into shows again what the window
+    // last put there, so that nothing typed for one row stays in sight under another.
+    void drop(int panel = -1, bool putBack = false);
     // The user chose to end the program without the typing (true), or the exit stopped after all
     // (false): until then, or until the user types again, nothing is pending.
     void setLetGo(bool letGo) { letGo_ = letGo; }

@@ -27,6 +27,9 @@ namespace app::purchases {
 namespace {
 
 const QString kTodaySql = QStringLiteral("select * from gastos where fecha = ? order by compran");
+// A row deleted is gone: "No" is ready.
+const host::Question kDeletePurchase{
+    "Compras: eliminar una compra", host::Question::YesNo, host::vbNo, {{host::vbYes, host::Loses::Stored}}};
 
 QString design() {
     static const bool registered = (initPurchaseDesigns(), true);
@@ -195,9 +198,8 @@ void PurchasesWindow::deletePurchase() {
     }
     const PickedPurchase picked = *picked_;
     const QString name = pickedName();
-    if (host::MessageBoxes::show(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(name),
-                                 host::vbYesNo | host::vbDefaultButton2,
-                                 QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
+    if (kDeletePurchase.ask(QStringLiteral("Esta por eliminar %1 ¿Continua?").arg(name),
+                            QStringLiteral("Eliminacion de Registro"), this) != host::vbYes)
         return;
     // The purchase picked, by its number, as the file holds it now.
     data::Recordset& rs = purchases();

@@ -135,6 +135,14 @@ StartResult failure(int code, const QString& message, const QString& folder = {}
 } // namespace
 
 namespace {
+// "Sí" takes the firm from the workstation that holds it: were that one still working, two would
+// write to the firm at once. "No" is ready.
+const host::Question kTakeTheFirm{"Tomar el estudio que otra estación tiene",
+                                  host::Question::YesNo,
+                                  host::vbNo,
+                                  {{host::vbYes, host::Loses::Stored}},
+                                  host::vbExclamation};
+
 // The process's hold of a firm on a share: let go of as the process ends.
 data::WorkstationClaim& workstation() {
     static data::WorkstationClaim claim;
@@ -154,8 +162,7 @@ std::optional<StartResult> takeTheFirm(const QString& dataFolder, bool ask) {
         told = true;
         const QString question = workstation().message() + QStringLiteral("\n\n") +
                                  data::WorkstationClaim::letGoQuestion(workstation().holder());
-        if (host::MessageBoxes::show(question, host::vbYesNo | host::vbExclamation | host::vbDefaultButton2,
-                                     QStringLiteral("Torvane")) == host::vbYes)
+        if (kTakeTheFirm.ask(question, QStringLiteral("Torvane")) == host::vbYes)
             outcome = workstation().letGoAndTake(dataFolder, fileSystem);
     }
     if (outcome == data::WorkstationClaim::Outcome::Taken) return std::nullopt;

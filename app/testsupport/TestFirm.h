@@ -8,6 +8,7 @@
 #include "host/OutsideFiles.h"
 #include "host/Services.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,7 +17,12 @@ namespace app::testing {
 
 class TestFirm {
 public:
-    TestFirm() {
+    // `copyOf`: the firm starts as a copy of that database (one a test prepared once, for many runs).
+    explicit TestFirm(const QString& copyOf = QString()) {
+        if (!copyOf.isEmpty()) {
+            EXPECT_TRUE(QFile::copy(copyOf, dir.filePath(QStringLiteral("quarnel.db"))))
+                << qPrintable(copyOf);
+        }
         env = std::make_unique<data::DataEnvironment>();
         // As the program's start does: no reader opens the firm's database files.
         host::OutsideFiles::protectDatabase(dir.filePath(QStringLiteral("quarnel.db")));
@@ -48,6 +54,10 @@ public:
         EXPECT_TRUE(r.ok()) << qPrintable(r.message());
         return v;
     }
+    // Writes what the log holds into the database's own file, so that the file alone is the firm
+    // (to be copied for another run).
+    void settle() { exec(QStringLiteral("pragma wal_checkpoint(truncate)")); }
+    [[nodiscard]] QString databasePath() const { return dir.filePath(QStringLiteral("quarnel.db")); }
     void addUser(const QString& name, const QVariant& storedPassword) {
         exec(QStringLiteral("insert into usuario (nombre, pasword) values (?, ?)"), {name, storedPassword});
     }

@@ -988,14 +988,12 @@ TEST(StoredWritings, NewStoreReopenAndChange) {
                               {QStringLiteral("7"), QStringLiteral("12")})
             .ok());
     Editor e;
-    // "Guardar" without "Nuevo Escrito" on an empty list: the question, then the message.
+    // "Guardar" without "Nuevo Escrito" on an empty list: the message at once, nothing to ask about.
     e.frame->ribbonCommand(QStringLiteral("1"));
     host::MessageBoxes::scriptAnswers({host::vbYes});
     e.click("XPButton1");
-    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar el escrito ¿Continua?"));
-    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("¿Modificar?"));
-    EXPECT_EQ(shownmessages::at(1).text,
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    EXPECT_EQ(shownmessages::at(0).text,
               QStringLiteral("No hay registro para modificar haga clic en nuevo escrito"));
 
     e.doc()->WpTextControl1()->setText(kSpanish);
@@ -1294,6 +1292,7 @@ TEST(Templates, NewChangeAndLoad) {
     // The browser: the stored document comes back with every character.
     e.frame->ribbonCommand(QStringLiteral("2"));
     e.doc()->WpTextControl1()->setText(QStringLiteral("otro"));
+    host::MessageBoxes::scriptAnswers({host::vbYes}); // the text typed is let go
     e.find<widgets::DataGrid>("DataGrid3")->clickRow(0);
     EXPECT_EQ(e.doc()->WpTextControl1()->text(), kSpanish);
     EXPECT_FALSE(e.shown("xpFrame1"));

@@ -1250,9 +1250,9 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     e.press("XPButton4"); // "Guardar Plantilla"
-    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
-    EXPECT_EQ(shownmessages::at(0).text, QStringLiteral("Esta por modificar el escrito ¿Continua?"));
-    EXPECT_EQ(shownmessages::at(1).text,
+    // Told at once: there is nothing to ask about modifying.
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_EQ(shownmessages::at(0).text,
               QStringLiteral("No hay plantilla para modificar: seleccione una en la lista o haga clic en "
                              "Nuevo Plantilla"));
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
@@ -1262,16 +1262,31 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
 
 // ---- stored documents taken into a window ---------------------------------------------------------------
 
-// A template or a stored writing taken into a window that showed a file makes the window that
-// document: unchanged, so that closing it asks nothing; under the writing's title, or as a new
-// document for a template; and a Save asks for a name instead of writing over the file the window
-// showed before.
-TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItShowed) {
+// A template "Notificación" that reads "Modelo de cédula", and a stored writing of client 7's case 1
+// that reads "Cédula a Gómez".
+namespace {
+void seedTemplateAndWriting(TestFirm& firm) {
     auto rtfOf = [](const QString& text) {
         wordproc::WpTextControl control;
         control.setText(text);
         return editor::widenRtf(control.saveToBytes(wordproc::WpFormatRtf));
     };
+    firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, "
+                             "fechamodificacion) values ('Notificación', 'Cedula', ?, '2024-01-02', "
+                             "'2024-01-02')"),
+              {rtfOf(QStringLiteral("Modelo de cédula"))});
+    firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
+                             "values ('Cedula', '7', '1', '2026-03-02', ?, 'Peña c/ Gómez')"),
+              {rtfOf(QStringLiteral("Cédula a Gómez"))});
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+}
+} // namespace
+
+// A template or a stored writing taken into a window that showed a file makes the window that
+// document: unchanged, so that closing it asks nothing; under the writing's title, or as a new
+// document for a template; and a Save asks for a name instead of writing over the file the window
+// showed before.
+TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItShowed) {
     auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -1287,14 +1302,7 @@ TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItSho
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grid);
         TestFirm firm;
-        firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, "
-                                 "fechamodificacion) values ('Notificación', 'Cedula', ?, '2024-01-02', "
-                                 "'2024-01-02')"),
-                  {rtfOf(QStringLiteral("Modelo de cédula"))});
-        firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
-                                 "values ('Cedula', '7', '1', '2026-03-02', ?, 'Peña c/ Gómez')"),
-                  {rtfOf(QStringLiteral("Cédula a Gómez"))});
-        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+        ASSERT_NO_FATAL_FAILURE(seedTemplateAndWriting(firm));
         app::context().ContextoCliente = 1; // the editor works for a client's case
         Editor e;
         e.type(QStringLiteral("Borrador propio"));
@@ -1319,6 +1327,49 @@ TEST(EditorUser, AStoredDocumentTakenIntoAWindowIsUnchangedAndLeavesTheFileItSho
         QApplication::processEvents();
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
         EXPECT_TRUE(e.frame->documents().isEmpty());
+    }
+}
+
+// A template or a writing taken into a window over text the user typed and did not save is asked
+// about, "No" ready: Enter keeps the typing. "Sí" puts the stored text in its place, and Undo
+// (Ctrl+Z) brings the typing back, unsaved, in the window as it was.
+TEST(EditorUser, AStoredTextOverUnsavedTypingAsksWithNoReadyAndUndoBringsTheTypingBack) {
+    struct Case {
+        const char* ribbon; // the command that shows the list
+        const char* grid;
+        const char* shows;
+    };
+    const Case cases[] = {{"3", "DataGrid3", "Modelo de cédula"}, {"8", "DataGrid1", "Cédula a Gómez"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        TestFirm firm;
+        ASSERT_NO_FATAL_FAILURE(seedTemplateAndWriting(firm));
+        app::context().ContextoCliente = 1;
+        Editor e;
+        e.type(QStringLiteral("Borrador propio"));
+        const QString title = e.doc()->windowTitle();
+        e.ribbon(c.ribbon);
+        auto* grid = e.in<widgets::DataGrid>(c.grid);
+        ASSERT_TRUE(grid->isVisible());
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({}); // Enter: the ready button
+        app::testing::clickRow(grid, 0);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("a cambiado y no fue guardado")));
+        EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2)
+            << "\"Sí\" is ready";
+        EXPECT_EQ(e.text()->text(), QStringLiteral("Borrador propio"));
+
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        if (!grid->isVisible()) e.ribbon(c.ribbon);
+        app::testing::clickRow(grid, 0);
+        ASSERT_TRUE(e.text()->text().contains(QString::fromUtf8(c.shows))) << qPrintable(e.text()->text());
+        e.focusText();
+        e.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(e.text()->text(), QStringLiteral("Borrador propio"));
+        EXPECT_EQ(e.doc()->windowTitle(), title);
+        EXPECT_TRUE(e.doc()->DirtyFlag) << "the typing back is no stored text";
+        e.doc()->DirtyFlag = false;
     }
 }
 

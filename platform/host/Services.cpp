@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -188,10 +189,80 @@ bool underTest() {
     return qEnvironmentVariableIsSet("TORVANE_TESTING");
 }
 
+namespace {
+
+// The question being asked through Question::ask(), named in what shown() records.
+const Question*& asking() {
+    static const Question* current = nullptr;
+    return current;
+}
+
+QList<const Question*>& declaredQuestions() {
+    static QList<const Question*> list;
+    return list;
+}
+
+} // namespace
+
+Question::Question(const char* name, Buttons buttons, MsgResult ready, std::initializer_list<Loss> losses,
+                   int icon)
+    : name_(QString::fromUtf8(name)), buttons_(buttons), ready_(ready), losses_(losses), icon_(icon) {
+    declaredQuestions().append(this);
+}
+
+Question::~Question() {
+    declaredQuestions().removeAll(this);
+}
+
+QList<MsgResult> Question::answers() const {
+    switch (buttons_) {
+    case OKCancel:
+        return {vbOK, vbCancel};
+    case YesNoCancel:
+        return {vbYes, vbNo, vbCancel};
+    case YesNo:
+        break;
+    }
+    return {vbYes, vbNo};
+}
+
+Loses Question::loses(MsgResult answer) const {
+    for (const Loss& l : losses_)
+        if (l.answer == answer) return l.loses;
+    return Loses::Nothing;
+}
+
+int Question::style() const {
+    const qsizetype at = std::max<qsizetype>(0, answers().indexOf(ready_));
+    return int(buttons_) | icon_ | int(at << 8);
+}
+
+MsgResult Question::ask(const QString& text, const QString& title, QWidget* parent) const {
+    const Question* before = std::exchange(asking(), this);
+    const MsgResult answer = MessageBoxes::show(text, style(), title, parent);
+    asking() = before;
+    return answer;
+}
+
+QList<const Question*> Question::all() {
+    return declaredQuestions();
+}
+
+namespace {
+
+// "Aceptar" ends the program without the typing no save stored.
+const Question kLeaveTyping{"Salir sin guardar los datos escritos",
+                            Question::OKCancel,
+                            vbCancel,
+                            {{vbOK, Loses::Typing}},
+                            vbExclamation};
+
+} // namespace
+
 MsgResult MessageBoxes::show(const QString& text, int style, const QString& title, QWidget* parent) {
     MessageState& st = messages();
     const QString shownTitle = title.isEmpty() ? defaultTitle() : title;
-    st.shown.append({text, shownTitle, style});
+    st.shown.append({text, shownTitle, style, asking() ? asking()->name() : QString()});
     ++st.boxes;
     if (st.scripted) {
         if (auto meanwhile = std::exchange(st.meanwhile, {})) meanwhile();
@@ -328,6 +399,14 @@ QString refusedPick(const QString& path) {
     return path.isEmpty() ? QString() : OutsideFiles::refusal(path);
 }
 
+// A pick the user took back (a file kept that a save would write over): no message, the dialog
+// comes back.
+const QString kKept = QStringLiteral("-");
+
+// "Sí" writes over a file that is there.
+const Question kReplaceFile{
+    "Reemplazar un archivo", Question::YesNo, vbNo, {{vbYes, Loses::Stored}}, vbExclamation};
+
 // A name no save may write at: the firm's database files and the names its engine uses, existing or
 // not. The name may still take an extension: the write itself checks again where the file lands in
 // the end, the data folder's own files included.
@@ -342,7 +421,7 @@ QString scriptedFile(const std::function<QString(const QString&)>& refused, QWid
         const QString path = fileAnswers().takeFirst();
         const QString why = refused(path);
         if (why.isEmpty()) return path;
-        MessageBoxes::show(why, vbExclamation, QString(), parent);
+        if (why != kKept) MessageBoxes::show(why, vbExclamation, QString(), parent);
     }
     return {};
 }
@@ -360,7 +439,7 @@ QString pickFrom(QFileDialog& dialog, const std::function<QString(const QString&
         const QString path = dialog.selectedFiles().value(0);
         const QString why = refused(path);
         if (why.isEmpty()) return path;
-        MessageBoxes::show(why, vbExclamation, QString(), &dialog);
+        if (why != kKept) MessageBoxes::show(why, vbExclamation, QString(), &dialog);
     }
     return {};
 }
@@ -401,19 +480,35 @@ void keepTypedName(QFileDialog& dialog) {
 
 QString FileDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter,
                               QWidget* parent, QString* selectedFilter) {
+    // The firm's files are refused first; only a name that may be written is asked about when a
+    // file of that name is there (Qt's own question would come before the refusal, inviting a
+    // "Sí" that is then refused).
+    const auto refusedOrKept = [parent](const QString& path) -> QString {
+        if (QString why = refusedTarget(path); !why.isEmpty()) return why;
+        if (QFileInfo::exists(path) && !mayReplace(path, parent)) return kKept;
+        return {};
+    };
+    // A scripted answer is a name picked and confirmed.
     if (messages().scripted) return scriptedFile(refusedTarget, parent);
     // Qt's own dialog on every desktop, so that a name is kept the same way everywhere.
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setObjectName(QStringLiteral("saveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     ownDialog(dialog);
     if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
     keepTypedName(dialog);
-    const QString path = pickFrom(dialog, refusedTarget);
+    const QString path = pickFrom(dialog, refusedOrKept);
     if (path.isEmpty()) return {};
     if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
     return path;
+}
+
+bool FileDialogs::mayReplace(const QString& path, QWidget* parent) {
+    return kReplaceFile.ask(
+               QStringLiteral("%1 ya existe.\r\n¿Desea reemplazarlo?").arg(QFileInfo(path).fileName()),
+               QString(), parent) == vbYes;
 }
 
 void FileDialogs::scriptAnswers(const QStringList& answers) {
@@ -590,9 +685,8 @@ bool mayLeaveTyping(ExitState& st, std::vector<UnsavedTyping>& letGone) {
             pending.push_back(t);
         }
     if (lines.isEmpty()) return true;
-    const MsgResult answer = MessageBoxes::show(AppExit::unsavedTypingQuestion(lines),
-                                                vbOKCancel | vbExclamation | vbDefaultButton2,
-                                                AppExit::unsavedTypingTitle(), QApplication::activeWindow());
+    const MsgResult answer = kLeaveTyping.ask(AppExit::unsavedTypingQuestion(lines),
+                                              AppExit::unsavedTypingTitle(), QApplication::activeWindow());
     if (answer != vbOK) return false;
     for (const UnsavedTyping& t : pending)
         if (t.owner) t.letGo(true);

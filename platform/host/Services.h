@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QObject;
@@ -43,6 +44,7 @@ struct ShownMessage {
     QString text;
     QString title;
     int style = 0;
+    QString question; // the name of the declared question it was (Question), or nothing
 };
 
 class TORVANE_HOST_EXPORT MessageBoxes {
@@ -81,6 +83,53 @@ public:
     [[nodiscard]] static QString defaultTitle() { return QStringLiteral("Torvane"); }
 };
 
+// What an answer to a question throws away or writes over.
+enum class Loses {
+    Nothing, // the user's work stays as it is (what the answer stores, it stores on purpose)
+    Typing,  // what the user typed and no save stored, or a document's unsaved text
+    Stored,  // what is stored: a row deleted or written over, a second row of the same, a file
+};
+
+// Every question the program asks, declared once where it is asked (at namespace scope, so that
+// all() lists it however the program runs): its buttons and icon, the answer that stands ready
+// (Enter and a closed box take it), and what each answer throws away or writes over. The ready
+// answer is one that loses nothing: a question whose "Sí" drops typing or writes over stored data
+// has "No" or "Cancelar" ready. The message boxes with more than one button are these, and none
+// other.
+class TORVANE_HOST_EXPORT Question {
+public:
+    enum Buttons { OKCancel = vbOKCancel, YesNoCancel = vbYesNoCancel, YesNo = vbYesNo };
+    struct Loss {
+        MsgResult answer;
+        Loses loses;
+    };
+    Question(const char* name, Buttons buttons, MsgResult ready, std::initializer_list<Loss> losses,
+             int icon = 0);
+    ~Question();
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+
+    // Shows the question as MessageBoxes::show() shows a box; the answer, or the ready one.
+    MsgResult ask(const QString& text, const QString& title = {}, QWidget* parent = nullptr) const;
+    [[nodiscard]] const QString& name() const { return name_; }
+    [[nodiscard]] Buttons buttons() const { return buttons_; }
+    [[nodiscard]] MsgResult ready() const { return ready_; }
+    // The answers the buttons give, in their order on the box.
+    [[nodiscard]] QList<MsgResult> answers() const;
+    [[nodiscard]] Loses loses(MsgResult answer) const;
+    // The message box style it is shown with: buttons, icon and ready button.
+    [[nodiscard]] int style() const;
+    // Every question declared in the program.
+    [[nodiscard]] static QList<const Question*> all();
+
+private:
+    QString name_;
+    Buttons buttons_;
+    MsgResult ready_;
+    QList<Loss> losses_;
+    int icon_;
+};
+
 // A one-line input box; nullopt when the user cancels.
 class TORVANE_HOST_EXPORT InputBoxes {
 public:
@@ -99,8 +148,12 @@ public:
     static QString openFile(const QString& caption, const QString& dir, const QString& filter,
                             QWidget* parent = nullptr);
     // `selectedFilter`, when given, receives the file type the user left chosen in the dialog.
+    // A name no writer may have (the firm's files) is refused before anything else is asked; a
+    // file already there is asked about (mayReplace()) only then.
     static QString saveFile(const QString& caption, const QString& dir, const QString& filter,
                             QWidget* parent = nullptr, QString* selectedFilter = nullptr);
+    // "… ya existe. ¿Desea reemplazarlo?", "No" ready; true on "Sí".
+    [[nodiscard]] static bool mayReplace(const QString& path, QWidget* parent = nullptr);
     // Tests: answers are taken from this queue instead of showing a dialog (an empty queue answers
     // as cancelled); scripting is then on for every dialog and box, whatever the environment. An
     // answer the dialog would refuse is told as it would be, and the next answer is taken.

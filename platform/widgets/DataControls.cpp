@@ -1,5 +1,6 @@
 #include "DataControls.h"
 
+#include "host/ActionGate.h"
 #include "host/Locale.h"
 #include "host/OleColor.h"
 #include "host/OleFont.h"
@@ -183,6 +184,14 @@ void DataGrid::setColumnCaption(int column, const QString& caption) {
 }
 
 void DataGrid::clickRow(int row) {
+    if (!model_) return;
+    // The window may hold the pick back (typing of another row not stored): the highlight goes
+    // back to the row that stays picked.
+    const QPointer<DataGrid> self(this);
+    if (!host::mayAct(this)) {
+        if (self) followCurrentRow();
+        return;
+    }
     if (model_) model_->selectRow(row);
 }
 
@@ -258,7 +267,8 @@ void DataCombo::bind(data::Recordset* rowSource, const QString& listField) {
         if (QLineEdit* line = lineEdit(); line && keptCursor_ >= 0) {
             if (keptSelectionLength_ > 0 && keptSelectionStart_ >= 0) {
                 const bool caretAtStart = keptCursor_ == keptSelectionStart_;
-                line->setSelection(caretAtStart ? keptSelectionStart_ + keptSelectionLength_ : keptSelectionStart_,
+                line->setSelection(caretAtStart ? keptSelectionStart_ + keptSelectionLength_
+                                                : keptSelectionStart_,
                                    caretAtStart ? -keptSelectionLength_ : keptSelectionLength_);
             } else {
                 line->setCursorPosition(keptCursor_);
@@ -277,7 +287,8 @@ void DataCombo::setText(const QString& t) {
 }
 
 void DataCombo::offerWhatIsStored() {
-    if (data::Recordset* source = model_ ? model_->rowSource() : nullptr) (void)source->refreshIfFileChanged();
+    if (data::Recordset* source = model_ ? model_->rowSource() : nullptr)
+        (void)source->refreshIfFileChanged();
 }
 
 void DataCombo::showPopup() {

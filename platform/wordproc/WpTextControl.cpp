@@ -70,6 +70,26 @@ namespace wordproc {
 
 namespace {
 
+// A print or PDF without the pictures that cannot be drawn loses nothing of the document.
+const host::Question kWithoutDamagedPictures{"Imprimir o exportar sin las imágenes dañadas",
+                                             host::Question::OKCancel,
+                                             host::vbOK,
+                                             {},
+                                             host::vbExclamation};
+
+// A file far larger than the document read, or one the editor could not open again, stores what
+// the user asked for beside the document, which stays as it is: "Aceptar" is ready.
+const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
+                                host::Question::OKCancel,
+                                host::vbOK,
+                                {},
+                                host::vbExclamation};
+const host::Question kNotOpenedAgain{"Guardar un archivo que no podría abrirse de nuevo",
+                                     host::Question::OKCancel,
+                                     host::vbOK,
+                                     {},
+                                     host::vbExclamation};
+
 const char* const kNativeMime = "application/x-torvane-wp";
 // An open the importer is expected to take longer over than this shows its progress at once.
 constexpr qint64 kOpenShowsProgressMs = 500;
@@ -809,6 +829,7 @@ void WpTextControl::insertPlainText(QTextCursor& c, const QString& text) {
 }
 
 void WpTextControl::setText(const QString& text) {
+    if (!replacing_) replaced_.clear();
     if (band_.kind != 0) headerFooterActivate(16);
     QTextDocument* doc = parts_.body.get();
     loading_ = true;
@@ -1093,7 +1114,33 @@ bool WpTextControl::openOffThread(std::function<bool(WpDocumentParts&, QString&)
     return true;
 }
 
+bool WpTextControl::keepReplaced(const std::function<bool()>& replace) {
+    const WpPageSetup page = page_;
+    QByteArray shown = saveToBytes(WpFormatNative);
+    {
+        const QScopedValueRollback replacing(replacing_, true);
+        if (!replace()) return false;
+    }
+    replaced_ = std::move(shown);
+    replacedPage_ = page;
+    return true;
+}
+
+bool WpTextControl::replaceFromBytes(const QByteArray& bytes, int format) {
+    return keepReplaced([&] { return loadFromBytes(bytes, format); });
+}
+
+void WpTextControl::replaceText(const QString& text) {
+    (void)keepReplaced([&] {
+        setText(text);
+        document()->clearUndoRedoStacks();
+        return true;
+    });
+}
+
 void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
+    // Another document: what Undo would have brought back belongs to the one that goes.
+    if (!replacing_) replaced_.clear();
     notKept_ = parts.notKept;
     loadedBytes_ = bytes;
     if (band_.kind != 0) headerFooterActivate(16); // the header or footer shown goes with the document
@@ -1157,8 +1204,7 @@ bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool pri
                    : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
                                     "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
                   .arg(missing);
-    return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation, QString(), this) ==
-           host::vbOK;
+    return kWithoutDamagedPictures.ask(question, QString(), this) == host::vbOK;
 }
 
 namespace {
@@ -1231,6 +1277,7 @@ bool WpTextControl::saveGoesOn(const QString& path, int format, qint64 size, con
     const QString name = QFileInfo(path).fileName();
     const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
     QString question;
+    const host::Question* asked = &kNotOpenedAgain;
     if (format != WpFormatPdf && format != WpFormatCss) {
         // Said as the reader would say it at the open.
         QString why = refusal.isEmpty() ? reopenRefusal(format, size) : refusal;
@@ -1256,9 +1303,10 @@ bool WpTextControl::saveGoesOn(const QString& path, int format, qint64 size, con
             QStringLiteral("El archivo \"%1\" ocuparía %2 MB, %3 veces lo que ocupaba el documento leído "
                            "(%4 MB). ¿Guardarlo igual?")
                 .arg(name, megabytes(size), spanish.toString(size / read), megabytes(read));
+        asked = &kLargeFile;
     }
     if (question.isEmpty()) return true;
-    return host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) == host::vbOK;
+    return asked->ask(question, QString(), this) == host::vbOK;
 }
 
 bool WpTextControl::saveTo(QIODevice* out, int format, const QString& path, bool selectionOnly) {
@@ -1911,13 +1959,29 @@ bool WpTextControl::canPaste() const {
 }
 
 bool WpTextControl::canUndo() const {
-    return editingDocument()->isUndoAvailable();
+    return editingDocument()->isUndoAvailable() ||
+           (!replaced_.isEmpty() && editingDocument() == parts_.body.get());
 }
 bool WpTextControl::canRedo() const {
     return editingDocument()->isRedoAvailable();
 }
 
 void WpTextControl::undo() {
+    if (!editingDocument()->isUndoAvailable() && !replaced_.isEmpty() &&
+        editingDocument() == parts_.body.get()) {
+        // Past the new document's own steps: the document it took the place of comes back, at once
+        // (no window of its own), as the user's unsaved text.
+        const QByteArray shown = std::exchange(replaced_, {});
+        WpDocumentParts parts;
+        QString error;
+        if (!parse(shown, WpFormatNative, &parts, &error) ||
+            !loadParts(parts, shown.size(), false, WpFormatNative, nullptr))
+            return;
+        setPageSetup(replacedPage_);
+        emit replacedBack();
+        emit changed();
+        return;
+    }
     QTextCursor c = item_->textCursor();
     {
         const QScopedValueRollback undoing(undoing_, true);

@@ -75,6 +75,12 @@ public:
     // Loading replaces the document (or inserts at the selection when `insert` is set). On bad
     // input the load fails with a message (the `error` notification) and the document stays.
     bool loadFromBytes(const QByteArray& bytes, int format, bool insert = false);
+    // Puts the document of `bytes` in place of the one shown, as loadFromBytes() does, and keeps
+    // the one shown: Undo, once the new document has no step of its own left to undo, brings it
+    // back (as an edit of the user's, unsaved). Any other load forgets it.
+    bool replaceFromBytes(const QByteArray& bytes, int format);
+    // The same with a plain text put in place of the document (setText(), with no step to undo).
+    void replaceText(const QString& text);
     [[nodiscard]] QByteArray saveToBytes(int format, bool selectionOnly = false);
     // A Word document is read from its file in place (its bytes are never held beside its
     // pictures); other formats are read whole.
@@ -347,6 +353,8 @@ public:
 
 signals:
     void changed();
+    // Undo brought back the document a replaceFromBytes() or replaceText() took the place of.
+    void replacedBack();
     void positionChanged();
     void keyDown(int keyCode, int shift);
     void mouseUp(int button, int shift, int x, int y);
@@ -428,6 +436,13 @@ private:
     bool saveCancelled_ = false;
     QSet<QString> saveDamaged_; // of the last save
     bool openCancelled_ = false;
+    // The document a replaceFromBytes() took the place of, in the control's own format, and its
+    // page: what Undo brings back.
+    QByteArray replaced_;
+    WpPageSetup replacedPage_;
+    bool replacing_ = false;
+    // Keeps what replaced_ brings back while `replace` puts another document in its place.
+    bool keepReplaced(const std::function<bool()>& replace);
     qint64 loadedBytes_ = 0; // of the files the document was read from
     WpNotKept notKept_;      // of the last document read
     QHash<int, QVariant> settings_;

@@ -1,9 +1,11 @@
 #include "ImageList.h"
 #include "TestSupport.h"
 #include "XPButton.h"
+#include "host/ActionGate.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -280,6 +282,44 @@ TEST(ButtonInputTest, ClickOnlyWhenEnabledAndReleasedOverTheButton) {
     log.clear();
     QTest::keyClick(f.window.get(), Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(log.isEmpty());
+}
+
+// Every way a button is pressed (the mouse, Space, its access key) asks the program's gate before
+// it raises Click; held back, the button raises nothing and stands as it was.
+TEST(ButtonInputTest, EveryWayOfPressingAsksTheGateFirst) {
+    Fixture f;
+    XPButton* b = f.button;
+    b->setCaption(QStringLiteral("&Nuevo"));
+    f.window->activateWindow();
+    int clicks = 0;
+    QObject::connect(b, &XPButton::Click, [&] { ++clicks; });
+    QList<QWidget*> asked;
+    bool allow = false;
+    host::setActionGate([&](QWidget* control) {
+        asked << control;
+        return allow;
+    });
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"mouse", [&] { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10)); }},
+        {"Space",
+         [&] {
+             b->setFocus();
+             QTest::keyClick(b, Qt::Key_Space);
+         }},
+        {"access key", [&] { QTest::keyClick(f.window.get(), Qt::Key_N, Qt::AltModifier); }},
+    };
+    for (const auto& [name, press] : ways) {
+        SCOPED_TRACE(name);
+        for (const bool allowed : {false, true}) {
+            allow = allowed;
+            asked.clear();
+            clicks = 0;
+            press();
+            EXPECT_EQ(asked, QList<QWidget*>{b});
+            EXPECT_EQ(clicks, allowed ? 1 : 0);
+        }
+    }
+    host::setActionGate({});
 }
 
 TEST(ButtonInputTest, HoverEntersAndLeavesThroughThePollingTimer) {

@@ -484,6 +484,45 @@ TEST(ClientLedger, AmountsAreReadAsTheUserWritesThem) {
     EXPECT_DOUBLE_EQ(lastAmount().toDouble(), 1.5);
 }
 
+// "Pago de Cuota" pays the debt the user picked, never one that stands alone after a store: the
+// first debt of a client, just loaded, is listed unpicked, and paying then is refused beside the
+// list, nothing paid; picked, it is paid, and afterwards no debt stands picked again.
+TEST(ClientLedger, ADebtJustLoadedIsNotPaidUnpicked) {
+    for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        Firm firm;
+        const char* table = app::accounts::ledgerInfo(ledger).table;
+        app::context().ClienteActual = QStringLiteral("7");
+        app::context().DeudorActual = 7;
+        app::context().CuentaCorrDesdePrincipal = 0;
+        app::context().CCDeudorDesdePrincipal = 0;
+        LedgerWindow w(ledger);
+        showAndWait(w);
+        auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+        typeOver(w.detailBox(), QStringLiteral("Honorarios"));
+        typeOver(typingLine(w, "XPText3"), QStringLiteral("1500"));
+        press(w, "XPButton1"); // "Cargar Deuda"
+        ASSERT_EQ(firm.count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 1);
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+        EXPECT_EQ(highlightedRows(grid), 0) << "the debt just loaded looks picked";
+        host::MessageBoxes::clearShown();
+        press(w, "XPButton4"); // "Pago de Cuota"
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
+        EXPECT_TRUE(host::MessageBoxes::shownBeside(grid)) << "not told beside the list";
+        EXPECT_EQ(firm.count(
+                      QStringLiteral("select count(*) from %1 where Estado = 'P'").arg(QLatin1String(table))),
+                  0);
+        EXPECT_EQ(highlightedRows(grid), 0);
+
+        clickRow(grid, 0);
+        press(w, "XPButton4");
+        EXPECT_EQ(firm.count(
+                      QStringLiteral("select count(*) from %1 where Estado = 'P'").arg(QLatin1String(table))),
+                  1);
+        EXPECT_EQ(highlightedRows(grid), 0) << "a debt stands picked after the payment";
+    }
+}
+
 // The grid highlights a row only when it is the one that paying and deleting act on.
 TEST(ClientLedger, NoRowLooksPickedUntilTheUserPicksOne) {
     Firm firm;
@@ -1002,14 +1041,14 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
     grid->clickRow(0);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("1.000,00"));
-    // The payment's detail is the user's own: the debt's stays in the list.
-    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
+    // The payment's detail starts as the debt's own.
+    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 1"));
 
     grid->clickRow(1);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("300,00"));
     EXPECT_EQ(owed->text(), QStringLiteral("300,00"))
         << "the debtor's payment on receipt 2 is not this debt's";
-    EXPECT_EQ(w.detailBox()->toPlainText(), QString());
+    EXPECT_EQ(w.detailBox()->toPlainText(), QStringLiteral("Honorarios 2"));
 
     const struct {
         QString typed;
@@ -1020,9 +1059,11 @@ TEST(PartialPayments, BalanceRecordDeleteAndPrint) {
         {QStringLiteral("99.5"), QStringLiteral("100,00")},
         {QStringLiteral("50"), QStringLiteral("50,00")},
     };
-    w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
     find<widgets::DatePicker>(w, "DTPicker1")->setDate(QDate(2026, 3, 2));
     for (const auto& s : steps) {
+        // Each payment comes with the debt's detail and an empty amount: both are typed over.
+        EXPECT_EQ(paid->text(), QString()) << s.typed.toStdString();
+        w.detailBox()->setPlainText(QStringLiteral("Pago en efectivo"));
         paid->setText(s.typed);
         click(w, "XPButton12");
         EXPECT_EQ(owed->text(), s.owed) << s.typed.toStdString();
@@ -1102,7 +1143,10 @@ TEST(PartialPayments, PickTypeAndDeleteAsTheUserDoes) {
     EXPECT_EQ(TestFirm::shownTexts(),
               QStringList{QStringLiteral("Debe haber seleccionado un trabajo impago")});
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from pagosparcial")), 0);
+    // The amount was typed for no debt: the pick asks, and the debt comes with its boxes empty.
+    host::MessageBoxes::scriptAnswers({host::vbOK});
     clickRow(debts, 0);
+    EXPECT_EQ(find<qkxp::XPText>(w, "XPText2")->text(), QString());
     EXPECT_EQ(highlightedRows(debts), 1);
     EXPECT_EQ(find<qkxp::XPText>(w, "XPText3")->text(), QStringLiteral("1.000,00"));
     host::MessageBoxes::clearShown();

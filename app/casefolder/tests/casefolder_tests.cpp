@@ -13,6 +13,7 @@
 #include "editor/EditorWindow.h"
 #include "editor/tests/UserActions.h"
 #include "forms/Modules.h"
+#include "forms/TypingWatch.h"
 #include "host/tests/ShownMessages.h"
 #include "mainwindow/MainWindow.h"
 #include "uicontrols/ribbon/RibbonBar.h"
@@ -1025,6 +1026,84 @@ TEST(CaseFolder, PickingACaseLoadsItsNoticesAndTheSearchesGoOnWorking) {
     // The next keystroke searches.
     setText(*w, "XPText13", "O'");
     EXPECT_EQ(column(cases, "autoexpediente"), QStringList{"3"});
+}
+
+// A new cédula typed belongs to its case. "Ver expedientes" would hide it: asked first, in the
+// words of what the user did; "Cancelar", the ready button, keeps the panel in sight, and its
+// "Guardar" stores the cédula under its case. "Aceptar" lets it go: none of it stays to be stored
+// under the case picked next.
+TEST(CaseFolder, ANewNoticeTypedStaysWithItsCaseWhateverIsPickedNext) {
+    Firm firm;
+    firm.caseMode();
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    d.clickRow("DataGrid1", "cedulaid", 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("xpFrame6") && d.w->CedulaVisible == 1; }));
+    d.click("XPButton17"); // "Nueva Cedula"
+    d.type("XPText1", "7001");
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({}); // the ready button
+    d.click("XPButton1");                  // " Ver expedientes"
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    const host::ShownMessage asked = host::MessageBoxes::shown().front();
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("Carpeta: Numero de Cedula"))) << qPrintable(asked.text);
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("Si deja la cédula"))) << qPrintable(asked.text);
+    EXPECT_FALSE(asked.text.contains(QStringLiteral("Si sale ahora"))) << qPrintable(asked.text);
+    EXPECT_EQ(asked.style & host::vbDefaultButton2, host::vbDefaultButton2);
+    EXPECT_TRUE(d.shown("xpFrame6"));
+    EXPECT_FALSE(d.shown("xpFrame7"));
+    EXPECT_EQ(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("7001"));
+    d.click("XPButton13"); // "Guardar"
+    EXPECT_EQ(firm.value("select group_concat(expediente) from cedula where cedulaid = 7001").toString(),
+              QStringLiteral("1"));
+
+    d.click("XPButton17");
+    d.type("XPText1", "7002");
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    d.click("XPButton1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("xpFrame7") && !d.shown("xpFrame6"); }));
+    EXPECT_NE(d.get<qkxp::XPText>("XPText1")->text(), QStringLiteral("7002"));
+    EXPECT_TRUE(d.w->unsavedTyping().isEmpty());
+    d.clickRow("DataGrid4", "numexpediente", 555);
+    d.clickRow("DataGrid1", "cedulaid", 31);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown("xpFrame6"); }));
+    d.click("XPButton13");
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 7002").toInt(), 0);
+}
+
+// Over the whole firm a notice is looked at, not stored: the panels' boxes take no typing, which
+// no "Guardar" there could store.
+TEST(CaseFolder, FirmWideTheNoticeBoxesTakeNoTyping) {
+    Firm firm;
+    firm.firmWide();
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    const struct {
+        const char* grid;
+        const char* field;
+        int value;
+        const char* panel;
+    } kinds[] = {{"DataGrid1", "cedulaid", 12, "xpFrame6"},
+                 {"DataGrid2", "mandamientosid", 5, "xpFrame4"},
+                 {"DataGrid3", "oficiosid", 40, "xpFrame5"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.panel);
+        d.clickRow(k.grid, k.field, k.value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown(k.panel); }));
+        QWidget* panel = d.get<QWidget>(k.panel);
+        int boxes = 0;
+        for (QWidget* box : panel->findChildren<QWidget*>()) {
+            if (!box->isVisible() || box->focusProxy()) continue;
+            const bool typed = qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box);
+            if (!typed) continue;
+            ++boxes;
+            EXPECT_FALSE(app::fillsRecord(box, d.w.get())) << qPrintable(box->objectName());
+            box->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(box, QStringLiteral("9"));
+        }
+        EXPECT_GE(boxes, 3);
+        EXPECT_TRUE(d.w->unsavedTyping().isEmpty()) << qPrintable(d.w->unsavedTyping().join(", "));
+    }
 }
 
 TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {

@@ -592,8 +592,16 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     host::MessageBoxes::scriptAnswers({host::vbOK});
     clickRow(courts, rowOf(courts, "Civil 1"));
     host::MessageBoxes::clearShown();
-    click(w, "XPButton6"); // "Nuevo juzgado": the box keeps its text for the user to overwrite
+    // "Nuevo juzgado": the box is emptied and no court stays picked, so that no name typed there is
+    // taken for the court shown before.
+    click(w, "XPButton6");
     EXPECT_EQ(w.JuzgadoNuevo, 1);
+    EXPECT_EQ(courtName->text(), QString());
+    EXPECT_TRUE(courts->selectionModel()->selectedRows().isEmpty());
+    click(w, "XPButton3");
+    EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(), "Escriba el nombre del juzgado.");
+    host::MessageBoxes::clearShown();
+    typeOver(courtName, "Civil 1");
     click(w, "XPButton3");
     EXPECT_EQ(TestFirm::shownTexts().join('|').toStdString(),
               "Ya hay un juzgado \"Civil 1\" en la lista: elija otro nombre, o use el juzgado que ya está.");
@@ -842,9 +850,10 @@ TEST(ControlPanel, ARenamedCourtTakesItsNoticesAndCaseFilesAlong) {
     for (const Refused& r : refused) {
         for (const char* typed : {r.typed, "civil 1"}) {
             SCOPED_TRACE(typed);
-            host::MessageBoxes::clearShown();
             const int courtsBefore = firm.value("select count(*) from jusgado").toInt();
+            host::MessageBoxes::scriptAnswers({host::vbOK}); // a name refused before, still typed, let go
             click(w, "XPButton6");
+            host::MessageBoxes::clearShown();
             typeOver(courtName, QString::fromUtf8(typed));
             if (!*typed) QTest::keyClick(courtName, Qt::Key_Backspace);
             ASSERT_EQ(courtName->text(), QString::fromUtf8(typed));

@@ -25,7 +25,7 @@ namespace app::testing {
 // A firm with every module of the program registered and the administrator at the keys; what it
 // leaves on the screen is closed as it goes.
 struct ProgramFirm : TestFirm {
-    ProgramFirm() {
+    explicit ProgramFirm(const QString& copyOf = QString()) : TestFirm(copyOf) {
         app::Modules::clear();
         app::registerModules();
         app::context().UsuarioActual = QStringLiteral("Jefeturaprima");

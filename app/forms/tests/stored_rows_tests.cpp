@@ -6,8 +6,9 @@
 // - after a store the keys stand where the next entry starts (a "Nuevo" button, or the first box
 //   with what it holds selected); Enter pressed again stores nothing more, and the same row keyed
 //   again is asked about, "No" ready;
-// - a pick in a list, a search typed, or a "Nuevo" button never drops what the user typed into a
-//   record panel without the question the window's exit asks.
+// - typing belongs to the row it was begun for: a pick in a list (click, arrows, Space, Enter), a
+//   search typed, a "Nuevo", "Ver …" or "Todos …" button, a panel's own "Salir" never drops it
+//   unasked nor stores it under another row; "Aceptar" to the question leaves none of it in sight.
 // Each through the real controls: clicks, keys typed into the boxes, rows read back from the file.
 
 #include "ProgramWindows.h"
@@ -22,20 +23,27 @@
 #include "host/Services.h"
 #include "widgets/DataControls.h"
 #include "widgets/Intrinsics.h"
+#include "widgets/WndShow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using app::testing::fromRegistry;
@@ -47,7 +55,9 @@ namespace {
 const QDate kToday(2026, 3, 10);
 
 struct Firm : ProgramFirm {
-    Firm() { host::Clock::set(QDateTime(kToday, QTime(10, 0))); }
+    explicit Firm(const QString& copyOf = QString()) : ProgramFirm(copyOf) {
+        host::Clock::set(QDateTime(kToday, QTime(10, 0)));
+    }
 };
 
 // A box and what the user puts in it: typed, or (a list box) picked from its list.
@@ -337,7 +347,7 @@ const std::vector<PanelCase>& panelCases() {
          QStringLiteral("select count(*) from pagosparcial"),
          QStringLiteral("1"),
          QStringLiteral("select count(*) from pagosparcial"),
-         "Text1", // the payment's detail comes first
+         "XPText2", // the next payment is keyed from its amount, the debt's detail given
          true},
         {"Form12",
          0,
@@ -351,7 +361,7 @@ const std::vector<PanelCase>& panelCases() {
          QStringLiteral("select count(*) from pagosparcial"),
          QStringLiteral("1"),
          QStringLiteral("select count(*) from pagosparcial"),
-         "Text1", // the payment's detail comes first
+         "XPText2", // the next payment is keyed from its amount, the debt's detail given
          true},
         // Deudores: a debtor added with "Nuevo Deudor", and the next debtor keyed over it.
         {"Form10",
@@ -647,6 +657,20 @@ TEST(StoredRows, EveryStoreLeavesTheKeysWhereTheNextEntryStartsAndStoresOnce) {
             continue;
         }
         EXPECT_EQ(asked->style & host::vbDefaultButton2, host::vbDefaultButton2) << asked->text.toStdString();
+        // It names each box once, and speaks of the row as what it is ("una deuda": "la").
+        const bool feminine = asked->text.startsWith(QStringLiteral("Acaba de guardar una "));
+        EXPECT_TRUE(
+            asked->text.contains(feminine ? QStringLiteral("Si la guarda") : QStringLiteral("Si lo guarda")))
+            << asked->text.toStdString();
+        QStringList named;
+        QRegularExpressionMatchIterator boxes =
+            QRegularExpression(QStringLiteral("(?:datos \\(|, )([^«»(),]*?) ?«")).globalMatch(asked->text);
+        while (boxes.hasNext()) {
+            const QString caption = boxes.next().captured(1);
+            EXPECT_FALSE(named.contains(caption)) << "named twice: " << asked->text.toStdString();
+            named << caption;
+        }
+        EXPECT_GE(named.size(), 1) << asked->text.toStdString();
         // "Sí": a second one on purpose is stored.
         host::MessageBoxes::scriptAnswers({host::vbYes});
         press(*w, c.save);
@@ -656,12 +680,158 @@ TEST(StoredRows, EveryStoreLeavesTheKeysWhereTheNextEntryStartsAndStoresOnce) {
 
 namespace {
 
-// What the user does in a window besides saving: pick a row in a list, press a "Nuevo" button,
-// type into a search box. Found on the window as it stands, not listed by hand.
-struct Action {
-    QString name;
-    std::function<void(QWidget&)> act;
+// Where each panel's typing may be stored: the rows the lists hold besides the case's own, so that
+// a pick can go to another row, and the table the panel stores into, with the row its entry
+// belongs to.
+struct RowCheck {
+    std::function<void(Firm&)> more; // rows besides the case's, before the window opens
+    const char* table;
+    // A new row belongs to the row the panel shows it under (a debt, a case, a client): the new
+    // row's column naming it, and that row's key, read once the panel shows it. None: a row of
+    // its own.
+    const char* parentColumn = nullptr;
+    QString parentSql = {};
+    // The stored row a new entry's save changes besides (a password's user), read likewise.
+    QString changedSql = {};
+    // A stored row typed over: its rowid, read once the panel shows it.
+    QString renamedSql = {};
 };
+
+void secondNoticeOfEachKind(Firm& f) {
+    f.exec(QStringLiteral("insert into cedula (cedulaid, carpetaid, expediente, jusgado) values (121, 7, 1, "
+                          "'Juzgado 1')"));
+    f.exec(QStringLiteral("insert into mandamiento (mandamientosid, carpetaid, expediente, jusgado) values "
+                          "(221, 7, 1, 'Juzgado 1')"));
+    f.exec(QStringLiteral(
+        "insert into oficios (oficiosid, caarpetaid, expediente, jusgado) values (321, 7, 1, 'Juzgado 1')"));
+    // Another case of the client, to be picked among the case files.
+    f.exec(QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) "
+                          "values ('PEÑA ANA', 'Peña c/ Ruiz', 4321, 7, 'Juzgado 1')"));
+}
+
+RowCheck noticeCheck(const char* table, const char* number, const char* stored) {
+    return {secondNoticeOfEachKind,
+            table,
+            "expediente",
+            QStringLiteral("select autoexpediente from expediente where numexpediente = 1234"),
+            QString(),
+            QStringLiteral("select rowid from %1 where %2 = %3")
+                .arg(QLatin1String(table), QLatin1String(number), QLatin1String(stored))};
+}
+
+void secondDebt(Firm& f, const char* table) {
+    f.exec(
+        QStringLiteral("insert into %1 (inscrip, anno, detalle, monto, fecha, emision, Estado) values ('5', "
+                       "2026, 'Gastos', 800, '2026-02-06', 2, 'I')")
+            .arg(QLatin1String(table)));
+}
+
+RowCheck ledgerCheck(const char* table) {
+    return {[table](Firm& f) {
+                debtCase(f, table);
+                secondDebt(f, table);
+            },
+            table, "inscrip", QStringLiteral("select '5'")};
+}
+
+RowCheck paymentsCheck(const char* ledger) {
+    return {[ledger](Firm& f) { secondDebt(f, ledger); }, "pagosparcial", "emision",
+            // The debt the panel picks first, the first unpaid one (a debt paid off leaves the list).
+            QStringLiteral("select min(emision) from %1 where Estado = 'I'").arg(QLatin1String(ledger))};
+}
+
+const std::map<std::string, RowCheck>& rowChecks() {
+    static const std::map<std::string, RowCheck> checks = {
+        {"Form2 0 XPButton4",
+         {[](Firm& f) {
+              f.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values ('111', "
+                                    "'PÉREZ', 'ANA', '111'), ('222', 'GOMEZ', 'LUIS', '222')"));
+          },
+          "clientes", nullptr, QString(), QString(),
+          QStringLiteral("select rowid from clientes where upper(apellido) = 'TESTA'")}},
+        {"Form2 1 XPButton6",
+         {[](Firm& f) {
+              f.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values ('222', "
+                                    "'GOMEZ', 'LUIS', '222')"));
+              f.exec(QStringLiteral(
+                  "insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, jusgado) values "
+                  "('PÉREZ ANA', 'Pérez c/ Banco', 5003, 1, 'Laboral 1'), ('GOMEZ LUIS', 'Gomez c/ Fisco', "
+                  "6001, 2, 'Laboral 1')"));
+          },
+          "expediente", "carpetaid", QStringLiteral("select autoinscrip from clientes where inscrip = '111'"),
+          QString(), QStringLiteral("select rowid from expediente where numexpediente = 5001")}},
+        {"Form5 0 XPButton13", noticeCheck("cedula", "cedulaid", "120")},
+        {"Form5 1 XPButton14", noticeCheck("mandamiento", "mandamientosid", "220")},
+        {"Form5 2 XPButton15", noticeCheck("oficios", "oficiosid", "320")},
+        {"Form3 0 XPButton1", ledgerCheck("cuentacorr")},
+        {"Form11 0 XPButton1", ledgerCheck("deudacuentacorriente")},
+        {"Form4 0 XPButton1",
+         {[](Firm& f) {
+              f.exec(QStringLiteral(
+                  "insert into gastos (anno, detalle, monto, fecha) values (2026, 'Toner', 900, "
+                  "'2026-03-10'), (2026, 'Sellos', 300, '2026-03-10')"));
+          },
+          "gastos"}},
+        {"Form9 0 XPButton12", paymentsCheck("cuentacorr")},
+        {"Form12 0 XPButton12", paymentsCheck("deudacuentacorriente")},
+        {"Form10 0 XPButton4",
+         {[](Firm& f) {
+              const QString client = f.value(QStringLiteral("select autoinscrip from clientes")).toString();
+              f.exec(QStringLiteral(
+                         "insert into deudaclientes (autocliente, apellido, nombre) values (?, 'ROSSI', "
+                         "'JUAN'), (?, 'VERA', 'LIA')"),
+                     {client, client});
+          },
+          "deudaclientes", "autocliente", QStringLiteral("select autoinscrip from clientes"), QString(),
+          QStringLiteral("select rowid from deudaclientes where upper(apellido) = 'PEREZ'")}},
+        {"Form6 0 XPButton5",
+         {nullptr, "DatosGim", nullptr, QString(), QStringLiteral("select rowid from DatosGim"),
+          QStringLiteral("select rowid from DatosGim")}},
+        {"Form6 1 XPButton3",
+         {[](Firm& f) { f.exec(QStringLiteral("insert into jusgado (juzgado) values ('Juzgado 5')")); },
+          "jusgado", nullptr, QString(), QString(),
+          QStringLiteral("select rowid from jusgado where juzgado = 'Juzgado 1'")}},
+        {"Form6 2 XPButton9",
+         {[](Firm& f) { f.exec(QStringLiteral("insert into deptojudi (departamento) values ('Cuarta')")); },
+          "deptojudi", nullptr, QString(), QString(),
+          QStringLiteral("select rowid from deptojudi where departamento = 'Primera'")}},
+        {"Form6 3 XPButton34",
+         {[](Firm& f) { f.addUser(QStringLiteral("marta"), QString()); }, "usuario", nullptr, QString(),
+          QString(), QStringLiteral("select rowid from usuario where nombre = 'luis'")}},
+        {"Form6 3 XPButton32",
+         {[](Firm& f) { f.addUser(QStringLiteral("marta"), QString()); }, "usuario", nullptr, QString(),
+          QStringLiteral("select rowid from usuario where nombre = 'luis'")}},
+        {"Form99 0 ButtonColocar",
+         {nullptr, "agenda", nullptr, QString(), QString(), QStringLiteral("select min(rowid) from agenda")}},
+    };
+    return checks;
+}
+
+// The rows of a table as stored, one line each, by rowid.
+QString rowsOf(Firm& f, const char* table) {
+    const QString columns =
+        f.value(QStringLiteral("select group_concat('quote(' || name || ')', ' || ''|'' || ') from "
+                               "pragma_table_info('%1')")
+                    .arg(QLatin1String(table)))
+            .toString();
+    return f
+        .value(
+            QStringLiteral("select group_concat(rowid || ': ' || %1, char(10)) from (select rowid, * from %2 "
+                           "order by rowid)")
+                .arg(columns, QLatin1String(table)))
+        .toString();
+}
+
+// The same typing, another value: what is typed again over a row just stored is new to it.
+QString otherValue(const QString& text) {
+    if (!text.isEmpty() && text.back().isDigit())
+        return text.chopped(1) + QString::number((text.back().digitValue() + 1) % 10);
+    return text + QLatin1Char('s');
+}
+
+std::string keyOf(const PanelCase& c) {
+    return std::string(c.design) + " " + std::to_string(c.panel) + " " + c.save;
+}
 
 bool inRecordPanel(const QWidget* w, const QWidget* window, const QList<app::RecordPanel>& panels) {
     for (const app::RecordPanel& p : panels) {
@@ -677,97 +847,326 @@ bool inRecordPanel(const QWidget* w, const QWidget* window, const QList<app::Rec
     return false;
 }
 
-std::vector<Action> actionsOf(QWidget& window, const QList<app::RecordPanel>& panels) {
-    std::vector<Action> actions;
+// A way the user may put another row under a panel's boxes, found on the window as it stands: a
+// row of a list picked by a click, by the arrows and Enter, or by Space; a search typed; a
+// "Nuevo …", "Ver …" or "Todos …" button pressed; a panel's own "Salir" or "Sacar".
+struct Way {
+    QString name;
+    std::function<void(QWidget&)> act;
+    // What its question, if it asks, says the user did: "Si cambia de …" after a pick or a search,
+    // "Si empieza …" after a "Nuevo"; none said otherwise.
+    const char* says = nullptr;
+};
+
+// Types into a search box and lets the searches that wait for the typing to stop run.
+void search(QWidget& w, const QString& name) {
+    auto* b = w.findChild<qkxp::XPText*>(name);
+    if (!b || !b->isVisibleTo(&w)) return;
+    QList<widgets::TimerControl*> idle;
+    for (widgets::TimerControl* t : w.findChildren<widgets::TimerControl*>())
+        if (!t->timerEnabled()) idle << t;
+    app::testing::typeInto(w, name.toLatin1().constData(), QStringLiteral("1"));
+    (void)QTest::qWaitFor(
+        [&] {
+            for (widgets::TimerControl* t : idle)
+                if (t->timerEnabled()) return false;
+            return true;
+        },
+        5000);
+}
+
+std::vector<Way> waysOfChangingTheRow(QWidget& window, const PanelCase& c) {
+    const QList<app::RecordPanel>& panels = app::recordPanelsOf(QString::fromLatin1(c.design));
+    std::vector<Way> ways;
     for (widgets::DataGrid* grid : window.findChildren<widgets::DataGrid*>()) {
-        if (!grid->isVisibleTo(&window) || !grid->model()) continue;
+        if (!grid->isVisibleTo(&window) || !grid->model() || grid->model()->rowCount() == 0) continue;
+        const QString name = grid->objectName();
+        const auto onGrid = [name](std::function<void(widgets::DataGrid*)> act) {
+            return [name, act](QWidget& w) {
+                auto* g = w.findChild<widgets::DataGrid*>(name);
+                if (g && g->isVisibleTo(&w) && g->model() && g->model()->rowCount() > 0) act(g);
+            };
+        };
         for (int row = 0; row < std::min(2, grid->model()->rowCount()); ++row)
-            actions.push_back({QStringLiteral("a pick of row %1 of %2").arg(row).arg(grid->objectName()),
-                               [name = grid->objectName(), row](QWidget& w) {
-                                   auto* g = w.findChild<widgets::DataGrid*>(name);
-                                   if (g && g->isVisibleTo(&w) && g->model() && g->model()->rowCount() > row)
-                                       app::testing::clickRow(g, row);
-                               }});
-    }
-    for (qkxp::XPButton* button : window.findChildren<qkxp::XPButton*>()) {
-        if (!button->isVisibleTo(&window) || !button->isEnabled() ||
-            !button->caption().trimmed().startsWith(QStringLiteral("Nuev")))
-            continue;
-        actions.push_back({QStringLiteral("\"%1\" (%2)").arg(button->caption(), button->objectName()),
-                           [name = button->objectName()](QWidget& w) {
-                               auto* b = w.findChild<qkxp::XPButton*>(name);
-                               if (b && b->isVisibleTo(&w))
-                                   QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-                           }});
+            ways.push_back({QStringLiteral("a click on row %1 of %2").arg(row).arg(name),
+                            onGrid([row](widgets::DataGrid* g) {
+                                if (g->model()->rowCount() > row) app::testing::clickRow(g, row);
+                            }),
+                            "Si cambia de"});
+        ways.push_back(
+            {QStringLiteral("the arrows and Enter in %1").arg(name), onGrid([](widgets::DataGrid* g) {
+                 g->setFocus(Qt::TabFocusReason);
+                 QTest::keyClick(g, Qt::Key_Down);
+                 QTest::keyClick(g, Qt::Key_Return);
+             })});
+        ways.push_back({QStringLiteral("Space in %1").arg(name), onGrid([](widgets::DataGrid* g) {
+                            g->setFocus(Qt::TabFocusReason);
+                            QTest::keyClick(g, Qt::Key_End);
+                            QTest::keyClick(g, Qt::Key_Space);
+                        }),
+                        "Si cambia de"});
     }
     for (qkxp::XPText* box : window.findChildren<qkxp::XPText*>()) {
         if (!box->isVisibleTo(&window) || !box->isEnabled() || box->locked() ||
             inRecordPanel(box, &window, panels))
             continue;
-        actions.push_back({QStringLiteral("a search typed into %1").arg(box->objectName()),
-                           [name = box->objectName()](QWidget& w) {
-                               auto* b = w.findChild<qkxp::XPText*>(name);
-                               if (!b || !b->isVisibleTo(&w)) return;
-                               const QList<widgets::TimerControl*> timers =
-                                   w.findChildren<widgets::TimerControl*>();
-                               QList<widgets::TimerControl*> idle;
-                               for (widgets::TimerControl* t : timers)
-                                   if (!t->timerEnabled()) idle << t;
-                               app::testing::typeInto(w, name.toLatin1().constData(), QStringLiteral("1"));
-                               // The searches that wait for the typing to stop run as they do for the user.
-                               (void)QTest::qWaitFor(
-                                   [&] {
-                                       for (widgets::TimerControl* t : idle)
-                                           if (t->timerEnabled()) return false;
-                                       return true;
-                                   },
-                                   5000);
-                           }});
+        ways.push_back({QStringLiteral("a search typed into %1").arg(box->objectName()),
+                        [name = box->objectName()](QWidget& w) { search(w, name); }, "Si cambia de"});
     }
-    return actions;
+    const std::vector<QString> saves(panels[c.panel].savedBy.begin(), panels[c.panel].savedBy.end());
+    for (qkxp::XPButton* button : window.findChildren<qkxp::XPButton*>()) {
+        const QString caption = button->caption().trimmed();
+        const bool panelExit =
+            (caption.startsWith(QStringLiteral("Salir")) || caption.startsWith(QStringLiteral("Sacar"))) &&
+            button->parentWidget() != &window;
+        if (!button->isVisibleTo(&window) || !button->isEnabled() ||
+            std::find(saves.begin(), saves.end(), button->objectName()) != saves.end() ||
+            !(caption.startsWith(QStringLiteral("Nuev")) || caption.startsWith(QStringLiteral("Ver")) ||
+              caption.startsWith(QStringLiteral("Todos")) || panelExit))
+            continue;
+        ways.push_back({QStringLiteral("\"%1\" (%2)").arg(caption, button->objectName()),
+                        [name = button->objectName()](QWidget& w) {
+                            auto* b = w.findChild<qkxp::XPButton*>(name);
+                            if (b && b->isVisibleTo(&w))
+                                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                        },
+                        caption.startsWith(QStringLiteral("Nuev")) ? "Si empieza" : nullptr});
+    }
+    return ways;
+}
+
+// The windows the window under test would open (the editor from a notice, a ledger), made as
+// empty windows: the test stays with its own window.
+void openOthersEmpty(const char* design) {
+    for (const QString& name : app::Modules::windowNames())
+        if (name != QLatin1String(design))
+            app::Modules::addWindow(name, [] {
+                auto* other = new QWidget;
+                other->setAttribute(Qt::WA_DeleteOnClose);
+                return other;
+            });
+}
+
+void closeOthers(QWidget* kept) {
+    QList<QPointer<QWidget>> others;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != kept && top->isVisible() && top->windowType() != Qt::Popup &&
+            top->windowType() != Qt::ToolTip)
+            others << top;
+    for (const QPointer<QWidget>& other : others)
+        if (other) other->close();
+    QCoreApplication::processEvents();
+}
+
+// Whether the typing question was asked: the one question with "Aceptar" and "Cancelar".
+bool typingAsked() {
+    for (const host::ShownMessage& m : host::MessageBoxes::shown())
+        if ((m.style & 7) == host::vbOKCancel && m.title == host::AppExit::unsavedTypingTitle()) return true;
+    return false;
+}
+
+// How many results the running test has given, and whether one of them since `from` stopped a
+// step (a failed ASSERT in a helper).
+int testResults() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+bool stoppedSince(int from) {
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < r->total_part_count(); ++i)
+        if (r->GetTestPartResult(i).fatally_failed()) return true;
+    return false;
+}
+
+// The rows of a table by rowid, without the one the panel may change.
+std::map<qint64, QString> rowsBesides(Firm& f, const char* table, const QVariant& allowed) {
+    std::map<qint64, QString> rows;
+    for (const QString& line : rowsOf(f, table).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qint64 rowid = line.section(QLatin1Char(':'), 0, 0).toLongLong();
+        if (allowed.isNull() || rowid != allowed.toLongLong()) rows[rowid] = line;
+    }
+    return rows;
 }
 
 } // namespace
 
-// A pick, a search or a "Nuevo" never drops what the user typed into a record panel without the
-// question the window's exit asks; its ready button, "Cancelar", keeps the typing in its box.
-TEST(StoredRows, APickASearchOrANewButtonNeverDropsTypingUnasked) {
-    for (const PanelCase& c : panelCases()) {
-        SCOPED_TRACE(std::string(c.design) + " panel " + std::to_string(c.panel) + " " + c.save);
-        // The action list of the window as it stands with the panel's record in it.
-        const auto setUp = [&c](Firm& firm) -> QWidget* {
-            QWidget* w = openCase(firm, c);
-            if (!w) return nullptr;
-            if (c.pickStored)
+namespace {
+
+void typingStaysWithItsRow(const PanelCase& c) {
+    SCOPED_TRACE(keyOf(c));
+    const int from = testResults();
+    const auto found = rowChecks().find(keyOf(c));
+    ASSERT_NE(found, rowChecks().end()) << "no table to read this panel's stores back from";
+    const RowCheck& check = found->second;
+    // The case's firm, made once and copied for every window.
+    QTemporaryDir kept;
+    const QString prepared = kept.filePath(QStringLiteral("prepared.db"));
+    app::Context context;
+    {
+        Firm firm;
+        if (c.prepare) c.prepare(firm);
+        if (check.more) check.more(firm);
+        firm.settle();
+        ASSERT_TRUE(QFile::copy(firm.databasePath(), prepared));
+        context = app::context();
+    }
+    for (const bool renaming : {false, true}) {
+        if (renaming && !c.pickStored) continue;
+        SCOPED_TRACE(renaming ? "a stored row typed over" : "a new entry");
+        std::vector<Entry> typed = renaming ? c.rename : c.entry;
+        std::unique_ptr<Firm> firm;
+        QPointer<QWidget> w;
+        QVariant parent, allowed; // the typing's row, and the stored row it may change
+        // The panel brought to its row, and the entry typed.
+        const auto typeEntry = [&] {
+            if (renaming)
                 c.pickStored(*w);
             else if (c.start)
                 c.start(*w);
-            put(*w, {c.entry.front().box, QStringLiteral("Escrito 123")});
-            return w;
+            const QString& allowedSql = renaming ? check.renamedSql : check.changedSql;
+            allowed = allowedSql.isEmpty() ? QVariant() : firm->value(allowedSql);
+            parent = check.parentSql.isEmpty() || renaming ? QVariant() : firm->value(check.parentSql);
+            for (const Entry& e : typed)
+                put(*w, e);
         };
-        // One window goes through every action; it is set up again only after an action lost the
-        // typing (told as a failure).
-        auto firm = std::make_unique<Firm>();
-        QWidget* w = setUp(*firm);
-        ASSERT_TRUE(w);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        const std::vector<Action> actions = actionsOf(*w, app::recordPanelsOf(QString::fromLatin1(c.design)));
-        for (const Action& action : actions) {
-            SCOPED_TRACE(action.name.toStdString());
-            QWidget* box = w->findChild<QWidget*>(QString::fromLatin1(c.entry.front().box));
-            ASSERT_TRUE(box);
-            host::MessageBoxes::clearShown();
-            host::MessageBoxes::scriptAnswers({}); // "Cancelar" on the typing's question
-            action.act(*w);
-            QCoreApplication::processEvents();
-            if (textOf(box) == QStringLiteral("Escrito 123")) continue;
-            ADD_FAILURE() << "the typing went; shown: " << shown().toStdString();
+        const auto setUp = [&] {
+            delete w; // the window before, typing and all
             firm.reset();
-            firm = std::make_unique<Firm>();
-            w = setUp(*firm);
+            firm = std::make_unique<Firm>(prepared);
+            app::context() = context;
+            openOthersEmpty(c.design);
+            w = fromRegistry(c.design);
             ASSERT_TRUE(w);
+            // Panels slide in at once.
+            if (auto* effect = w->findChild<widgets::WndShow*>(QStringLiteral("WndShow1"))) {
+                effect->stepInterval = 1;
+                effect->steps = 1;
+            }
+            app::Modules::show(w, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            QApplication::setActiveWindow(w);
+            typeEntry();
+        };
+        const auto typingShown = [&] {
+            QWidget* first = w ? w->findChild<QWidget*>(QString::fromLatin1(typed.front().box)) : nullptr;
+            return first && first->isVisible() && textOf(first) == typed.front().text;
+        };
+        const auto act = [&](const Way& way, host::MsgResult answer) {
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({answer});
+            way.act(*w);
+            QCoreApplication::processEvents();
+            closeOthers(w);
+        };
+        setUp();
+        if (stoppedSince(from)) return;
+        const std::vector<Way> ways = waysOfChangingTheRow(*w, c);
+        std::vector<const Way*> asked;
+        // "Cancelar": the ways one after the other, each with the store after it.
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name.toStdString() + ", \"Cancelar\"");
+            if (!w || !w->isVisible()) setUp();
+            if (stoppedSince(from)) return;
+            // Typing of its own for each way, unstored: a new entry begun again, or the stored
+            // row (picked again when out of sight) typed over once more with other values.
+            const auto* designed = qobject_cast<app::DesignedWindow*>(w.data());
+            if (!typingShown() || !designed || designed->unsavedTyping().isEmpty()) {
+                if (!renaming) {
+                    typeEntry();
+                } else {
+                    QWidget* first = w->findChild<QWidget*>(QString::fromLatin1(typed.front().box));
+                    if (!first || !first->isVisible()) {
+                        c.pickStored(*w);
+                        allowed = firm->value(check.renamedSql);
+                    }
+                    for (Entry& e : typed) {
+                        e.text = otherValue(e.text);
+                        put(*w, e);
+                    }
+                }
+            }
+            if (stoppedSince(from)) return;
+            const qint64 last = firm->value(QStringLiteral("select ifnull(max(rowid), 0) from %1")
+                                                .arg(QLatin1String(check.table)))
+                                    .toLongLong();
+            const std::map<qint64, QString> before = rowsBesides(*firm, check.table, allowed);
+            act(way, host::vbCancel);
+            if (typingAsked()) {
+                asked.push_back(&way);
+                if (way.says) {
+                    EXPECT_TRUE(shown().contains(QString::fromLatin1(way.says)))
+                        << "the question does not say what the user did: " << shown().toStdString();
+                }
+            }
+            if (!w || !w->isVisible()) {
+                ADD_FAILURE() << "the window went with its typing";
+                continue;
+            }
+            EXPECT_TRUE(typingShown())
+                << (typingAsked() ? "\"Cancelar\" dropped the typing" : "the typing went unasked")
+                << "; shown: " << shown().toStdString();
+            // The store, where the panel still offers it.
+            auto* save = w->findChild<qkxp::XPButton*>(QString::fromLatin1(c.save));
+            if (save && save->isVisible() && save->isEnabled()) {
+                host::MessageBoxes::clearShown();
+                host::MessageBoxes::scriptAnswers({host::vbYes, host::vbYes, host::vbYes, host::vbYes});
+                QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+                QCoreApplication::processEvents();
+            }
+            std::map<qint64, QString> after = rowsBesides(*firm, check.table, allowed);
+            std::map<qint64, QString> added;
+            for (auto it = after.upper_bound(last); it != after.end();)
+                added.insert(after.extract(it++));
+            EXPECT_EQ(after, before) << "another row changed; shown: " << shown().toStdString();
+            if (renaming) {
+                EXPECT_TRUE(added.empty()) << "a row was added: " << added.begin()->second.toStdString();
+            } else if (check.parentColumn) {
+                EXPECT_EQ(firm->value(QStringLiteral("select count(*) from %1 where rowid > ? and "
+                                                     "ifnull(cast(%2 as text), '') <> cast(? as text)")
+                                          .arg(QLatin1String(check.table), QLatin1String(check.parentColumn)),
+                                      {last, parent})
+                              .toInt(),
+                          0)
+                    << "stored under another row; shown: " << shown().toStdString();
+            }
         }
+        // "Aceptar" where the typing was asked about: brought back to its row and typed again,
+        // it is out of sight once the user lets it go.
+        typed = renaming ? c.rename : c.entry;
+        bool fresh = false;
+        for (const Way* way : asked) {
+            SCOPED_TRACE(way->name.toStdString() + ", \"Aceptar\"");
+            // From a window as it opens (the lists as they were before any search); a stored
+            // row is picked again from the start, since picking it may add it first.
+            if (!fresh || renaming || !w || !w->isVisible())
+                setUp();
+            else
+                typeEntry();
+            fresh = true;
+            if (stoppedSince(from)) return;
+            ASSERT_TRUE(typingShown());
+            act(*way, host::vbOK);
+            EXPECT_TRUE(typingAsked()) << "asked after \"Cancelar\", not now";
+            EXPECT_FALSE(typingShown()) << "\"Aceptar\" left the typing in sight";
+        }
+        delete w;
     }
+}
+
+} // namespace
+
+// Typing belongs to the row it was begun for. Every record panel of every window of the registry,
+// its entry typed (a new row, and a stored row picked and typed over), then each way the window
+// offers of putting another row under it, answered with the ready button ("Cancelar"), then the
+// panel's store button pressed with its questions answered "Sí", and the panel's table read back:
+// no row but the one the typing was begun for changed, and a new row went under the row it was
+// typed for; the typing never left its box without the question. Where the typing was asked
+// about, "Aceptar" leaves none of it in sight to be stored under the other row. (Every key and
+// click that picks a row of a list reaches the same gate:
+// DataGridTest.EveryWayOfPickingARowAsksTheGateFirst.)
+TEST(StoredRows, TypingIsStoredUnderTheRowItWasTypedForOrNowhere) {
+    // Each panel on its own: a panel that stops short leaves the next ones tried.
+    for (const PanelCase& c : panelCases())
+        typingStaysWithItsRow(c);
 }
 
 // The issue's own steps. Clientes: a phone typed on a client, then another client picked with Space
@@ -847,8 +1246,11 @@ TEST(StoredRows, ANewCedulaAfterNoToTheNumberQuestionAsksBeforeDroppingTheTyping
     EXPECT_EQ(textOf(w->findChild<QWidget*>(QStringLiteral("XPText2"))), QStringLiteral("350"));
 }
 
-// Pagos Parciales: the payment's detail is the user's own, not the debt's; and it is stored as typed.
-TEST(StoredRows, APartialPaymentsDetailDoesNotComeWithTheDebtsDetail) {
+// Pagos Parciales, with the keys: a debt picked brings its own detail into "Detalle", which a Tab
+// selects whole, so that what is typed replaces it; a payment keyed without touching it is stored
+// with the debt's detail. After a store "Monto Pagado" is empty and holds the keys, and a second
+// Enter neither stores again nor breaks a line in the next payment's detail.
+TEST(StoredRows, APartialPaymentsDetailStartsAsTheDebtsOwnAndIsTypedOver) {
     Firm firm;
     debtCase(firm, "cuentacorr");
     app::context().ClienteActual = QStringLiteral("5");
@@ -857,16 +1259,40 @@ TEST(StoredRows, APartialPaymentsDetailDoesNotComeWithTheDebtsDetail) {
     app::Modules::show(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QApplication::setActiveWindow(w);
-    clickRow(*w, "DataGrid1", 0);
-    EXPECT_EQ(textOf(w->findChild<QWidget*>(QStringLiteral("Text1"))), QString());
-    put(*w, {"XPText2", QStringLiteral("500")});
+    auto* debts = w->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
     auto* detail = w->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-    ASSERT_TRUE(detail);
-    detail->setFocus(Qt::MouseFocusReason);
+    auto* amount = w->findChild<qkxp::XPText*>(QStringLiteral("XPText2"));
+    auto* store = w->findChild<qkxp::XPButton*>(QStringLiteral("XPButton12"));
+    ASSERT_TRUE(debts && detail && amount && store);
+    debts->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(debts, Qt::Key_Space);
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios"));
+
+    detail->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(detail->textCursor().selectedText(), QStringLiteral("Honorarios"));
     QTest::keyClicks(detail, QStringLiteral("Pago a cuenta"));
+    put(*w, {"XPText2", QStringLiteral("500")});
+    store->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(store, Qt::Key_Return);
+    EXPECT_EQ(
+        firm.value(QStringLiteral("select group_concat(detalle, '|') from pagosparcial where monto = 500"))
+            .toString(),
+        QStringLiteral("Pago a cuenta"));
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios")) << "the next payment's detail";
+    EXPECT_EQ(amount->text(), QString()) << "the amount just stored is no next payment's";
+
+    // Enter again, where the keys stand: nothing more stored, no line break anywhere.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from pagosparcial")).toInt(), 1);
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios"));
+
+    // A payment keyed without touching the detail keeps the debt's.
+    put(*w, {"XPText2", QStringLiteral("200")});
     press(*w, "XPButton12");
-    EXPECT_EQ(firm.value(QStringLiteral("select detalle from pagosparcial")).toString(),
-              QStringLiteral("Pago a cuenta"));
+    EXPECT_EQ(firm.value(QStringLiteral("select detalle from pagosparcial where monto = 200")).toString(),
+              QStringLiteral("Honorarios"));
 }
 
 int main(int argc, char** argv) {

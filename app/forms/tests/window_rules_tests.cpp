@@ -17,6 +17,7 @@
 #include "host/Services.h"
 #include "host/tests/ShownMessages.h"
 #include "host/tests/TestTime.h"
+#include "startup/Startup.h"
 #include "widgets/DataControls.h"
 #include "widgets/DatePicker.h"
 #include "widgets/FieldBox.h"
@@ -26,9 +27,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
@@ -732,9 +736,10 @@ TEST(WindowRules, EveryListBoxOffersTheNamesAnotherCopyGaveSinceItsListWasRead) 
                 if (!panel->isVisibleTo(w)) panel->show();
             if (!box->isVisible() || !box->isEnabled()) continue;
             SCOPED_TRACE(box->objectName().toStdString());
-            const bool courts = box->listModel()->listField().compare(QStringLiteral("juzgado"), Qt::CaseInsensitive) == 0;
+            const bool courts =
+                box->listModel()->listField().compare(QStringLiteral("juzgado"), Qt::CaseInsensitive) == 0;
             ASSERT_TRUE(courts || box->listModel()->listField().compare(QStringLiteral("departamento"),
-                                                                         Qt::CaseInsensitive) == 0)
+                                                                        Qt::CaseInsensitive) == 0)
                 << "a list box of another list: " << box->listModel()->listField().toStdString();
             ++boxes;
             for (const char* way : {"the focus", "its list opened", "a key typed"}) {
@@ -748,15 +753,17 @@ TEST(WindowRules, EveryListBoxOffersTheNamesAnotherCopyGaveSinceItsListWasRead) 
                     box->clearFocus();
                 }
                 QString& name = courts ? court : department;
-                const QString renamed = QStringLiteral("%1 %2").arg(courts ? "Juzgado" : "Depto").arg(++renames);
+                const QString renamed =
+                    QStringLiteral("%1 %2").arg(courts ? "Juzgado" : "Depto").arg(++renames);
                 {
                     data::DataEnvironment b;
                     ASSERT_TRUE(b.open(database).ok());
-                    ASSERT_TRUE(b.execute(courts ? QStringLiteral("update jusgado set juzgado = ? where juzgado = ?")
-                                                 : QStringLiteral("update deptojudi set departamento = ? where "
-                                                                  "departamento = ?"),
-                                          {renamed, name})
-                                    .ok());
+                    ASSERT_TRUE(
+                        b.execute(courts ? QStringLiteral("update jusgado set juzgado = ? where juzgado = ?")
+                                         : QStringLiteral("update deptojudi set departamento = ? where "
+                                                          "departamento = ?"),
+                                  {renamed, name})
+                            .ok());
                 }
                 const QString old = std::exchange(name, renamed);
                 if (qstrcmp(way, "the focus") == 0) {
@@ -993,6 +1000,85 @@ TEST(WindowRules, ASaveThatFindsTheFileInUseSaysSoAndStoresOnceWhenTriedAgain) {
         EXPECT_EQ(toldInUse(), 0) << TestFirm::shownTexts().join(" / ").toStdString();
         EXPECT_EQ(firm.count(stored), before + 1) << TestFirm::shownTexts().join(" / ").toStdString();
     }
+}
+
+// Every question the program can ask, as the question service lists them (each declared where it
+// is asked): the answer it has ready loses nothing of the user's, so that a question whose "Sí"
+// drops typing, deletes or writes over a row or a file has "No" or "Cancelar" ready; and asked, the
+// box stands on that answer. No box of more than one button is shown but through the service: no
+// source of the program names such a box otherwise.
+TEST(WindowRules, EveryQuestionHasAnAnswerThatLosesNothingReady) {
+    TestFirm firm;
+    // The start's question comes with the routine that asks it, from a library of its own: the
+    // routine run (on a local disk it takes nothing), the question is in the program.
+    EXPECT_FALSE(app::takeTheFirm(firm.dir.path(), false).has_value());
+    const QList<const host::Question*> questions = host::Question::all();
+    // The windows' deletes, renames, stores again, typing left, the long texts, the editor's, the
+    // exit's: a list that lost its declarations is no list.
+    EXPECT_GE(questions.size(), 20);
+    QStringList names;
+    for (const host::Question* q : questions) {
+        SCOPED_TRACE(q->name().toStdString());
+        EXPECT_FALSE(names.contains(q->name())) << "two questions of one name";
+        names << q->name();
+        ASSERT_TRUE(q->answers().contains(q->ready()));
+        EXPECT_TRUE(q->loses(q->ready()) == host::Loses::Nothing)
+            << "its ready answer loses what the user has";
+        bool keeps = false;
+        for (const host::MsgResult a : q->answers())
+            keeps = keeps || q->loses(a) == host::Loses::Nothing;
+        EXPECT_TRUE(keeps);
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({});
+        EXPECT_EQ(q->ask(QStringLiteral("¿Continua?")), q->ready()) << "Enter takes another answer";
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(host::MessageBoxes::shown().first().question, q->name());
+        EXPECT_EQ(host::MessageBoxes::shown().first().style & 7, int(q->buttons()));
+    }
+    // The sources: a box of several buttons named anywhere but in the service is a question the
+    // list does not hold, and so is a question declared in a library this program did not load.
+    const QRegularExpression severalButtons(
+        QStringLiteral("\\bvb(YesNo|OKCancel|YesNoCancel|RetryCancel|AbortRetryIgnore)\\b|QMessageBox::"));
+    const QRegularExpression declared(
+        QStringLiteral("\\bQuestion\\s+k\\w+\\s*\\{\\s*((?:\"[^\"]*\"\\s*)+),"));
+    QStringList outside, unlisted;
+    int declarations = 0;
+    for (const char* folder :
+         {"app", "editor", "platform", "xpcontrols", "uicontrols", "menus", "toolbar", "imaging"}) {
+        QDirIterator it(QStringLiteral(TORVANE_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QStringLiteral("/tests/")) || path.contains(QStringLiteral("/gallery/")) ||
+                path.contains(QStringLiteral("/bench/")) || path.contains(QStringLiteral("/testsupport/")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (QRegularExpressionMatchIterator m = declared.globalMatch(source); m.hasNext();) {
+                // The name, as adjacent literals make it one.
+                const QString name = m.next()
+                                         .captured(1)
+                                         .remove(QRegularExpression(QStringLiteral("\"\\s*\"")))
+                                         .trimmed()
+                                         .chopped(1)
+                                         .mid(1);
+                ++declarations;
+                if (!names.contains(name)) unlisted << name;
+            }
+            if (path.endsWith(QStringLiteral("platform/host/Services.cpp")) ||
+                path.endsWith(QStringLiteral("platform/host/Services.h")))
+                continue;
+            if (source.contains(severalButtons))
+                outside << path.mid(QStringLiteral(TORVANE_SOURCE_DIR).size() + 1);
+        }
+    }
+    EXPECT_TRUE(outside.isEmpty()) << "boxes of several buttons outside the question service: "
+                                   << outside.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(declarations, questions.size());
+    EXPECT_TRUE(unlisted.isEmpty()) << "questions the service does not list: "
+                                    << unlisted.join(QStringLiteral(", ")).toStdString();
 }
 
 int main(int argc, char** argv) {

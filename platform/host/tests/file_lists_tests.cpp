@@ -17,8 +17,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -242,6 +244,71 @@ TEST(OutsideFiles, ADialogNeverHandsOnTheFirmsFiles) {
     EXPECT_TRUE(host::MessageBoxes::shown().at(1).text.contains(QStringLiteral("no se guarda nada")));
     host::FileDialogs::scriptAnswers({letter});
     EXPECT_EQ(host::FileDialogs::saveFile(QStringLiteral("Guardar como"), folder.firm, QString()), letter);
+}
+
+// The save dialog's answer, typed as the user types it: a name of the firm's files is refused
+// before anything else is said (Qt's own "¿Desea reemplazarlo?" would come first, inviting a "Sí"
+// the program then refuses), and a file of another name that is there is asked about with the
+// program's question, "No" ready, which brings the dialog back.
+TEST(OutsideFiles, TheSaveDialogRefusesTheFirmsFilesBeforeAskingToReplace) {
+    QApplication app(argc, nullptr);
+    Folder folder;
+    ASSERT_TRUE(folder.ok);
+    const QString db = folder.firm + QStringLiteral("/quarnel.db");
+    host::OutsideFiles::protectDatabase(db);
+    host::MessageBoxes::setScripted(false);
+    for (const QString& typed : {db, folder.firm + QStringLiteral("/nota.txt")}) {
+        SCOPED_TRACE(typed.toStdString());
+        host::MessageBoxes::clearShown();
+        // The boxes that come up over the dialog, by their text, each closed with its ready button.
+        QStringList boxes;
+        int dialogs = 0;
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // Each key from the event loop, not from this timer's call: a box the key brings up
+            // waits in a loop of its own, where this timer calls again.
+            const auto press = [](QWidget* on) {
+                QTimer::singleShot(0, on, [on] { QTest::keyClick(on, Qt::Key_Return); });
+            };
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (boxes.isEmpty() || boxes.last() != box->text()) boxes << box->text();
+                press(box);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
+                // The name typed the first time; the dialog back after what was said, given up.
+                if (dialogs == 0) {
+                    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (!name) return;
+                    dialogs = 1;
+                    name->setText(typed);
+                    press(name);
+                } else if (!boxes.isEmpty()) {
+                    dialogs = 2;
+                    dialog->reject();
+                }
+            }
+        });
+        user.start();
+        QTimer::singleShot(testtime::kServerTime, &user, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        EXPECT_EQ(host::FileDialogs::saveFile(QStringLiteral("Guardar como"), folder.firm, QString()),
+                  QString());
+        user.stop();
+        ASSERT_FALSE(boxes.isEmpty()) << "nothing was said";
+        if (typed == db) {
+            EXPECT_TRUE(boxes.first().contains(QStringLiteral("base de datos del estudio")))
+                << "first: " << boxes.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" / ")).toStdString();
+        } else {
+            ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" / ")).toStdString();
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_EQ(host::MessageBoxes::shown().first().question, QStringLiteral("Reemplazar un archivo"));
+        }
+        EXPECT_EQ(dialogs, 2) << "the dialog did not come back";
+    }
+    host::MessageBoxes::setScripted(true);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "data/DataEnvironment.h"
+#include "host/ActionGate.h"
 #include "host/OleColor.h"
 #include "widgets/DataControls.h"
 #include "widgets/Shape.h"
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace widgets;
@@ -49,6 +51,61 @@ TEST(DataGridTest, ClickMovesTheRecordsetAndTheGridFollowsReopensAndMoves) {
     EXPECT_EQ(grid.model()->rowCount(), 1);
     EXPECT_TRUE(grid.isColumnHidden(0));
     EXPECT_EQ(selected.count(), 1); // nothing the user did
+}
+
+// Every way the user picks a row of a grid (a click, the arrows, Ctrl+Home, Ctrl+End, the page keys,
+// Space, Enter) asks the program's gate before the row is picked: held back, the recordset stays on its
+// row, the grid highlights that row again, and nothing is raised.
+TEST(DataGridTest, EveryWayOfPickingARowAsksTheGateFirst) {
+    Courts c;
+    DataGrid grid;
+    grid.resize(300, 200);
+    grid.bind(&c.env.rsjusgado());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy selected(&grid, &DataGrid::RowSelected);
+    QList<QWidget*> asked;
+    bool allow = false;
+    host::setActionGate([&](QWidget* control) {
+        asked << control;
+        return allow;
+    });
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"click",
+         [&] {
+             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                               grid.visualRect(grid.model()->index(2, 1)).center());
+         }},
+        {"Down", [&] { QTest::keyClick(&grid, Qt::Key_Down); }},
+        {"Up", [&] { QTest::keyClick(&grid, Qt::Key_Up); }},
+        {"Ctrl+Home", [&] { QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier); }},
+        {"Ctrl+End", [&] { QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"PageDown", [&] { QTest::keyClick(&grid, Qt::Key_PageDown); }},
+        {"PageUp", [&] { QTest::keyClick(&grid, Qt::Key_PageUp); }},
+        {"Space", [&] { QTest::keyClick(&grid, Qt::Key_Space); }},
+        {"Enter", [&] { QTest::keyClick(&grid, Qt::Key_Return); }},
+    };
+    for (const auto& [name, pick] : ways) {
+        SCOPED_TRACE(name);
+        for (const bool allowed : {false, true}) {
+            // From the middle row, where every key moves.
+            allow = true;
+            grid.clickRow(1);
+            grid.setFocus();
+            allow = allowed;
+            asked.clear();
+            selected.clear();
+            pick();
+            EXPECT_EQ(asked, QList<QWidget*>{&grid});
+            EXPECT_EQ(selected.count(), allowed ? 1 : 0);
+            if (!allowed) {
+                EXPECT_EQ(c.env.rsjusgado().currentRow(), 1);
+                EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 1);
+                EXPECT_EQ(grid.currentIndex().row(), 1);
+            }
+        }
+    }
+    host::setActionGate({});
 }
 
 // A grid told which fields hold money shows them as the firm writes a sum, in whatever recordset

@@ -145,9 +145,10 @@ TEST(StoredRowsByKeys, TheLedgersDebtIsStoredOnceAndTheNextStartsInItsDetail) {
     EXPECT_EQ(firm.value("select count(*) from cuentacorr").toInt(), 3);
 }
 
-// Pagos Parciales: a payment keyed and stored with Enter, Enter again stores nothing; the keys in
-// the payment's detail; Tab on and Shift+Tab back into the detail picks it, and the next payment's
-// detail typed there replaces it.
+// Pagos Parciales: a debt picked brings its own detail into the payment's, and Tab into it picks
+// it whole, so that what is typed takes its place; a payment keyed and stored with Enter, Enter
+// again stores nothing and puts no line break into the next payment's detail, which the keys have
+// left for the amount, emptied for the next payment; Shift+Tab back into the detail picks it.
 TEST(StoredRowsByKeys, APaymentIsStoredOnceAndTabIntoItsDetailPicksIt) {
     if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     Firm firm;
@@ -158,12 +159,20 @@ TEST(StoredRowsByKeys, APaymentIsStoredOnceAndTabIntoItsDetailPicksIt) {
     keys.press("space"); // the debt picked
     auto* detail = w->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     ASSERT_TRUE(detail);
+    auto* amount = w->findChild<qkxp::XPText*>("XPText2");
+    ASSERT_TRUE(amount);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->findChild<qkxp::XPText*>("XPText1")->text().isEmpty(); },
                                 desktop::kServerTime))
         << "Space picked no debt";
-    EXPECT_EQ(detail->toPlainText(), QString()) << "the payment's detail came with the debt's";
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios")) << "the debt's detail did not come";
+    const auto pickedWhole = [&] {
+        return detail->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')) ==
+               detail->toPlainText();
+    };
     ASSERT_TRUE(keys.tabTo("Text1"));
+    EXPECT_TRUE(pickedWhole()) << "Tab into the detail did not pick it";
     keys.type("efectivo");
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("efectivo"));
     ASSERT_TRUE(keys.tabTo("XPText2"));
     keys.type("500");
     ASSERT_TRUE(keys.tabTo("XPButton12"));
@@ -171,27 +180,29 @@ TEST(StoredRowsByKeys, APaymentIsStoredOnceAndTabIntoItsDetailPicksIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from pagosparcial").toInt() == 1; },
                                 desktop::kServerTime))
         << shownTexts().toStdString();
-    EXPECT_TRUE(keys.on("Text1"));
+    EXPECT_TRUE(keys.on("XPText2"));
+    EXPECT_EQ(amount->text(), QString()) << "the amount paid stays for the next payment";
     keys.press("Return");
     EXPECT_EQ(firm.value("select count(*) from pagosparcial").toInt(), 1) << "Enter twice stored twice";
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios")) << "Enter went into the next detail";
 
-    // On to the amount and back: the detail is picked whole, and "cheque" replaces it.
-    ASSERT_TRUE(keys.tabTo("XPText2"));
+    // Back into the detail: picked whole, and "cheque" replaces it.
     ASSERT_TRUE(keys.tabTo("Text1", true));
-    EXPECT_EQ(detail->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')),
-              detail->toPlainText())
-        << "Tab into the detail did not pick it";
+    EXPECT_TRUE(pickedWhole()) << "Shift+Tab into the detail did not pick it";
     keys.type("cheque");
     EXPECT_EQ(detail->toPlainText(), QStringLiteral("cheque"));
+    ASSERT_TRUE(keys.tabTo("XPText2"));
+    keys.type("200");
     ASSERT_TRUE(keys.tabTo("XPButton12"));
     keys.press("Return");
     ASSERT_TRUE(QTest::qWaitFor([&] { return firm.value("select count(*) from pagosparcial").toInt() == 2; },
                                 desktop::kServerTime))
         << shownTexts().toStdString();
-    EXPECT_EQ(firm.value("select group_concat(detalle, '|') from (select detalle from pagosparcial order by "
-                         "rowid)")
+    EXPECT_EQ(firm.value("select group_concat(detalle || ' ' || cast(monto as integer), '|') from (select "
+                         "detalle, monto from "
+                         "pagosparcial order by rowid)")
                   .toString(),
-              QStringLiteral("efectivo|cheque"));
+              QStringLiteral("efectivo 500|cheque 200"));
 }
 
 // Compras: Enter on "Guardar", and Enter again: one purchase.
