@@ -20,6 +20,7 @@
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentFiles.h"
 #include "wordproc/WpImages.h"
+#include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -440,6 +441,14 @@ const QString kExportFilter =
     QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
+// A save without the pictures another program cut from the file they are held in: what it leaves
+// out no longer reads whole anywhere, and the document stays as it is; "Aceptar" is ready.
+const host::Question kWithoutCutPictures{"Editor: guardar sin las imágenes que ya no se leen enteras",
+                                         host::Question::OKCancel,
+                                         host::vbOK,
+                                         {},
+                                         host::vbExclamation};
+
 // The file a save dialog answered, in the type the user picked there. The dialog asked about
 // replacing the name as typed: a name that took the type's extension is asked about again when a
 // file of that name is already there. Empty when the user keeps the file.
@@ -473,6 +482,30 @@ QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
 // it kept, or the reason it could not be written.
 QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error, bool* declined) {
     const int format = formatOfPath(path);
+    // Pages held in a file another program cut or emptied since it was opened cannot be written
+    // whole: the user hears of them before anything is written, and the save leaves them out. A
+    // PDF asks of its own, with every picture it cannot draw.
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss &&
+        format != wordproc::WpFormatPdf) {
+        if (const int cut = wordproc::picturesASaveCannotWriteWhole(t->refs()); cut > 0) {
+            const QString question =
+                cut == 1
+                    ? QStringLiteral(
+                          "Una imagen del documento ya no se puede leer entera del archivo del que "
+                          "se abrió (otro programa lo cambió), y no se guardará en \"%1\". "
+                          "¿Guardar el documento sin ella?")
+                          .arg(QFileInfo(path).fileName())
+                    : QStringLiteral("%1 imágenes del documento ya no se pueden leer enteras del archivo del "
+                                     "que se abrieron (otro programa lo cambió), y no se guardarán en "
+                                     "\"%2\". ¿Guardar el documento sin ellas?")
+                          .arg(cut)
+                          .arg(QFileInfo(path).fileName());
+            if (kWithoutCutPictures.ask(question) != host::vbOK) {
+                *declined = true;
+                return {};
+            }
+        }
+    }
     files::Writing file(path, files::Kind::Document);
     if (!file.open()) {
         *error = file.errorString();

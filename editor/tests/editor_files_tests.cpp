@@ -20,6 +20,7 @@
 #include "report/RowSource.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpTextControl.h"
+#include "wordproc/WpZip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,6 +48,7 @@
 
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
+#include "ScannedCourtFile.h"
 #include "files/tests/FolderWrites.h"
 #include "host/tests/FolderOpens.h"
 #include "host/tests/ShownMessages.h"
@@ -132,6 +134,68 @@ TEST(EditorFiles, WhatTheEditorDoesNotKeepIsToldAtTheOpen) {
         opened->parentWidget()->close();
         QApplication::processEvents();
     }
+}
+
+// A scanned court file whose pages another program cut from its file in place after the open,
+// then emptied it: each save asks first, saying how many pages cannot be written whole; "Cancelar"
+// writes nothing, "Aceptar" writes the file without them, none of them cut.
+TEST(EditorFiles, PagesCutFromTheirFileAfterTheOpenAreAskedAboutBeforeASave) {
+    TestFirm firm;
+    Editor e;
+    const QString path = firm.dir.filePath(QStringLiteral("expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    shape.pages = 6;
+    shape.pageBytes = 320 << 10; // held where they lie, as every page of a court file is
+    ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+    QList<QByteArray> pages;
+    {
+        const wordproc::ZipReadResult zip = wordproc::readZip(readAll(path));
+        ASSERT_TRUE(zip.ok) << zip.error.toStdString();
+        for (auto it = zip.entries.cbegin(); it != zip.entries.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("word/media/"))) pages.append(it.value());
+    }
+    ASSERT_EQ(pages.size(), 6);
+    DocumentWindow* opened = e.frame->FileOpen(path);
+    ASSERT_TRUE(opened);
+    wordproc::WpTextControl* text = opened->WpTextControl1();
+    ASSERT_EQ(wptest::picturesKeptIn(text->document()).size(), 6);
+    const qint64 whole = QFileInfo(path).size();
+    for (const qint64 left : {whole * 6 / 10, qint64(0)}) {
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(left)); // in place: the file the document holds its pages in
+        }
+        for (const char* name : {"expediente de nuevo.docx", "expediente de nuevo.rtf"}) {
+            const std::string step = std::string(name) + " with " + std::to_string(left) + " bytes left";
+            const QString saved = firm.dir.filePath(QString::fromLatin1(name));
+            QFile::remove(saved);
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({host::vbCancel});
+            EXPECT_FALSE(e.frame->SaveDocument(opened, saved)) << step;
+            EXPECT_FALSE(QFileInfo::exists(saved)) << step;
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << step;
+            const QString question = host::MessageBoxes::shown().first().text;
+            const int asked =
+                question.startsWith(QStringLiteral("Una imagen")) ? 1 : question.section(' ', 0, 0).toInt();
+            EXPECT_TRUE(question.contains(QStringLiteral("del archivo del que se abri")))
+                << step << ": " << question.toStdString();
+            EXPECT_EQ(asked, left == 0 ? 6 : std::clamp(asked, 1, 5))
+                << step << ": " << question.toStdString();
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({host::vbOK});
+            ASSERT_TRUE(e.frame->SaveDocument(opened, saved)) << step;
+            wordproc::WpTextControl again;
+            ASSERT_TRUE(again.load(saved, 0, editor::formatOfPath(saved)))
+                << step << ": " << again.lastError().toStdString();
+            const QList<QByteArray> written = wptest::picturesKeptIn(again.document());
+            EXPECT_EQ(written.size(), 6 - asked) << step;
+            for (const QByteArray& picture : written)
+                EXPECT_TRUE(pages.contains(picture))
+                    << step << ": a page written cut, " << picture.size() << " bytes";
+        }
+    }
+    opened->DirtyFlag = false;
 }
 
 TEST(EditorFiles, ABadFileIsToldAndLeavesNoWindow) {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace wordproc {
@@ -360,6 +361,7 @@ private:
     // 0 the body; a header or footer kind (1, 2, 4, 8) of the first section; that kind plus 16
     // times the section's number of a later section's own.
     std::map<int, Target> targets_;
+    std::set<int> leftKept_; // headers and footers read from a left page's variant, another to come
     // The sections after the first: their pages (the first's is the document's), by number from 1.
     int section_ = 0;
     std::vector<WpPageSetup> sectionPages_;
@@ -1472,14 +1474,23 @@ void Reader::headerOrFooter(const QByteArray& w) {
     }
     const bool footer = w.startsWith("footer");
     const bool first = w.endsWith('f');
+    const bool left = w.endsWith('l');
     // A header given after a section break is that section's own.
     const int kind =
         (footer ? (first ? HfFirstFooter : HfFooter) : (first ? HfFirstHeader : HfHeader)) + 16 * section_;
-    // A left-page variant after the right one: the first one read is kept.
+    // Pages of two kinds (\facingp): the left pages' (the even ones) and the right pages' (the odd
+    // ones, as the first page is). Every page here has the right pages' own; the left pages' is
+    // told, whichever of the two came first.
     if (const auto it = targets_.find(kind); it != targets_.end() && it->second.doc) {
-        st_.dest = Dest::Skip;
-        return;
+        ++parts_.notKept.evenPageBands;
+        if (left || !leftKept_.contains(kind)) {
+            st_.dest = Dest::Skip;
+            return;
+        }
+        targets_.erase(it);
+        leftKept_.erase(kind);
     }
+    if (left) leftKept_.insert(kind);
     ensureTarget(kind);
     st_.target = kind;
     st_.para = ParaState{};

@@ -303,7 +303,9 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
 void Writer::picture(const QTextImageFormat& f) {
     const WpPictureBytes data = pictureBytesOf(doc_, f);
     if (data.byteCount() <= 0) return;
-    const QSize img = pictureSize(doc_, f);
+    // A picture whose own size cannot be read (WpImages.h) is given the size it is shown at.
+    QSize img = pictureSize(doc_, f);
+    if (!img.isValid()) img = QSize(qRound(f.width()), qRound(f.height()));
     out_.append("{\\pict");
     word(data.kind() == "jpeg" ? "jpegblip" : "pngblip");
     word("picw", img.width());

@@ -10,6 +10,7 @@
 #include "wordproc/WpSections.h"
 #include "wordproc/WpZip.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -1246,6 +1247,14 @@ private:
     void readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& base,
                  const QString& href, int field);
     bool readTable(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth);
+    // What a table, a row and a cell hold, inside content controls (w:sdt) and custom XML as Word
+    // wraps rows, cells and paragraphs of forms in them; `wrap` counts the wrappers around.
+    bool readTableContent(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth, int wrap);
+    bool readRowContent(QXmlStreamReader& x, const PartContext& ctx, RRow& row, int depth, int wrap);
+    bool readCellContent(QXmlStreamReader& x, const PartContext& ctx, RCell& cell, int depth, int wrap);
+    // Passes over an element the reader does not read; one that holds text or a picture is counted
+    // as a part not kept.
+    void skipUnread(QXmlStreamReader& x);
     void readDrawing(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& f);
     void readVmlPicture(QXmlStreamReader& x, const PartContext& ctx, RPara& p, const QTextCharFormat& f);
     void placePicture(const PartContext& ctx, const QString& relId, RPara& p, const QTextCharFormat& f,
@@ -1989,7 +1998,7 @@ void PackageReader::readRun(QXmlStreamReader& x, const PartContext& ctx, RPara& 
             ++notKept_.comments;
             x.skipCurrentElement();
         } else {
-            x.skipCurrentElement();
+            skipUnread(x);
         }
     }
 }
@@ -2122,7 +2131,7 @@ void PackageReader::readInline(QXmlStreamReader& x, const PartContext& ctx, RPar
         }
         x.skipCurrentElement();
     } else {
-        x.skipCurrentElement();
+        skipUnread(x);
     }
 }
 
@@ -2169,6 +2178,28 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
     // Known to be too deep before the tables inside are read.
     if (!budget_.nesting(++tables_)) return fail(budget_.error());
     const auto leave = qScopeGuard([this] { --tables_; });
+    if (!readTableContent(x, ctx, t, depth, 0)) return false;
+    // The table gets as many cells as its widest row (or its grid) in every row.
+    qint64 cols = qint64(t.grid.size());
+    for (const RRow& r : t.rows) {
+        qint64 n = 0;
+        for (const RCell& c : r.cells)
+            n += c.gridSpan;
+        cols = std::max(cols, n);
+    }
+    if (!budget_.cells(std::max<qint64>(1, qint64(t.rows.size())) * std::clamp<qint64>(cols, 1, kMaxColumns)))
+        return fail(budget_.error());
+    return error_.isEmpty();
+}
+
+// A content control or custom XML: what it wraps is read where it stands; its own properties (a
+// drop-down list's choices, a placeholder) hold no text and are passed over.
+bool isWrapper(QStringView n) {
+    return n == QLatin1String("sdt") || n == QLatin1String("sdtContent") || n == QLatin1String("customXml");
+}
+
+bool PackageReader::readTableContent(QXmlStreamReader& x, const PartContext& ctx, RTable& t, int depth,
+                                     int wrap) {
     while (x.readNextStartElement()) {
         const QStringView n = x.name();
         if (n == QLatin1String("tblPr")) {
@@ -2194,77 +2225,105 @@ bool PackageReader::readTable(QXmlStreamReader& x, const PartContext& ctx, RTabl
         } else if (n == QLatin1String("tr")) {
             if (t.rows.size() >= size_t(kMaxRows)) return fail(kTooBig);
             RRow row;
-            while (x.readNextStartElement()) {
-                if (x.name() == QLatin1String("trPr")) {
-                    while (x.readNextStartElement()) {
-                        if (x.name() == QLatin1String("tblHeader")) row.header = onOff(x.attributes());
-                        if (x.name() == QLatin1String("cantSplit")) row.kept = onOff(x.attributes());
-                        x.skipCurrentElement();
-                    }
-                } else if (x.name() == QLatin1String("tc")) {
-                    RCell cell;
-                    bool ok = true;
-                    // The cell's own properties come first, then its content.
-                    std::vector<RPara> content;
-                    while (x.readNextStartElement()) {
-                        if (x.name() == QLatin1String("tcPr")) {
-                            while (x.readNextStartElement()) {
-                                const auto a = x.attributes();
-                                if (x.name() == QLatin1String("tcBorders")) {
-                                    readBorders(x, cell.borders);
-                                    continue;
-                                }
-                                if (x.name() == QLatin1String("gridSpan"))
-                                    cell.gridSpan = std::clamp(intAttr(a, "val", 1), 1, kMaxColumns);
-                                else if (x.name() == QLatin1String("vMerge"))
-                                    cell.vMerge =
-                                        a.value(kW, QStringLiteral("val")) == QLatin1String("restart") ? 1
-                                                                                                       : 2;
-                                else if (x.name() == QLatin1String("shd"))
-                                    cell.shade = hexColor(a.value(kW, QStringLiteral("fill")));
-                                else if (x.name() == QLatin1String("vAlign"))
-                                    cell.vAlign =
-                                        a.value(kW, QStringLiteral("val")) == QLatin1String("center")   ? 1
-                                        : a.value(kW, QStringLiteral("val")) == QLatin1String("bottom") ? 2
-                                                                                                        : 0;
-                                x.skipCurrentElement();
-                            }
-                        } else if (x.name() == QLatin1String("p")) {
-                            RPara p;
-                            ok = readParagraph(x, ctx, p);
-                            content.push_back(std::move(p));
-                        } else if (x.name() == QLatin1String("tbl")) {
-                            RPara holder;
-                            holder.table = std::make_unique<RTable>();
-                            ok = readTable(x, ctx, *holder.table, depth + 1);
-                            content.push_back(std::move(holder));
-                        } else {
-                            x.skipCurrentElement();
-                        }
-                        if (!ok) return false;
-                    }
-                    cell.content = std::move(content);
-                    if (row.cells.size() < size_t(kMaxColumns)) row.cells.push_back(std::move(cell));
-                } else {
-                    x.skipCurrentElement();
-                }
-            }
+            if (!readRowContent(x, ctx, row, depth, 0)) return false;
             t.rows.push_back(std::move(row));
+        } else if (isWrapper(n) && wrap < kMaxDepth) {
+            if (!readTableContent(x, ctx, t, depth, wrap + 1)) return false;
         } else {
-            x.skipCurrentElement();
+            skipUnread(x);
         }
     }
-    // The table gets as many cells as its widest row (or its grid) in every row.
-    qint64 cols = qint64(t.grid.size());
-    for (const RRow& r : t.rows) {
-        qint64 n = 0;
-        for (const RCell& c : r.cells)
-            n += c.gridSpan;
-        cols = std::max(cols, n);
-    }
-    if (!budget_.cells(std::max<qint64>(1, qint64(t.rows.size())) * std::clamp<qint64>(cols, 1, kMaxColumns)))
-        return fail(budget_.error());
     return error_.isEmpty();
+}
+
+bool PackageReader::readRowContent(QXmlStreamReader& x, const PartContext& ctx, RRow& row, int depth,
+                                   int wrap) {
+    while (x.readNextStartElement()) {
+        const QStringView n = x.name();
+        if (n == QLatin1String("trPr")) {
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("tblHeader")) row.header = onOff(x.attributes());
+                if (x.name() == QLatin1String("cantSplit")) row.kept = onOff(x.attributes());
+                x.skipCurrentElement();
+            }
+        } else if (n == QLatin1String("tc")) {
+            RCell cell;
+            if (!readCellContent(x, ctx, cell, depth, 0)) return false;
+            if (row.cells.size() < size_t(kMaxColumns)) row.cells.push_back(std::move(cell));
+        } else if (isWrapper(n) && wrap < kMaxDepth) {
+            if (!readRowContent(x, ctx, row, depth, wrap + 1)) return false;
+        } else {
+            skipUnread(x);
+        }
+    }
+    return error_.isEmpty();
+}
+
+bool PackageReader::readCellContent(QXmlStreamReader& x, const PartContext& ctx, RCell& cell, int depth,
+                                    int wrap) {
+    // The cell's own properties come first, then its content.
+    while (x.readNextStartElement()) {
+        const QStringView n = x.name();
+        bool ok = true;
+        if (n == QLatin1String("tcPr")) {
+            while (x.readNextStartElement()) {
+                const auto a = x.attributes();
+                if (x.name() == QLatin1String("tcBorders")) {
+                    readBorders(x, cell.borders);
+                    continue;
+                }
+                if (x.name() == QLatin1String("gridSpan"))
+                    cell.gridSpan = std::clamp(intAttr(a, "val", 1), 1, kMaxColumns);
+                else if (x.name() == QLatin1String("vMerge"))
+                    cell.vMerge = a.value(kW, QStringLiteral("val")) == QLatin1String("restart") ? 1 : 2;
+                else if (x.name() == QLatin1String("shd"))
+                    cell.shade = hexColor(a.value(kW, QStringLiteral("fill")));
+                else if (x.name() == QLatin1String("vAlign"))
+                    cell.vAlign = a.value(kW, QStringLiteral("val")) == QLatin1String("center")   ? 1
+                                  : a.value(kW, QStringLiteral("val")) == QLatin1String("bottom") ? 2
+                                                                                                  : 0;
+                x.skipCurrentElement();
+            }
+        } else if (n == QLatin1String("p")) {
+            RPara p;
+            ok = readParagraph(x, ctx, p);
+            cell.content.push_back(std::move(p));
+        } else if (n == QLatin1String("tbl")) {
+            RPara holder;
+            holder.table = std::make_unique<RTable>();
+            ok = readTable(x, ctx, *holder.table, depth + 1);
+            cell.content.push_back(std::move(holder));
+        } else if (isWrapper(n) && wrap < kMaxDepth) {
+            ok = readCellContent(x, ctx, cell, depth, wrap + 1);
+        } else {
+            skipUnread(x);
+        }
+        if (!ok) return false;
+    }
+    return error_.isEmpty();
+}
+
+void PackageReader::skipUnread(QXmlStreamReader& x) {
+    // What a reader of the format's content meets and passes over as no part of the text: marks of
+    // places, spelling and revisions, properties.
+    const auto holds = [](QStringView n) {
+        return n == QLatin1String("t") || n == QLatin1String("drawing") || n == QLatin1String("pict") ||
+               n == QLatin1String("object") || n == QLatin1String("sym") ||
+               // a piece of another document the package carries in its own format (HTML, RTF)
+               n == QLatin1String("altChunk");
+    };
+    int depth = 1;
+    bool content = holds(x.name());
+    while (depth > 0 && !x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            content = content || holds(x.name());
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (content) ++notKept_.unreadParts;
 }
 
 RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx, const WpPageSetup& before) {
@@ -2288,6 +2347,8 @@ RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx,
                     kind = header ? HfFirstHeader : HfFirstFooter;
                 else if (type.isEmpty() || type == QLatin1String("default"))
                     kind = header ? HfHeader : HfFooter;
+                else if (type == QLatin1String("even") && parts_.contains(resolve(ctx.folder, rel.first)))
+                    ++notKept_.evenPageBands; // every page shows the odd pages' own
                 if (kind) section.bands[kind] = resolve(ctx.folder, rel.first);
             }
         } else if (n == QLatin1String("pgSz")) {
@@ -2353,8 +2414,23 @@ bool PackageReader::readContainer(QXmlStreamReader& x, const PartContext& ctx, s
                 bodySection_ = readSection(x, ctx, lastPage_);
             else
                 x.skipCurrentElement();
+        } else if (n == QLatin1String("pict") || n == QLatin1String("object") ||
+                   n == QLatin1String("drawing")) {
+            // A picture standing between paragraphs, as some programs write one: a paragraph of
+            // its own, as Word shows it.
+            if (!budget_.paragraphs()) return fail(budget_.error());
+            RPara p;
+            p.mark = defaultChar_;
+            std::vector<RPara> outer = std::exchange(boxes_, {});
+            if (n == QLatin1String("drawing"))
+                readDrawing(x, ctx, p, defaultChar_);
+            else
+                readVmlPicture(x, ctx, p, defaultChar_);
+            for (RPara& box : std::exchange(boxes_, std::move(outer)))
+                out.push_back(std::move(box));
+            out.push_back(std::move(p));
         } else {
-            x.skipCurrentElement();
+            skipUnread(x);
         }
         if (!ok) return false;
     }
@@ -2711,7 +2787,12 @@ DocxReadResult PackageReader::read() {
     PartContext ctx;
     ctx.folder = main.left(main.lastIndexOf(QLatin1Char('/')) + 1);
     ctx.rels = readRels(main);
-    QXmlStreamReader x(bytes);
+    // Read through a device, the body is decoded as it is read: given whole, the reader decoded all
+    // of it before its first element, a step that "Cancelar" waited for.
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&source);
     if (!x.readNextStartElement() || x.name() != QLatin1String("document")) {
         out.error = kCorrupt;
         return out;

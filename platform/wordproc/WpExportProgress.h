@@ -32,6 +32,8 @@ public:
     // and lets the user press "Cancelar"; false once the user has.
     [[nodiscard]] bool report(int done, int total);
     [[nodiscard]] bool cancelled() const { return cancelled_; }
+    // Whether the window is up.
+    [[nodiscard]] bool shown() const { return window_ != nullptr; }
     // Shows the window now, for work known beforehand to take long, so that it stands over the
     // work's first step too.
     void showNow();

@@ -15,8 +15,8 @@ namespace wordproc {
 
 class WpHeldPackage;
 
-// Takes the open archive (of the file at `path`) over; it is closed when the last picture held in it
-// goes.
+// Takes the open archive over, opened from the file at `path`; it is closed when the last picture
+// held in it goes.
 [[nodiscard]] std::shared_ptr<WpHeldPackage> holdPackage(zip_t* archive, const QString& path);
 
 // A picture of the package: entry `index` of `bytes` bytes, whose header (`head`) gives `size`.

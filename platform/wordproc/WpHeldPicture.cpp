@@ -14,6 +14,7 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,7 +31,14 @@ public:
     WpHeldPackage(zip_t* archive, const QString& path) : archive_(archive) {
         static std::atomic<quint64> next{0};
         serial_ = ++next;
+        // The file as it was opened, kept open beside the archive's own: whatever is done to the
+        // name afterwards, this is the file the pictures are read from, where they lie, and its
+        // state at the open tells whether another program changed it since (asOpened()).
         if (!path.isEmpty()) file_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (file_ >= 0 && ::fstat(file_, &opened_) != 0) {
+            ::close(file_);
+            file_ = -1;
+        }
     }
     ~WpHeldPackage() {
         zip_discard(archive_);
@@ -40,6 +48,13 @@ public:
     WpHeldPackage& operator=(const WpHeldPackage&) = delete;
 
     [[nodiscard]] quint64 serial() const { return serial_; }
+
+    // Whether the file is as it was when it was opened: its size and its time of change.
+    [[nodiscard]] bool asOpened() const {
+        struct stat now {};
+        return file_ >= 0 && ::fstat(file_, &now) == 0 && now.st_size == opened_.st_size &&
+               now.st_mtim.tv_sec == opened_.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+    }
 
     // The entry as far as it reads, at most the size the package declares; `whole` when it read
     // all of it with its checksum. A stored or deflated entry is taken from the package as it lies
@@ -279,6 +294,7 @@ private:
     std::mutex mutex_;
     zip_t* archive_;
     int file_ = -1; // the package's file, read beside the zip library where its entries lie
+    struct stat opened_ {};
     std::optional<std::vector<qint64>> headers_;
     quint64 serial_ = 0;
 };
@@ -394,6 +410,13 @@ qsizetype WpHeldPicture::packedRoom() const {
 
 bool WpHeldPicture::foundDamaged() const {
     return d_ && d_->damaged;
+}
+
+bool WpHeldPicture::readsToItsEnd() const {
+    if (!d_ || d_->package->asOpened()) return true;
+    // From the file, not from the bytes read last: what a save reads later comes from there.
+    bool whole = false;
+    return d_->package->read(d_->index, d_->bytes, &whole).size() == d_->bytes;
 }
 
 int heldPicturesAlive() {

@@ -53,6 +53,11 @@ public:
     [[nodiscard]] qsizetype packedRoom() const;
     // Whether its bytes were found not to read whole when they were last read (false until then).
     [[nodiscard]] bool foundDamaged() const;
+    // Whether all its bytes can still be read: not when the file they lie in was cut or emptied in
+    // place since it was opened. A save writes what it reads of a picture, so one that does not
+    // read to its end is left out, and the user is asked first. Read through only when the file
+    // changed since it was opened.
+    [[nodiscard]] bool readsToItsEnd() const;
 
     bool operator==(const WpHeldPicture& other) const { return d_ == other.d_; }
 

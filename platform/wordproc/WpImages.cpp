@@ -12,6 +12,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -19,9 +20,16 @@
 #include <QTextObjectInterface>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -402,6 +410,10 @@ namespace {
 
 // The size a picture of `size` pixels is shown at: as given, the side not given in its proportions,
 // its own when neither is.
+// Where a picture with no size of its own to read, and none given by its document, is shown: an
+// inch square.
+constexpr double kUnsizedPicturePx = 96;
+
 void shownAt(QTextImageFormat& fmt, const QSize& size, double widthPx, double heightPx) {
     if (widthPx <= 0 && heightPx <= 0) {
         widthPx = size.width();
@@ -425,8 +437,17 @@ QTextImageFormat makeImageFormat(QTextDocument* doc, const QByteArray& given, co
     // Whatever way it came in (a file, RTF, a page), a picture is held without its padding.
     const QByteArray bytes = k == "png" ? keptPng(given) : given;
     const QString name = resourceName(bytes);
-    if (!registerResource(doc, name, bytes, k)) return fmt;
-    shownAt(fmt, headerSize(bytes, k == "jpeg" ? "JPG" : "PNG"), widthPx, heightPx);
+    const QSize size = headerSize(bytes, k == "jpeg" ? "JPG" : "PNG");
+    if (!registerResource(doc, name, bytes, k)) {
+        // A JPEG whose header the reader gives no size for (its rows given after its data, as a
+        // DNL marker does; more columns than the reader takes) cannot be drawn, but it is the
+        // document's: kept as it came, blank where the document places it, and counted with the
+        // damaged pictures (pictureDecodes()), so that the open tells it, a print asks before it
+        // goes without it and a save writes it back.
+        if (k != "jpeg" || size.isValid()) return fmt;
+        if (widthPx <= 0 && heightPx <= 0) widthPx = heightPx = kUnsizedPicturePx;
+    }
+    shownAt(fmt, size, widthPx, heightPx);
     fmt.setName(name);
     fmt.setProperty(kImageBytesProperty, bytes);
     fmt.setProperty(kImageKindProperty, k);
@@ -476,12 +497,17 @@ void releaseFreedMemory() {
 
 WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     WpImageData d;
-    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull()) return {held.bytes(), held.kind()};
+    // A picture held in a file cut since it was opened is left out rather than written cut (the
+    // save asks first: picturesASaveCannotWriteWhole()).
+    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull())
+        return held.readsToItsEnd() ? WpImageData{held.bytes(), held.kind()} : WpImageData{};
     d.bytes = fmt.property(kImageBytesProperty).toByteArray();
     d.kind = fmt.property(kImageKindProperty).toByteArray();
     if (!d.bytes.isEmpty() && (d.kind == "png" || d.kind == "jpeg")) return d;
     const Source source = sourceOf(doc, fmt);
-    if (!source.held.isNull()) return {source.held.bytes(), source.held.kind()};
+    if (!source.held.isNull())
+        return source.held.readsToItsEnd() ? WpImageData{source.held.bytes(), source.held.kind()}
+                                           : WpImageData{};
     d = {};
     // A page's picture in PNG or JPEG is kept as it came; any other kind is written as PNG.
     if (!source.bytes.isEmpty() && !sniffImageKind(source.bytes).isEmpty()) {
@@ -499,9 +525,13 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
 }
 
 WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt) {
-    if (WpHeldPicture held = heldPictureOf(fmt); !held.isNull()) return {{}, std::move(held)};
-    if (WpHeldPicture held = sourceOf(doc, fmt).held; !held.isNull()) return {{}, std::move(held)};
-    return {imageData(doc, fmt).bytes, {}};
+    WpHeldPicture held = heldPictureOf(fmt);
+    if (held.isNull()) held = sourceOf(doc, fmt).held;
+    if (held.isNull()) return {imageData(doc, fmt).bytes, {}};
+    // Left out, as imageData() leaves it, when its file was cut since it was opened (the save asks
+    // first); one that reads to its end but not whole is written as it reads.
+    if (!held.readsToItsEnd()) return {};
+    return {{}, std::move(held)};
 }
 
 WpImageData keptPicture(const QByteArray& bytes) {
@@ -554,13 +584,19 @@ bool jpegComplete(const QByteArray& bytes) {
 // only in its log.
 class JpegComplaints {
 public:
+    // The handler goes in with the first listener and out with the last: pictures are read
+    // through on several threads at once (picturesDecode()).
     JpegComplaints() {
-        before_ = qInstallMessageHandler(&JpegComplaints::heard);
+        {
+            const std::lock_guard lock(usersMutex_);
+            if (users_++ == 0) before_ = qInstallMessageHandler(&JpegComplaints::heard);
+        }
         listening_ = this;
     }
     ~JpegComplaints() {
         listening_ = nullptr;
-        qInstallMessageHandler(before_.load());
+        const std::lock_guard lock(usersMutex_);
+        if (--users_ == 0) qInstallMessageHandler(before_.load());
     }
     JpegComplaints(const JpegComplaints&) = delete;
     JpegComplaints& operator=(const JpegComplaints&) = delete;
@@ -579,6 +615,8 @@ private:
 
     static thread_local JpegComplaints* listening_;
     static inline std::atomic<QtMessageHandler> before_{nullptr};
+    static inline std::mutex usersMutex_;
+    static inline int users_ = 0;
     bool damage_ = false;
 };
 thread_local JpegComplaints* JpegComplaints::listening_ = nullptr;
@@ -620,9 +658,9 @@ bool pictureDataSound(const QByteArray& bytes, qint64* inflateBudget) {
     return pngRowsSound(bytes);
 }
 
-bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint64* inflateBudget,
-                    bool readHeld) {
-    const Source source = sourceOf(doc, fmt);
+namespace {
+
+bool sourceDecodes(const Source& source, qint64* inflateBudget, bool readHeld) {
     if (!source.held.isNull()) {
         // Its header was read as it was held; its data is read only where that is paid for (a
         // print, an export), not at the open, which reads none of a court file's pages.
@@ -636,6 +674,122 @@ bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint6
         return readPngHeader(source.bytes).has_value() && pictureDataSound(source.bytes, inflateBudget);
     const qint64 pixels = pixelsOf(headerSize(source.bytes));
     return pixels > 0 && pixels <= kMaxPicturePixels && pictureDataSound(source.bytes, inflateBudget);
+}
+
+} // namespace
+
+bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint64* inflateBudget,
+                    bool readHeld) {
+    return sourceDecodes(sourceOf(doc, fmt), inflateBudget, readHeld);
+}
+
+namespace {
+
+// The pictures found sound when read through whole, by their keys (a held page's, or the bytes'
+// own name): a print and the export after it read each once.
+std::mutex soundMutex;
+QSet<QString>& foundSound() {
+    static QSet<QString> keys;
+    return keys;
+}
+
+} // namespace
+
+void pictureFoundSound(const WpHeldPicture& held) {
+    if (held.isNull()) return;
+    const std::lock_guard lock(soundMutex);
+    foundSound().insert(held.name());
+}
+
+QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures,
+                           qint64 inflateBudget, bool readHeld) {
+    struct Check {
+        Source source;
+        QString key;
+        qsizetype at = 0; // its place among `pictures`
+        QByteArray bytes;
+        bool sound = true;
+    };
+    // A PNG is inflated here, within the budget, in the document's order; a JPEG (a scanned page)
+    // is decoded through whatever its size, a few at a time on threads of their own.
+    QList<bool> sound;
+    std::vector<Check> jpegs;
+    for (const auto& [doc, format] : pictures) {
+        const Source source = sourceOf(doc, format);
+        const bool jpeg =
+            !source.held.isNull() || (!source.bytes.isEmpty() && sniffImageKind(source.bytes) == "jpeg");
+        if (!jpeg) {
+            sound.append(sourceDecodes(source, &inflateBudget, true));
+            continue;
+        }
+        jpegs.push_back(
+            {source, source.held.isNull() ? keyOf(format, source.bytes) : source.held.name(), sound.size()});
+        sound.append(true);
+    }
+    const auto decodes = [](Check& c) {
+        // The pixels of one kept in memory are counted as at the open; a held page's header was.
+        const qint64 pixels = c.source.held.isNull() ? pixelsOf(headerSize(c.bytes)) : 1;
+        qint64 unbounded = std::numeric_limits<qint64>::max();
+        c.sound = pixels > 0 && pixels <= kMaxPicturePixels && pictureDataSound(c.bytes, &unbounded);
+    };
+    // Read here, one after the other, while threads decode what was read: no page is held by more
+    // than its decoding, and no more pages than threads wait for one.
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<Check*> queue;
+    bool allRead = false;
+    const auto decodeQueued = [&] {
+        for (;;) {
+            Check* c = nullptr;
+            {
+                std::unique_lock lock(queueMutex);
+                queueChanged.wait(lock, [&] { return !queue.empty() || allRead; });
+                if (queue.empty()) return;
+                c = queue.front();
+                queue.pop_front();
+            }
+            queueChanged.notify_all();
+            decodes(*c);
+            c->bytes = {};
+            if (c->sound) {
+                const std::lock_guard lock(soundMutex);
+                foundSound().insert(c->key);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 0; t < std::min(threads, jpegs.size()); ++t)
+        helpers.emplace_back(decodeQueued);
+    for (Check& c : jpegs) {
+        // A page held in a file changed since it was opened is read again, whatever was found.
+        if (!c.source.held.isNull() && (c.source.held.foundDamaged() || !c.source.held.readsToItsEnd())) {
+            c.sound = false;
+            continue;
+        }
+        if (!readHeld && !c.source.held.isNull()) continue;
+        if (const std::lock_guard lock(soundMutex); foundSound().contains(c.key)) continue;
+        c.bytes = c.source.read();
+        if (c.bytes.isEmpty()) {
+            c.sound = false;
+            continue;
+        }
+        std::unique_lock lock(queueMutex);
+        queueChanged.wait(lock, [&] { return queue.size() < threads; });
+        queue.push_back(&c);
+        lock.unlock();
+        queueChanged.notify_all();
+    }
+    {
+        const std::lock_guard lock(queueMutex);
+        allRead = true;
+    }
+    queueChanged.notify_all();
+    for (std::thread& t : helpers)
+        t.join();
+    for (const Check& c : jpegs)
+        sound[c.at] = c.sound;
+    return sound;
 }
 
 QSize pictureSize(const QTextDocument* doc, const QTextImageFormat& fmt) {

@@ -90,6 +90,21 @@ void ensureImageResources(QTextDocument* doc);
 [[nodiscard]] bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt,
                                   qint64* inflateBudget = nullptr, bool readHeld = true);
 
+// The same for each of `pictures` (each with the part that holds it), for a print or an export,
+// which reads every picture it shows: every JPEG (a scanned page) has its scans decoded through,
+// whatever its size and wherever it stands in the document, on threads of the machine's, so that a
+// page damaged inside its data is found before the job goes; a PNG is inflated through within
+// `inflateBudget` as above. A JPEG found sound is not read again (a page held in a file changed
+// since it was opened always is).
+// Without `readHeld` (an export, which reads and judges each page held in a file as it writes it:
+// WpSaveStream.h), a held page is judged by what is known of it without reading it.
+[[nodiscard]] QList<bool>
+picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures, qint64 inflateBudget,
+               bool readHeld = true);
+// Notes a held page decoded through and found sound elsewhere (an export as it wrote it), so that
+// picturesDecode() does not read it again.
+void pictureFoundSound(const WpHeldPicture& held);
+
 // The same for a picture's bytes. A JPEG's scans are decoded through (at a small size) when the
 // budget holds eight times its bytes: damage inside its compressed data, its markers whole, is
 // found so.
@@ -133,7 +148,8 @@ struct WpPictureBytes {
 };
 
 // What a writer writes of a picture, as imageData() gives it, but for a picture held where it lies,
-// which stays there: a save reads it as it goes out (WpSaveStream.h).
+// which stays there: a save reads it as it goes out (WpSaveStream.h). Nothing of a held picture
+// whose file was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()).
 [[nodiscard]] WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt);
 
 class WpPdfPictures {

@@ -1,6 +1,7 @@
 #include "wordproc/WpLayoutCost.h"
 
 #include "wordproc/WpImages.h"
+#include "wordproc/WpOpenWork.h"
 
 #include "wordproc/WpFields.h"
 #include "wordproc/WpPageRenderer.h"
@@ -70,7 +71,8 @@ qint64 saturatingShift(qint64 units, int depth) {
 
 // Calls `block(block, depth)` for every paragraph of the document and `table(table, depth)` for
 // every table, with the table depth of each; frames are walked with a list of their own, not
-// recursion, so that any depth is measured before it is refused.
+// recursion, so that any depth is measured before it is refused. An open the user cancelled
+// stops the walk where it is (what it measured is thrown away with the open).
 template <typename Block, typename Table>
 void walkFrames(const QTextDocument* doc, int atDepth, Block&& block, Table&& table) {
     std::vector<std::pair<const QTextFrame*, int>> pending{{doc->rootFrame(), atDepth}};
@@ -78,6 +80,7 @@ void walkFrames(const QTextDocument* doc, int atDepth, Block&& block, Table&& ta
         const auto [frame, depth] = pending.back();
         pending.pop_back();
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            if (!openGoesOn()) return;
             if (const QTextFrame* child = it.currentFrame()) {
                 const auto* t = qobject_cast<const QTextTable*>(child);
                 if (t) table(t, depth + 1);
@@ -184,7 +187,7 @@ public:
     // The content between two frame positions (a frame's, or a table cell's) `width` pixels wide.
     double flow(QTextFrame::iterator it, int level, double width) {
         double h = 0;
-        for (; !it.atEnd(); ++it) {
+        for (; !it.atEnd() && openGoesOn(); ++it) {
             if (const QTextFrame* child = it.currentFrame()) {
                 const QTextFrameFormat ff = child->frameFormat();
                 if (breaksPage(ff.pageBreakPolicy())) ++pageBreaks;

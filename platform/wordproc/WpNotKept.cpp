@@ -16,7 +16,7 @@ void WpNotKept::field(const QString& name) {
 
 bool WpNotKept::any() const {
     return pictures || linkedPictures || footnotes || comments || insertions || deletions || formatChanges ||
-           damagedPictures || fields;
+           damagedPictures || fields || evenPageBands || unreadParts;
 }
 
 namespace {
@@ -77,6 +77,18 @@ QString notKeptNotice(const WpNotKept& n) {
     if (n.footnotes)
         lines << counted(n.footnotes, "nota", "notas") +
                      QStringLiteral(": su texto pasa al final del documento, con su número");
+    if (n.evenPageBands)
+        lines << counted(n.evenPageBands, "encabezado o pie de página propio de las páginas pares",
+                         "encabezados o pies de página propios de las páginas pares") +
+                     (n.evenPageBands == 1
+                          ? QStringLiteral(": las páginas pares llevan el de las impares y no se conserva")
+                          : QStringLiteral(
+                                ": las páginas pares llevan los de las impares y no se conservan"));
+    if (n.unreadParts)
+        lines << counted(n.unreadParts, "parte del documento con texto o imágenes",
+                         "partes del documento con texto o imágenes") +
+                     QStringLiteral(" que el editor no sabe leer: no se conserva%1")
+                         .arg(n.unreadParts == 1 ? QString() : QStringLiteral("n"));
     if (lines.isEmpty()) return damaged;
     QString notice =
         QStringLiteral("El documento tiene partes que el editor no conserva tal como vinieron:\n");

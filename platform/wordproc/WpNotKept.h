@@ -19,6 +19,8 @@ struct WpNotKept {
     int damagedPictures = 0; // kept as they came, but their data cannot be read whole
     int fields = 0;          // fields kept as the text of their result
     QStringList fieldKinds;  // their names ("MERGEFIELD", "TOC" ...), each once
+    int evenPageBands = 0;   // headers and footers of even pages: every page has the odd pages' own
+    int unreadParts = 0;     // elements holding text or pictures that the reader does not read
 
     void picture(const QString& kind);
     void field(const QString& name);

@@ -1,14 +1,19 @@
 #include "wordproc/WpOpenWork.h"
 
 #include "wordproc/WpExportProgress.h"
+#include "wordproc/WpImages.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +38,47 @@ struct Job {
 
 thread_local Job* currentJob = nullptr;
 std::atomic<int> threadsAlive{0};
+
+// The processor clocks of the works under way, and what the works that ended took.
+struct WorkClocks {
+    std::mutex mutex;
+    std::vector<std::pair<clockid_t, double>> underWay; // each work's clock and its reading at the start
+    double endedMs = 0;
+    int ended = 0;
+};
+WorkClocks& workClocks() {
+    static WorkClocks clocks;
+    return clocks;
+}
+double clockMs(clockid_t clock) {
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return 0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Counts the processor time of the work done on this thread while it lives.
+class WorkClock {
+public:
+    WorkClock() {
+        if (pthread_getcpuclockid(pthread_self(), &clock_) != 0) clock_ = CLOCK_THREAD_CPUTIME_ID;
+        start_ = clockMs(clock_);
+        std::lock_guard lock(workClocks().mutex);
+        workClocks().underWay.emplace_back(clock_, start_);
+    }
+    ~WorkClock() {
+        WorkClocks& c = workClocks();
+        std::lock_guard lock(c.mutex);
+        c.underWay.erase(std::find(c.underWay.begin(), c.underWay.end(), std::pair(clock_, start_)));
+        c.endedMs += clockMs(clock_) - start_;
+        ++c.ended;
+    }
+    WorkClock(const WorkClock&) = delete;
+    WorkClock& operator=(const WorkClock&) = delete;
+
+private:
+    clockid_t clock_{};
+    double start_ = 0;
+};
 
 std::vector<QTextDocument*> documentsOf(WpDocumentParts& parts) {
     std::vector<QTextDocument*> docs;
@@ -61,6 +107,21 @@ int openThreadsAlive() {
     return threadsAlive;
 }
 
+double openWorkMs() {
+    WorkClocks& c = workClocks();
+    std::lock_guard lock(c.mutex);
+    double ms = c.endedMs;
+    for (const auto& [clock, start] : c.underWay)
+        ms += clockMs(clock) - start;
+    return ms;
+}
+
+int openWorksEnded() {
+    WorkClocks& c = workClocks();
+    std::lock_guard lock(c.mutex);
+    return c.ended;
+}
+
 WpOpenOutcome openOffThread(WpOpenWorkFunction work, WpExportProgress& progress, WpDocumentParts* parts,
                             QString* error) {
     auto job = std::make_shared<Job>();
@@ -70,7 +131,11 @@ WpOpenOutcome openOffThread(WpOpenWorkFunction work, WpExportProgress& progress,
         currentJob = job.get();
         WpDocumentParts made;
         QString why;
-        const bool ok = work(made, why);
+        bool ok = false;
+        {
+            const WorkClock clock;
+            ok = work(made, why);
+        }
         currentJob = nullptr;
         {
             std::unique_lock lock(job->mutex);
@@ -90,6 +155,9 @@ WpOpenOutcome openOffThread(WpOpenWorkFunction work, WpExportProgress& progress,
         }
         job->changed.notify_all();
         if (job->handedOver) {
+            // What the work let go of (the reader's own copies, a page's import laid out again) goes
+            // back to the system here, while the screen's thread shows what it made.
+            releaseFreedMemory();
             // Asleep while the documents laid out here refer to this thread's fonts.
             std::unique_lock lock(job->mutex);
             job->changed.wait(lock, [&] { return job->released; });
@@ -111,12 +179,21 @@ WpOpenOutcome openOffThread(WpOpenWorkFunction work, WpExportProgress& progress,
             if (job->changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return job->done; })) break;
         }
         // What the open's start left to draw (the place of the dialog it was chosen in) is drawn
-        // while it goes; the user's keys and clicks wait for it, or for the progress window.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // while it goes; the user's keys and clicks wait for the progress window. Once it is up,
+        // every turn takes the user's input too: a click that the window system handed over while
+        // input was held back is taken only at a turn that takes it, and held back at the others
+        // it waited, out of sight, for the next event of the window system to bring it forward.
+        QCoreApplication::processEvents(progress.shown() ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
         if (!progress.report(job->permille.load(std::memory_order_relaxed), 1000)) {
             cancel();
             break;
         }
+    }
+    // A click that came as the work ended still counts.
+    if (progress.shown() && !job->cancelled) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (progress.cancelled()) cancel();
     }
     std::unique_lock lock(job->mutex);
     if (job->handedOver) {

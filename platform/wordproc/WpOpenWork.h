@@ -6,8 +6,13 @@
 // progress window frozen over them and the click on "Cancelar" waiting until they ended.
 //
 // The open's own long steps (the readers' loops, the measuring of the layout) ask openGoesOn() and
-// stop once the user cancelled; what cannot be stopped runs to its end off the screen's thread and
-// is thrown away there.
+// stop once the user cancelled: every reader asks its budget (WpReadBudget.h) before it makes a
+// paragraph, a cell or a picture, and the budget refuses once the open is cancelled. What cannot be
+// stopped (Qt's import of a web page, its layout of one long table) runs to its end off the
+// screen's thread and is thrown away there. Once the progress window is up, the screen's thread
+// takes the user's clicks and keys at every turn, so that "Cancelar" and Escape act at once.
+//
+// What the work let go of goes back to the system on the open's own thread, not in the window.
 //
 // Qt keeps the fonts a thread measured text with in a cache of that thread's, and a document laid
 // out there refers to them for as long as it stays laid out so: the thread that laid out a
@@ -43,5 +48,10 @@ using WpOpenWorkFunction = std::function<bool(WpDocumentParts& parts, QString& e
 
 // Threads of opens whose documents are still alive (for the tests).
 [[nodiscard]] int openThreadsAlive();
+// For the tests: the processor time the threads of opens have spent on the work of their opens, in
+// milliseconds, the works under way included, and how many of those works have ended (whether
+// they made their document or gave up, before what they made is handed over or let go).
+[[nodiscard]] double openWorkMs();
+[[nodiscard]] int openWorksEnded();
 
 } // namespace wordproc

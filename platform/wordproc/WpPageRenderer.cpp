@@ -291,17 +291,42 @@ int picturesIn(const WpDocumentRefs& doc) {
 } // namespace
 
 QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld) {
-    // Small pictures (a logo, a signature, a stamp) are inflated or decoded through; a scanned
-    // court file's pages are checked by their chunks and segments, within a fraction of a second.
-    qint64 inflateBudget = qint64(64) << 20;
+    const QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures = picturesOf(doc);
     QSet<QString> names;
-    for (const auto& [part, format] : picturesOf(doc))
+    // Small pictures (a logo, a signature, a stamp) are inflated or decoded through, larger ones
+    // checked by their chunks and segments, within a fraction of a second.
+    qint64 inflateBudget = qint64(64) << 20;
+    if (readHeld) {
+        // A print or an export reads every page it shows: every scanned page is read through first.
+        const QList<bool> sound = picturesDecode(pictures, inflateBudget);
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            if (!sound[i]) names.insert(pictures[i].second.name());
+        return names;
+    }
+    for (const auto& [part, format] : pictures)
         if (!pictureDecodes(part, format, &inflateBudget, readHeld)) names.insert(format.name());
+    return names;
+}
+
+QSet<QString> picturesLeftOutOfExport(const WpDocumentRefs& doc) {
+    const QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures = picturesOf(doc);
+    const QList<bool> sound = picturesDecode(pictures, qint64(64) << 20, false);
+    QSet<QString> names;
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        if (!sound[i]) names.insert(pictures[i].second.name());
     return names;
 }
 
 int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
     return int(picturesLeftOutOfPrint(doc, readHeld).size());
+}
+
+int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc) {
+    QSet<QString> names;
+    for (const auto& [part, format] : picturesOf(doc))
+        if (const WpHeldPicture held = heldPictureOf(format); !held.isNull() && !held.readsToItsEnd())
+            names.insert(held.name());
+    return int(names.size());
 }
 
 bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,

@@ -65,6 +65,7 @@ const QString kErrAnchors = QStringLiteral("El documento tiene demasiados marcad
 const QString kErrSlowPage =
     QStringLiteral("El documento es una página web que tardaría demasiado en abrirse; no se abre.");
 const QString kErrPainting = QStringLiteral("El documento tardaría demasiado en imprimirse; no se abre.");
+const QString kCancelled = QStringLiteral("Se canceló la apertura del documento.");
 
 // Tables inside table cells, at most. Each level doubles the work of laying out what lies inside
 // it, on opening and again at every key typed there; at eight levels a key typed in the deepest
@@ -138,6 +139,9 @@ bool WpReadBudget::refuse(const QString& message) {
 }
 
 bool WpReadBudget::charge(qint64 bytes) {
+    // Every reader asks before it makes a paragraph, a cell, text or a picture: an open the user
+    // cancelled stops at the next one.
+    if (!openGoesOn()) return refuse(kCancelled);
     memory_ = saturatingAdd(memory_, bytes);
     return memory_ <= limits_.memoryBytes || refuse(kErrMemory);
 }
@@ -252,6 +256,7 @@ bool WpReadBudget::fonts(const QTextDocument* doc) {
         return font(f.fontFamilies().toStringList().value(0), points, weight, italic);
     };
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (!openGoesOn()) return refuse(kCancelled);
         if (!count(b.charFormat(), b.charFormatIndex())) return false;
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (!count(it.fragment().charFormat(), it.fragment().charFormatIndex())) return false;
@@ -276,6 +281,7 @@ bool WpReadBudget::layout(const QTextDocument* doc, int atDepth) {
     const int deepest = tableNesting(doc);
     if (deepest > 0 && !nesting(atDepth + deepest)) return false;
     layoutCost_ += layoutCostOf(doc, atDepth);
+    if (!openGoesOn()) return refuse(kCancelled);
     return withinLayoutWork();
 }
 
@@ -307,7 +313,7 @@ bool WpReadBudget::layOut(QTextDocument* doc, const WpPageSetup& page) {
     // A frame is measured by its last paragraph: asked for the frame itself, Qt lays the whole
     // document out at once, and "Cancelar" waits for it.
     for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (!openGoesOn()) return refuse(QStringLiteral("Se canceló la apertura del documento."));
+        if (!openGoesOn()) return refuse(kCancelled);
         const QRectF r = layout->blockBoundingRect(
             it.currentFrame() ? it.currentFrame()->lastCursorPosition().block() : it.currentBlock());
         if (r.bottom() > stop) return refuse(pagesMessage());
@@ -903,7 +909,9 @@ bool WpReadBudget::html(QStringView page) {
         open.pop_back();
         return ok;
     };
+    qint64 steps = 0;
     while (i < n && !exceeded()) {
+        if ((++steps & 1023) == 0 && !openGoesOn()) return refuse(kCancelled);
         if (page[i] != QLatin1Char('<')) {
             const qsizetype next = page.indexOf(QLatin1Char('<'), i);
             const qsizetype end = next < 0 ? n : next;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace wordproc {
 
@@ -32,9 +33,15 @@ WpPictureReads::WpPictureReads(QList<WpPictureBytes> pictures, qint64 checkBudge
         if (!this->held(i)) continue;
         ++held;
         if (checkBudget < 0) continue;
-        // Handed out in turn, as a look over the pictures in their order spends it: decoding a
-        // JPEG through costs eight times its bytes (pictureDataSound()); one past what is left
+        // A JPEG (a scanned page) is decoded through whatever its size, as a print's look over its
+        // pictures does (picturesDecode()): a page damaged inside its data far into the file is
+        // found. Any other is judged within the budget, handed out in turn as that look spends it:
+        // decoding through costs eight times its bytes (pictureDataSound()); one past what is left
         // has its segments and its end looked at.
+        if (pictures_[i].held.kind() == "jpeg") {
+            slots_[size_t(i)].checkBudget = std::numeric_limits<qint64>::max();
+            continue;
+        }
         const qint64 cost = sizeOf(i) * 8;
         slots_[size_t(i)].checkBudget = cost <= checkBudget ? cost : 0;
         if (cost <= checkBudget) checkBudget -= cost;
@@ -96,13 +103,12 @@ void WpPictureReads::work() {
         slot.state = State::Reading;
         QByteArray room = std::move(slot.room);
         QByteArray scratch = std::move(slot.scratch);
-        // Decoding it through to judge it is left to the thread that takes it (the JPEG reader's
-        // complaints are heard one thread at a time).
-        const bool judged = slot.checkBudget >= 0;
+        // Judged here as well, beside the writing (the JPEG reader's complaints are heard on each
+        // thread apart).
+        qint64 budget = slot.checkBudget;
         lock.unlock();
-        qint64 none = 0;
-        Read read =
-            readHeld(pictures_[pick].held, judged ? &none : nullptr, std::move(room), std::move(scratch));
+        Read read = readHeld(pictures_[pick].held, budget >= 0 ? &budget : nullptr, std::move(room),
+                             std::move(scratch));
         lock.lock();
         slot.read = std::move(read);
         slot.state = State::Read;
@@ -121,11 +127,6 @@ WpPictureReads::Read WpPictureReads::take(qsizetype i) {
         read = std::move(slot.read);
         slot.read = {};
         waiting_ -= slot.weight;
-        if (qint64 budget = slot.checkBudget; budget > 0 && read.sound) {
-            lock.unlock();
-            read.sound = pictureDataSound(read.bytes, &budget);
-            lock.lock();
-        }
     } else {
         // Not yet begun (out of turn, or no thread free), or again: read here.
         if (slot.state == State::Ready) waiting_ -= slot.weight;
@@ -140,6 +141,9 @@ WpPictureReads::Read WpPictureReads::take(qsizetype i) {
     }
     slot.state = State::Taken;
     if (!read.sound) damaged_.insert(pictures_[i].held.name());
+    // A page decoded through and found sound is not read again for a print of this session.
+    else if (slot.checkBudget == std::numeric_limits<qint64>::max())
+        pictureFoundSound(pictures_[i].held);
     schedule();
     changed_.notify_all();
     return read;

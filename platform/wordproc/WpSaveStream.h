@@ -28,9 +28,9 @@ namespace wordproc {
 // lie are read from their packages ahead of the writing, on threads of their own, at most some
 // megabytes of them waiting to be written (and never fewer than one). Each is read once; a
 // picture taken out of turn is read when it is taken.
-// With `checkBudget`, a held picture's data is also judged as it is read (pictureDataSound(): a
-// JPEG's segments and end, and its scans decoded through for those that fit in the budget, in
-// turn), as a print or an export judges what it draws.
+// With `checkBudget`, a held picture's data is also judged as it is read, on the thread that reads
+// it (pictureDataSound(): a JPEG's scans decoded through whatever its size, as picturesDecode()
+// does; any other's within the budget, in turn), as a print or an export judges what it draws.
 class WpPictureReads {
 public:
     explicit WpPictureReads(QList<WpPictureBytes> pictures, qint64 checkBudget = -1);

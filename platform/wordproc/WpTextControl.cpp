@@ -422,7 +422,7 @@ void WpTextControl::prepareBody(QTextDocument* doc, const WpPageSetup& page, boo
     applyPageSetup(doc, page);
 }
 
-void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
+void WpTextControl::installBody(std::unique_ptr<QTextDocument> body, bool freedGoesBack) {
     if (band_.kind != 0) headerFooterActivate(16);
     const bool wasLoading = loading_;
     loading_ = true;
@@ -442,8 +442,9 @@ void WpTextControl::installBody(std::unique_ptr<QTextDocument> body) {
     if (body) {
         // The body that was shown, once the item no longer shows it, and what it took.
         forgetPictureDrawings(WpDocumentRefs{body.get()});
+        const bool heldText = !body->isEmpty();
         body.reset();
-        releaseFreedMemory();
+        if (freedGoesBack || heldText) releaseFreedMemory();
     }
     connect(doc, &QTextDocument::contentsChange, this, &WpTextControl::bodyChanged);
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
@@ -884,6 +885,7 @@ bool WpTextControl::parseHtml(const QString& page, qint64 bytes, WpDocumentParts
     // The importer cannot be stopped or asked how far it has gone: a page it will take long over
     // shows the progress before it starts.
     if (progress && budget.pageWork() > kOpenShowsProgressMs) progress->showNow();
+    if (!openGoesOn()) return false;
     out->body = newWpDocument();
     out->body->setHtml(withBreakableSpaces(htmlWithPlacesApart(page)));
     dropOutsidePictures(out->body.get(), out->notKept);
@@ -1110,7 +1112,9 @@ bool WpTextControl::openOffThread(std::function<bool(WpDocumentParts&, QString&)
         break;
     }
     lastError_.clear();
-    installOpened(parts, bytes);
+    // What the open let go of on its thread goes back to the system there (WpOpenWork.h): giving it
+    // back here held the window, and its "Cancelar", for half a second after a long listing.
+    installOpened(parts, bytes, false);
     return true;
 }
 
@@ -1138,7 +1142,7 @@ void WpTextControl::replaceText(const QString& text) {
     });
 }
 
-void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
+void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes, bool freedGoesBack) {
     // Another document: what Undo would have brought back belongs to the one that goes.
     if (!replacing_) replaced_.clear();
     notKept_ = parts.notKept;
@@ -1151,7 +1155,7 @@ void WpTextControl::installOpened(WpDocumentParts& parts, qint64 bytes) {
         parts_.slot(kind) = std::move(parts.slot(kind));
     parts_.sectionBands = std::move(parts.sectionBands);
     partsChanged();
-    installBody(std::move(parts.body));
+    installBody(std::move(parts.body), freedGoesBack);
     applyLayout();
     loading_ = false;
     item_->setTextCursor(QTextCursor(parts_.body.get()));
@@ -1233,8 +1237,11 @@ bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
         return false;
     };
     const auto giveBack = qScopeGuard([] { releaseFreedMemory(); });
-    // The pages held where they lie are read, and judged, as they go in: not here as well.
-    if (!goesWithoutDamagedPictures(r, false, false)) return cancelled();
+    // The pages held where they lie are read, and judged, as they go in: not here as well. Every
+    // other JPEG is decoded through first, so that a page damaged far into its data is told
+    // before the export goes, and left out of it.
+    QSet<QString> found = picturesLeftOutOfExport(r);
+    if (!goesWithoutDamagedPictures(r, false, false, found)) return cancelled();
     WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
     const auto report = [&progress](int done, int total) { return progress.report(done, total); };
     PdfSecurity security;
@@ -1243,8 +1250,8 @@ bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
     security.permissions = exportSetting(WpExportPdfPermissions).toInt();
     const qint64 start = out->pos();
     // Found damaged as they went in: told, and left out of the PDF made again.
-    QSet<QString> found;
     std::optional<WpPicturesLeftOut> leftOut;
+    if (!found.isEmpty()) leftOut.emplace(found);
     for (;;) {
         bool stopped = false;
         bool written = false;

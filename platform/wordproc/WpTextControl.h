@@ -515,7 +515,9 @@ private:
     void prepareBody(QTextDocument* body, const WpPageSetup& page) const;
     // The same for a body not yet the control's, shown with the control characters or not.
     static void prepareBody(QTextDocument* body, const WpPageSetup& page, bool controlChars);
-    void installBody(std::unique_ptr<QTextDocument> body);
+    // With `freedGoesBack`, what the body that was shown took, and what was let go of before, goes
+    // back to the system now; without it, only what a body that held text took.
+    void installBody(std::unique_ptr<QTextDocument> body, bool freedGoesBack = true);
     // Keeps the rules of WpDocumentRules.h on every edit of a document of this control.
     void keepRulesWhileEdited(QTextDocument* doc);
     // A header or footer that grows or shrinks as it is typed in moves the text of its pages.
@@ -543,8 +545,8 @@ private:
     // false with the refusal in `error`. Touches nothing of the control.
     static bool prepareToOpen(WpDocumentParts& parts, qint64 bytes, int format, const WpPageSetup& page,
                               bool controlChars, QString* error);
-    // A prepared document in place of the open one.
-    void installOpened(WpDocumentParts& parts, qint64 bytes);
+    // A prepared document in place of the open one; `freedGoesBack` as installBody() has it.
+    void installOpened(WpDocumentParts& parts, qint64 bytes, bool freedGoesBack = true);
     // The refs a save writes: the document's, or a document of the selection held in `selection`.
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its

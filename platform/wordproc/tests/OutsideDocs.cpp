@@ -1,9 +1,12 @@
 #include "OutsideDocs.h"
 
+#include "wordproc/WpImages.h"
 #include "wordproc/WpZip.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <zlib.h>
@@ -24,9 +27,31 @@ void putLe16(QByteArray& out, int v) {
     out.append(char((v >> 8) & 0xff));
 }
 
-const QByteArray kContentTypes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+// The package's list of its parts' types, as a maker of DOCX writes it: each kind of picture by
+// its extension, each part of the document by its name.
+QByteArray contentTypes(const QList<wordproc::ZipEntry>& parts) {
+    const QByteArray office = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Types "
+                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" "
+                       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                       "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                       "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+                       "<Override PartName=\"/word/document.xml\" ContentType=\"" +
+                       office + "document.main+xml\"/>";
+    for (const wordproc::ZipEntry& part : parts) {
+        const QString name = part.name.section(QLatin1Char('/'), -1);
+        for (const char* kind :
+             {"header", "footer", "settings", "styles", "numbering", "footnotes", "comments"})
+            if (part.name.startsWith(QLatin1String("word/")) && name.startsWith(QLatin1String(kind)) &&
+                name.endsWith(QLatin1String(".xml")))
+                types += "<Override PartName=\"/" + part.name.toUtf8() + "\" ContentType=\"" + office + kind +
+                         "+xml\"/>";
+    }
+    return types + "</Types>";
+}
 const QByteArray kPackageRels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
@@ -38,7 +63,9 @@ const QByteArray kNamespaces =
     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
     "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
-    "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+    "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"";
 
 QByteArray drawing(const char* relId) {
     return QByteArray("<w:r><w:drawing><wp:inline><wp:extent cx=\"762000\" cy=\"571500\"/><a:graphic>"
@@ -52,7 +79,7 @@ QByteArray vmlPicture(const char* relId) {
 }
 
 QByteArray docx(const QByteArray& body, const QByteArray& rels, QList<wordproc::ZipEntry> more) {
-    more.append({QStringLiteral("[Content_Types].xml"), kContentTypes, true});
+    more.append({QStringLiteral("[Content_Types].xml"), contentTypes(more), true});
     more.append({QStringLiteral("_rels/.rels"), kPackageRels, true});
     more.append({QStringLiteral("word/document.xml"),
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + kNamespaces + "><w:body>" + body +
@@ -297,6 +324,34 @@ std::pair<qsizetype, qsizetype> scanData(const QByteArray& jpeg) {
 
 } // namespace
 
+namespace {
+
+// The stamp as JPEG with its frame header's rows and columns given anew.
+QByteArray stampJpegSized(int rows, int columns) {
+    QByteArray jpeg = stampJpeg();
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    jpeg[frame + 5] = char(rows >> 8);
+    jpeg[frame + 6] = char(rows & 0xff);
+    jpeg[frame + 7] = char(columns >> 8);
+    jpeg[frame + 8] = char(columns & 0xff);
+    return jpeg;
+}
+
+} // namespace
+
+QByteArray jpegWithRowsAfterItsData() {
+    const int rows = stamp().height();
+    QByteArray jpeg = stampJpegSized(0, stamp().width());
+    // The number of rows, after the first scan's data, before the end.
+    jpeg.insert(scanData(jpeg).second,
+                QByteArray("\xff\xdc\x00\x04", 4) + char(rows >> 8) + char(rows & 0xff));
+    return jpeg;
+}
+
+QByteArray jpegOfTooManyColumns() {
+    return stampJpegSized(stamp().height(), 65535);
+}
+
 QByteArray jpegWithNoiseInItsScan() {
     QByteArray jpeg = stampJpeg();
     const auto [data, end] = scanData(jpeg);
@@ -402,6 +457,143 @@ QByteArray rtfWithEverythingNotKept() {
            "}\\par Segundo p\\'e1rrafo{\\deleted " + kDeletedText +
            "}{\\*\\atnid DP}\\chatn{\\*\\annotation Falta firma}{\\pict\\wmetafile8\\picw2000\\pich1500 " +
            metafile().toHex() + "}\\par}";
+}
+
+namespace {
+
+QByteArray paragraph(const QByteArray& text) {
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+}
+
+// A content control's properties as Word writes them: its id, a placeholder, and what it is.
+QByteArray controlProperties(int id, const QByteArray& kind) {
+    return "<w:sdtPr><w:id w:val=\"" + QByteArray::number(id) +
+           "\"/><w:placeholder><w:docPart w:val=\"DefaultPlaceholder_-1854013440\"/></w:placeholder>" + kind +
+           "</w:sdtPr>";
+}
+
+QByteArray settingsPart(const QByteArray& settings) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings " + kNamespaces + ">" +
+           settings + "</w:settings>";
+}
+
+QByteArray bandPart(const char* root, const QByteArray& text) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:") + root + " " +
+           kNamespaces + ">" + paragraph(text) + "</w:" + root + ">";
+}
+
+QByteArray partRel(const char* id, const char* type, const char* target) {
+    return QByteArray("<Relationship Id=\"") + id +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type +
+           "\" Target=\"" + target + "\"/>";
+}
+
+} // namespace
+
+QByteArray docxFormWithContentControls() {
+    const QByteArray dropDown =
+        controlProperties(-1712301346, "<w:dropDownList><w:listItem w:value=\"\"/>"
+                                       "<w:listItem w:displayText=\"Body copy\" w:value=\"Body copy\"/>"
+                                       "<w:listItem w:displayText=\"Heading\" w:value=\"Heading\"/>"
+                                       "</w:dropDownList>");
+    const QByteArray table =
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
+        "<w:tblGrid><w:gridCol w:w=\"1800\"/><w:gridCol w:w=\"1800\"/><w:gridCol w:w=\"1800\"/></w:tblGrid>"
+        "<w:tr>" +
+        cell("Juzgado") + "<w:sdt>" + dropDown + "<w:sdtContent>" + cell("Body copy") +
+        "</w:sdtContent></w:sdt>" + cell("Civil 5") +
+        "</w:tr>"
+        "<w:sdt>" +
+        controlProperties(1024, "<w15:repeatingSection/>") + "<w:sdtContent><w:sdt>" +
+        controlProperties(1025, "<w15:repeatingSectionItem/>") + "<w:sdtContent><w:tr>" + cell("Expediente") +
+        cell("1234/2024") + cell("Fojas 12") +
+        "</w:tr></w:sdtContent></w:sdt></w:sdtContent></w:sdt>"
+        "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"1800\" w:type=\"dxa\"/></w:tcPr><w:sdt>" +
+        controlProperties(77, "<w:text/>") + "<w:sdtContent>" + paragraph("Actor") +
+        "</w:sdtContent></w:sdt></w:tc>"
+        "<w:tc><w:tcPr><w:tcW w:w=\"1800\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>Perez</w:t></w:r><w:sdt>" +
+        controlProperties(78,
+                          "<w:date w:fullDate=\"2026-12-14T00:00:00Z\"><w:dateFormat w:val=\"dd/MM/yyyy\"/>"
+                          "</w:date>") +
+        "<w:sdtContent><w:r><w:t xml:space=\"preserve\"> "
+        "14/12/2026</w:t></w:r></w:sdtContent></w:sdt></w:p></w:tc>"
+        "<w:tc><w:tcPr><w:tcW w:w=\"1800\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>";
+    const QByteArray last = "<w:sdt>" + controlProperties(90, "<w:text/>") + "<w:sdtContent>" +
+                            paragraph("Fin del formulario") + "</w:sdtContent></w:sdt>";
+    return docx(paragraph("Formulario de la causa") + table + last, {}, {});
+}
+
+QByteArray docxWithEvenPageHeaders() {
+    // As Word writes the references: the even pages', the odd pages', then the first page's.
+    const QByteArray section =
+        "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rIdH2\"/>"
+        "<w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+        "<w:footerReference w:type=\"even\" r:id=\"rIdF2\"/>"
+        "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
+        "<w:headerReference w:type=\"first\" r:id=\"rIdH3\"/>"
+        "<w:footerReference w:type=\"first\" r:id=\"rIdF3\"/>"
+        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1701\" w:bottom=\"1417\" "
+        "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/><w:cols w:space=\"708\"/>"
+        "<w:titlePg/><w:docGrid w:linePitch=\"360\"/></w:sectPr>";
+    QByteArray body;
+    for (int i = 1; i <= 2; ++i)
+        body += "<w:p><w:r><w:t>Foja " + QByteArray::number(i) +
+                "</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    body += paragraph("Foja 3");
+    return docx(body + section,
+                partRel("rIdH1", "header", "header1.xml") + partRel("rIdH2", "header", "header2.xml") +
+                    partRel("rIdH3", "header", "header3.xml") + partRel("rIdF1", "footer", "footer1.xml") +
+                    partRel("rIdF2", "footer", "footer2.xml") + partRel("rIdF3", "footer", "footer3.xml") +
+                    partRel("rIdS", "settings", "settings.xml"),
+                {{QStringLiteral("word/header1.xml"), bandPart("hdr", "Encabezado impar"), true},
+                 {QStringLiteral("word/header2.xml"), bandPart("hdr", "Encabezado par"), true},
+                 {QStringLiteral("word/header3.xml"), bandPart("hdr", "Encabezado primera"), true},
+                 {QStringLiteral("word/footer1.xml"), bandPart("ftr", "Pie impar"), true},
+                 {QStringLiteral("word/footer2.xml"), bandPart("ftr", "Pie par"), true},
+                 {QStringLiteral("word/footer3.xml"), bandPart("ftr", "Pie primera"), true},
+                 {QStringLiteral("word/settings.xml"), settingsPart("<w:evenAndOddHeaders/>"), true}});
+}
+
+QByteArray rtfWithEvenPageHeaders(bool leftFirst) {
+    const auto band = [](const char* word, const char* text) {
+        return QByteArray("{\\") + word + " \\pard\\plain\\f0\\fs20 " + text + "\\par}";
+    };
+    const QByteArray right = band("headerr", "Encabezado impar") + band("footerr", "Pie impar");
+    const QByteArray left = band("headerl", "Encabezado par") + band("footerl", "Pie par");
+    // As Word writes a section: the left pages' and the right pages' bands, then the first page's.
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw11906\\paperh16838"
+           "\\margl1701\\margr1701\\margt1417\\margb1417\\facingp\\sectd\\titlepg\\headery708\\footery708" +
+           (leftFirst ? left + right : right + left) + band("headerf", "Encabezado primera") +
+           band("footerf", "Pie primera") +
+           "\\pard\\plain\\f0\\fs20 Foja 1\\par\\page Foja 2\\par\\page Foja 3\\par}";
+}
+
+QByteArray docxWithPictureBetweenParagraphs(const QByteArray& picture) {
+    return docx(paragraph("Foja 1") +
+                    "<w:pict><v:shape style=\"width:60pt;height:45pt\"><v:imagedata r:id=\"rIdScan\"/>"
+                    "</v:shape></w:pict>" +
+                    paragraph("Foja 2"),
+                imageRel("rIdScan", QStringLiteral("media/image1.png")),
+                {{QStringLiteral("word/media/image1.png"), picture, false}});
+}
+
+QList<QByteArray> picturesKeptIn(const QTextDocument* doc) {
+    QList<QByteArray> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures.append(wordproc::imageData(doc, it.fragment().charFormat().toImageFormat()).bytes);
+    return pictures;
+}
+
+QByteArray docxWithUnreadParts() {
+    const QByteArray html = "<html><body><p>Texto de otro documento</p></body></html>";
+    return docx(
+        paragraph("Antes") + "<w:altChunk r:id=\"rIdChunk\"/>" +
+            "<w:p><w:r><w:t xml:space=\"preserve\">Monto: </w:t></w:r><m:oMath><m:r><m:t>x+1</m:t></m:r>"
+            "</m:oMath></w:p>" +
+            paragraph("Despues"),
+        partRel("rIdChunk", "aFChunk", "chunk.htm"), {{QStringLiteral("word/chunk.htm"), html, true}});
 }
 
 } // namespace wptest

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+class QTextDocument;
+
 namespace wptest {
 
 // A picture of 8 x 6 pixels of one colour, with the top left pixel black.
@@ -43,6 +45,11 @@ QByteArray jpegCutAfterItsHeader();
 QByteArray stampJpeg();
 QByteArray jpegWithNoiseInItsScan();
 QByteArray jpegWithAStrayMarkerInItsScan();
+// The stamp as JPEG with a header Qt's reader gives no size for, as some scanners and programs
+// write one: its rows given after its data (the frame header says 0 rows, a DNL marker after the
+// scan says how many), or more columns than the reader takes (65,535).
+QByteArray jpegWithRowsAfterItsData();
+QByteArray jpegOfTooManyColumns();
 // The stamp as PNG with a chunk of `type` (one the picture can do without: "tEXt", "gAMA", a
 // private "prVt") whose checksum is wrong.
 QByteArray pngWithBadChecksumOn(const QByteArray& type);
@@ -70,5 +77,29 @@ inline constexpr const char* kDeletedText = "texto eliminado con control de camb
 inline constexpr const char* kFootnoteText = "Conforme surge de fojas 12 del expediente.";
 QByteArray docxWithEverythingNotKept();
 QByteArray rtfWithEverythingNotKept();
+
+// A court's form as Word writes its content controls (w:sdt): a table of three rows of three cells,
+// where a cell is a drop-down list ("Juzgado" | "Body copy" | "Civil 5"), a row is a repeating
+// section ("Expediente" | "1234/2024" | "Fojas 12"), and a cell's paragraph and a run in another
+// are plain-text and date controls ("Actor" | "Perez 14/12/2026" | ""); then a paragraph that is
+// a control of its own, "Fin del formulario".
+QByteArray docxFormWithContentControls();
+// A DOCX of three pages ("Foja 1" to "Foja 3") whose header and footer differ on the first page
+// (w:titlePg) and on even pages (w:evenAndOddHeaders), as Word writes a brief printed on both
+// sides: "Encabezado primera", "Encabezado impar", "Encabezado par", "Pie primera", "Pie impar",
+// "Pie par".
+QByteArray docxWithEvenPageHeaders();
+// The same in RTF (\titlepg, \facingp, \headerf, \headerl and \headerr, and their footers), the
+// left pages' written first when `leftFirst`.
+QByteArray rtfWithEvenPageHeaders(bool leftFirst);
+// A DOCX whose picture stands in the body between two paragraphs, outside any (w:pict of VML
+// straight in w:body, as some libraries write a scanned page), `picture` stored as media/image1.png.
+QByteArray docxWithPictureBetweenParagraphs(const QByteArray& picture);
+// A DOCX with parts the editor cannot read: a piece of HTML carried whole (w:altChunk) and an
+// equation (m:oMath), between paragraphs of text.
+QByteArray docxWithUnreadParts();
+
+// The pictures a document's body holds, as the bytes it keeps of them, in their order.
+QList<QByteArray> picturesKeptIn(const QTextDocument* doc);
 
 } // namespace wptest

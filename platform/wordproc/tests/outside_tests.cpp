@@ -8,6 +8,7 @@
 #include "host/tests/ChildProgram.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpPages.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
@@ -35,11 +36,8 @@ namespace {
 // The pictures of a document, decoded from the bytes it keeps of them.
 QList<QImage> picturesOf(const QTextDocument* doc) {
     QList<QImage> pictures;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                pictures.append(
-                    QImage::fromData(imageData(doc, it.fragment().charFormat().toImageFormat()).bytes));
+    for (const QByteArray& bytes : wptest::picturesKeptIn(doc))
+        pictures.append(QImage::fromData(bytes));
     return pictures;
 }
 
@@ -339,6 +337,175 @@ TEST(OutsideDocuments, PicturesKeptAsTheirBytesOpenPastWhatIsRead) {
     ASSERT_EQ(opened.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(qGray(opened[i].pixel(40, 30)), 40 + 60 * i, 2) << i;
+}
+
+namespace {
+
+// The text of every cell of the document's first table, a row a line, cells apart by " | ".
+QStringList cellTexts(const QTextDocument* doc) {
+    QStringList rows;
+    for (QTextFrame* f : doc->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(f);
+        if (!table) continue;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selectedText().trimmed();
+            }
+            rows << cells.join(QStringLiteral(" | "));
+        }
+        break;
+    }
+    return rows;
+}
+
+} // namespace
+
+// A JPEG whose header Qt's reader gives no size for (its rows after its data, or 65,535 columns)
+// is the document's all the same: the open tells it as a picture that cannot be drawn, a PDF asks
+// before it goes without it, and each of the editor's saves writes it back as it came.
+TEST(OutsidePictures, AJpegWithNoSizeToReadIsToldAndSavedAsItCame) {
+    for (const auto& [what, jpeg] : {std::pair{"rows after its data", wptest::jpegWithRowsAfterItsData()},
+                                     std::pair{"65,535 columns", wptest::jpegOfTooManyColumns()}}) {
+        {
+            QBuffer buffer;
+            buffer.setData(jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            ASSERT_FALSE(QImageReader(&buffer, "JPG").size().isValid()) << what << ": Qt reads its size";
+        }
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxWithPictures({jpeg}), WpFormatDocx))
+            << what << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(control.openNotice().startsWith(QStringLiteral("Una imagen del documento está dañada")))
+            << what << ": " << control.openNotice().toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        EXPECT_FALSE(control.saveToBytes(WpFormatPdf).isEmpty()) << what;
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << what;
+        EXPECT_TRUE(
+            host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+            << what << ": " << host::MessageBoxes::shown().first().text.toStdString();
+        for (const int saved : {int(WpFormatDocx), int(WpFormatRtf), int(WpFormatNative)}) {
+            const QByteArray bytes = control.saveToBytes(saved);
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(bytes, saved)) << what << ", " << saved;
+            EXPECT_EQ(wptest::picturesKeptIn(again.refs().body), QList<QByteArray>{jpeg})
+                << what << ", " << saved;
+            EXPECT_TRUE(again.openNotice().startsWith(QStringLiteral("Una imagen del documento está dañada")))
+                << what << ", " << saved;
+        }
+    }
+}
+
+// A court's form whose cells, rows, paragraphs and runs are content controls, as Word writes them:
+// every text stays in its cell and its column, and stays so through each of the editor's saves;
+// nothing is lost, so nothing is told.
+TEST(OutsideDocuments, ContentControlsKeepTheirTextInTheirPlace) {
+    const QStringList form{QStringLiteral("Juzgado | Body copy | Civil 5"),
+                           QStringLiteral("Expediente | 1234/2024 | Fojas 12"),
+                           QStringLiteral("Actor | Perez 14/12/2026 | ")};
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxFormWithContentControls(), WpFormatDocx))
+        << control.lastError().toStdString();
+    EXPECT_EQ(cellTexts(control.refs().body), form);
+    EXPECT_TRUE(control.refs().body->toPlainText().contains(QStringLiteral("Fin del formulario")));
+    EXPECT_TRUE(control.openNotice().isEmpty()) << control.openNotice().toStdString();
+    for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
+        WpTextControl again;
+        ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << saved;
+        EXPECT_EQ(cellTexts(again.refs().body), form) << saved;
+        EXPECT_TRUE(again.refs().body->toPlainText().contains(QStringLiteral("Fin del formulario"))) << saved;
+    }
+}
+
+// Headers and footers of their own on the first page and on even pages (a brief printed on both
+// sides), in DOCX and in RTF whichever of the two kinds of page the file gives first: the first
+// page's are kept, shown on the first page and saved in each of the editor's formats; every other
+// page has the odd pages' own, and the even pages' are told at the open.
+TEST(OutsideDocuments, FirstPageHeadersAreKeptAndEvenPagesOnesTold) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int format;
+        QString told;
+    };
+    const QString two = QStringLiteral("2 encabezados o pies de página propios de las páginas pares: las "
+                                       "páginas pares llevan los de las impares y no se conservan");
+    // The header and the footer of each of the first three pages, as they are shown and printed.
+    const auto bands = [](const WpTextControl& control) {
+        QStringList shown;
+        WpPagination pages(control.refs());
+        for (int i = 0; i < std::min(3, pages.count()); ++i) {
+            const WpPage& page = pages.page(i);
+            shown << (page.header ? page.header->toPlainText().trimmed() : QString()) +
+                         QStringLiteral(" / ") +
+                         (page.footer ? page.footer->toPlainText().trimmed() : QString());
+        }
+        return shown;
+    };
+    const QStringList expected{QStringLiteral("Encabezado primera / Pie primera"),
+                               QStringLiteral("Encabezado impar / Pie impar"),
+                               QStringLiteral("Encabezado impar / Pie impar")};
+    for (const Case& c : {
+             Case{"DOCX", wptest::docxWithEvenPageHeaders(), WpFormatDocx, two},
+             Case{"RTF, the right pages' first", wptest::rtfWithEvenPageHeaders(false), WpFormatRtf, two},
+             Case{"RTF, the left pages' first", wptest::rtfWithEvenPageHeaders(true), WpFormatRtf, two},
+         }) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
+            << c.what << ": " << control.lastError().toStdString();
+        EXPECT_EQ(bands(control), expected) << c.what;
+        EXPECT_TRUE(control.openNotice().contains(c.told))
+            << c.what << ": " << control.openNotice().toStdString();
+        for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << c.what << ", " << saved;
+            EXPECT_EQ(bands(again), expected) << c.what << ", saved as " << saved;
+        }
+    }
+}
+
+// A picture standing in the body between two paragraphs, outside any, as some libraries write a
+// scanned page: it shows between them, and a save keeps it.
+TEST(OutsideDocuments, APictureBetweenParagraphsIsKept) {
+    const QImage stamp = QImage::fromData(wptest::stampPng());
+    ASSERT_FALSE(stamp.isNull());
+    WpTextControl control;
+    ASSERT_TRUE(
+        control.loadFromBytes(wptest::docxWithPictureBetweenParagraphs(wptest::stampPng()), WpFormatDocx))
+        << control.lastError().toStdString();
+    EXPECT_TRUE(control.openNotice().isEmpty()) << control.openNotice().toStdString();
+    for (const int saved : {0, int(WpFormatDocx), int(WpFormatRtf)}) {
+        WpTextControl again;
+        if (saved) {
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << saved;
+        }
+        const QTextDocument* body = (saved ? again : control).refs().body;
+        const QList<QImage> pictures = picturesOf(body);
+        ASSERT_EQ(pictures.size(), 1) << saved;
+        EXPECT_EQ(pictures.first().size(), stamp.size()) << saved;
+        const QString text = body->toPlainText();
+        const qsizetype picture = text.indexOf(QChar::ObjectReplacementCharacter);
+        EXPECT_LT(text.indexOf(QStringLiteral("Foja 1")), picture) << saved;
+        EXPECT_GT(text.indexOf(QStringLiteral("Foja 2")), picture) << saved;
+    }
+}
+
+// Parts of a document the editor cannot read (a piece of HTML carried whole, an equation) are
+// counted for the notice; the text around them stays.
+TEST(OutsideDocuments, PartsTheEditorCannotReadAreCounted) {
+    WpTextControl control;
+    ASSERT_TRUE(control.loadFromBytes(wptest::docxWithUnreadParts(), WpFormatDocx))
+        << control.lastError().toStdString();
+    const QString text = control.refs().body->toPlainText();
+    for (const char* kept : {"Antes", "Monto:", "Despues"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(kept))) << kept;
+    EXPECT_TRUE(control.openNotice().contains(QStringLiteral(
+        "2 partes del documento con texto o imágenes que el editor no sabe leer: no se conservan")))
+        << control.openNotice().toStdString();
 }
 
 int main(int argc, char** argv) {

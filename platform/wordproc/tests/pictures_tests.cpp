@@ -811,6 +811,56 @@ TEST(SavesThatCouldNotOpenAgain, AreAskedAboutFirstWithTheReason) {
     }
 }
 
+// Pages scanned as JPEG, the last damaged inside its compressed data (its markers whole, the
+// package sound), far past the pictures an open reads through: the open need not tell it, but a
+// PDF does before it goes, and leaves it out as it says, rather than showing it half black; so
+// whether the pages came in memory or are held in their file, read as the export writes them
+// (each once, and the PDF made again without the damaged one).
+TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExport) {
+    QList<QByteArray> pages;
+    for (int i = 0; i < 9; ++i)
+        pages << wptest::scannedPage(i, false, true);
+    qint64 before = 0;
+    for (int i = 0; i < 8; ++i)
+        before += pages[i].size();
+    ASSERT_GT(before, qint64(8) << 20) << "the damaged page is not past the first 8 MB";
+    QByteArray& damaged = pages.last();
+    const qsizetype scan = damaged.indexOf("\xff\xda");
+    ASSERT_GT(scan, 0);
+    for (qsizetype i = scan + damaged.size() / 3; i < scan + damaged.size() / 3 + 64; ++i)
+        damaged[i] = char(uchar(damaged[i]) == 0xff ? 0x12 : ~uchar(damaged[i]) & 0x7f);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(wptest::docxOfScans(pages)) > 0);
+    }
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held in its file" : "in memory");
+        WpTextControl control;
+        if (held)
+            ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+        else
+            ASSERT_TRUE(control.loadFromBytes(wptest::docxOfScans(pages), WpFormatDocx))
+                << control.lastError().toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbCancel});
+        EXPECT_TRUE(control.saveToBytes(WpFormatPdf).isEmpty());
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the export went without a word";
+        EXPECT_TRUE(
+            host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+            << host::MessageBoxes::shown().first().text.toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
+        EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(pdf.count("/DCTDecode"), 8);
+        EXPECT_FALSE(pdf.contains(damaged.mid(scan, 4096)));
+    }
+}
+
 namespace {
 
 // A PNG of a few grey pixels whose compressed data starts with `emptyBlocks` stored blocks of
