@@ -133,6 +133,8 @@ private:
 thread_local int t_withoutWaiting = 0; // Connection::WithoutWaiting standing on this thread
 
 int waitForTheFile(void*, int tries) {
+    // A listing index the builder makes beside the program lets the save through.
+    if (tries == 0) keys::yieldToTheProgramsWrite();
     if (t_withoutWaiting > 0) return 0;
     static thread_local QElapsedTimer waited;
     if (tries == 0) waited.start();
@@ -265,7 +267,7 @@ private:
 // again; otherwise every key table is compared with its rows and what differs is made again. Either
 // runs in one transaction, taken with the file's write lock so that two copies started together do
 // it once.
-DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
+DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress, bool converted) {
     QElapsedTimer took;
     took.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -287,8 +289,18 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
     const auto committed = [&progress] {
         if (progress) progress(QString(), 1, 1);
     };
-    const auto failed = [db](int rc) {
-        const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
+    // What became of the file: the keys' own work is undone, but the conversion's steps before it
+    // (each a transaction of its own) stand.
+    bool changed = converted;
+    const auto failed = [db, &changed](int rc) {
+        const QString asItWas =
+            changed ? QStringLiteral("La base de datos ya quedó convertida al formato de esta "
+                                     "versión, con sus datos como estaban.")
+                    : QStringLiteral("La base de datos quedó como estaba.");
+        // The failure's own code: a statement run after it (the work's own undoing of what it wrote)
+        // may have left another on the connection.
+        int code = sqlite3_extended_errcode(db);
+        if ((code & 0xFF) != (rc & 0xFF)) code = rc;
         logEngineFailure(code, QString::fromUtf8(sqlite3_errmsg(db)), QStringLiteral("Rehacer las claves"));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         // A table that another tool made under a name the program keeps for its keys' indexes may
@@ -299,13 +311,13 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
                     "La base de datos tiene %1 que no es del programa con un nombre que el programa "
                     "usa para los índices de sus claves de búsqueda y de los listados (%2). Cámbiele el "
                     "nombre, o bórrela si no hace falta, con el programa con que se creó, y vuelva a "
-                    "abrir Torvane. La base de datos quedó como estaba.")
+                    "abrir Torvane. %3")
                     .arg(taken.size() == 1 ? QStringLiteral("una tabla") : QStringLiteral("tablas"),
-                         taken.join(QStringLiteral(", "))));
+                         taken.join(QStringLiteral(", ")), asItWas));
         const QString told = engineFailureText(code);
         return DbResult::failure(
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
-            (told.isEmpty() ? QStringLiteral("La base de datos quedó como estaba.") : told));
+            (told.isEmpty() ? asItWas : told + QLatin1Char(' ') + asItWas));
     };
     // A schema step changed a rule of the keys: the key tables are changed in place first (what waits
     // is keyed after, by the rules of this version), in a transaction of its own.
@@ -323,6 +335,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress) {
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         setLogCopy(db);
         if (rc != SQLITE_OK) return failed(rc);
+        changed = true;
         qCDebug(lcDatabase, "%lld ms: the key tables changed in place", took.elapsed());
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         seen = keys::look(db);
@@ -604,7 +617,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
             DbResult done =
                 schema::createOrMigrate(db, schema::kSchemaVersion, &notices_, steps.progress(0, 100));
             // A new file gets its (empty) key tables at once: nothing to show for it.
-            if (done.ok()) done = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 850));
+            if (done.ok())
+                done = bringKeysInStep(db, empty ? keys::Progress{} : steps.progress(100, 850), converts);
             if (done.ok() && (rc = keys::installConnectionTriggers(db)) != SQLITE_OK)
                 done = DbResult::failure(QStringLiteral("No se pudieron preparar las claves de búsqueda y "
                                                         "de los listados. ") +
@@ -662,7 +676,7 @@ void Connection::startTitleBuilder() {
     if (!claimBuild(path)) return;
     // A builder of this connection that ended is let go (it let go of its claim as it ended).
     if (titleBuilder_.joinable()) titleBuilder_.join();
-    titleBuilder_ = std::jthread([path](std::stop_token stop) {
+    titleBuilder_ = std::jthread([path, word = builderWord_](std::stop_token stop) {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
         const Beside beside(path);
         sqlite3* db = beside.db;
@@ -676,8 +690,37 @@ void Connection::startTitleBuilder() {
                      "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA wal_autocheckpoint=256; "
                      "PRAGMA journal_size_limit=67108864",
                      nullptr, nullptr, nullptr);
-        keys::buildTitleIndexes(db, [&stop] { return stop.stop_requested(); });
+        bool leftForRoom = false;
+        const int rc = keys::buildTitleIndexes(
+            db, [&stop] { return stop.stop_requested(); }, {}, &leftForRoom);
+        // The lists read the same without the indexes it could not make, but the user is to know why
+        // they are slow, and that the disk is full.
+        if ((rc & 0xFF) == SQLITE_FULL || leftForRoom) {
+            const std::lock_guard lock(word->mutex);
+            word->message =
+                engineFailureText(SQLITE_FULL) +
+                QStringLiteral(
+                    " Los índices de los listados por juzgado y de la búsqueda por título no se pudieron "
+                    "preparar: los listados y la búsqueda muestran lo mismo, pero más despacio, hasta "
+                    "que el programa los prepare al abrirse con espacio en el disco.");
+            word->waiting = true;
+        }
     });
+}
+
+void Connection::tellTheUserBy(std::function<void(const QString& message)> tell) {
+    tell_ = std::move(tell);
+}
+
+void Connection::tellWhatTheBuilderLeft() {
+    if (!tell_ || !builderWord_->waiting.load()) return;
+    QString message;
+    {
+        const std::lock_guard lock(builderWord_->mutex);
+        message = builderWord_->message;
+        builderWord_->waiting = false;
+    }
+    tell_(message);
 }
 
 std::uint64_t statementTextsMatched() {
@@ -719,6 +762,7 @@ void Connection::letGoOfTheLook() {
 DbResult Connection::throughTheGate(const QString& sql, const QVariantList& params, BoundStatement* out,
                                     bool* holding) {
     if (holding) *holding = false;
+    tellWhatTheBuilderLeft();
     // The statement plans by the statistics the program gathered, whatever another program wrote
     // there since. One look at the file serves the statistics, the keys and the list's mark.
     std::optional<Look> looked;
@@ -752,7 +796,10 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
     // The file moved on with the keying: the list's mark is looked for again.
     gateMark_ = {-1, qint64(sqlite3_total_changes64(db_))};
     if (!keyed.ok()) return keyed;
-    // The rewrite read the counts of a title index's grams to choose what a search reads.
+    // The rewrite read the counts of a title index's grams to choose what a search reads, and the
+    // indexes that stand (the keying may have made a key table again, its listings' indexes left to
+    // the builder).
+    if (sqlite3_get_autocommit(db_)) (void)lookAtTheFile(false);
     *out = inSpanishForm(sql, params);
     return {};
 }
@@ -838,15 +885,19 @@ bool sameValues(const QVariantList& a, const QVariantList& b) {
 } // namespace
 
 BoundStatement Connection::inSpanishForm(const QString& sql, const QVariantList& params) {
-    if (const Form* found =
-            forms_.find([&](const Form& f) { return f.sql == sql && sameValues(f.params, params); }))
+    // A form reads the key tables through the indexes that stand: one made under another schema (before
+    // the builder made a listing's index, or before the keys were made again) is made again.
+    const qint64 schema = looked_ ? lookedSchema_ : -1;
+    if (const Form* found = forms_.find([&](const Form& f) {
+            return f.schema == schema && schema >= 0 && f.sql == sql && sameValues(f.params, params);
+        }))
         return found->form;
     bool readTheFile = false;
     BoundStatement form = withSpanishRules(sql, params, db_, &readTheFile);
     // A form chosen by what the file holds (a search by the counts of its title index's grams) is
     // chosen again each time.
     if (readTheFile) return form;
-    forms_.keep(Form{sql, params, form});
+    forms_.keep(Form{sql, params, form, schema});
     return form;
 }
 
@@ -968,7 +1019,7 @@ DbResult Connection::keyWaitingRowsBeside() {
             // had its triggers' text rewritten): the key tables are compared with their rows and made
             // whole as a start makes them, so that nothing it writes from then on goes unkeyed.
             rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) return bringKeysInStep(db, work.progress(0, 950));
+            if (rc == SQLITE_OK) return bringKeysInStep(db, work.progress(0, 950), false);
         }
         // The log's copy into the file goes beside the program, once the keying is over.
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);

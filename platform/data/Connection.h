@@ -17,8 +17,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -289,6 +292,10 @@ public:
     // Waits for the work the open left running beside the program (a large title index being
     // built, the log a keying left being copied into the file) to end.
     void waitForBackgroundWork();
+    // What the work beside the program has to tell the user (the disk had no room for the indexes
+    // of the listings or of the title search: the lists read the same, more slowly, until a start
+    // finds room), told once, by `tell`, on this connection's thread as its next statement passes.
+    void tellTheUserBy(std::function<void(const QString& message)> tell);
 
     // Reads ahead, on a thread of its own, what the main window's case search reads (the case files,
     // their keys and their title index), so that its first key finds the file in the system's
@@ -338,6 +345,15 @@ private:
     DbResult keyWaitingRowsBeside();
 
     std::jthread titleBuilder_;
+    // The builder's word for the user, left by its thread for this connection's.
+    struct Word {
+        std::mutex mutex;
+        QString message;
+        std::atomic<bool> waiting{false};
+    };
+    std::shared_ptr<Word> builderWord_ = std::make_shared<Word>();
+    std::function<void(const QString&)> tell_;
+    void tellWhatTheBuilderLeft();
     ReadAhead readAhead_;
     std::jthread logCopy_; // the log a keying left, copied into the file
     sqlite3* db_ = nullptr;
@@ -401,6 +417,7 @@ private:
         QString sql;
         QVariantList params;
         BoundStatement form;
+        qint64 schema = -1; // the schema version the form was made for (it reads the indexes that stand)
     };
     RecentFirst<Form, 64> forms_;
 };

@@ -46,6 +46,8 @@ const std::vector<Command>& commandTable() {
 DataEnvironment::DataEnvironment(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("DataEnvironment1"));
     createRecordsets();
+    // What the work beside the program has to tell reaches the user as a failure does.
+    connection_.tellTheUserBy([this](const QString& message) { emit errorOccurred(message); });
 }
 
 DataEnvironment::~DataEnvironment() {

@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -309,11 +311,13 @@ QStringList searchIndexes(const SearchKeyTable& k) {
 // The indexes of each listing's order, the row id breaking ties as a sort of the rows read in row
 // order does, then the other copied columns (and search keys), so that every condition of a court
 // round is tested on the index. They are most of a key table's making: a large table's are left to
-// the builder (listingIndexesLater()).
-QStringList listingIndexes(const SearchKeyTable& k) {
+// the builder (listingIndexesLater()), but for those in court order (`onlyInCourtOrder` gives these).
+QStringList listingIndexes(const SearchKeyTable& k, bool onlyInCourtOrder = false) {
     const QStringList searched = searchedColumns(k);
     QStringList out;
     for (const schema::ListingOrder& order : k.listingOrders) {
+        if (onlyInCourtOrder && (order.columns.empty() || !among(k.orderColumns, order.columns.front())))
+            continue;
         QStringList indexed;
         for (const char* c : order.columns)
             indexed << quoted(among(k.orderColumns, c) ? schema::sortKeyColumn(QLatin1String(c))
@@ -342,9 +346,11 @@ bool listingIndexesLater(qint64 rows) {
     return rows < 0 || rows > g_listingIndexesAtOnce.load();
 }
 
-// The indexes a key table of `rows` rows is made with by the start.
+// The indexes a key table of `rows` rows is made with by the start: a large one's listing indexes but
+// those in court order, which every court round and the title search read, are left to the builder,
+// so that no list waits for the builder's work (its making holds the file a second and more).
 QStringList indexesMadeAtOnce(const SearchKeyTable& k, qint64 rows) {
-    return listingIndexesLater(rows) ? searchIndexes(k) : keyIndexes(k);
+    return listingIndexesLater(rows) ? searchIndexes(k) + listingIndexes(k, true) : keyIndexes(k);
 }
 
 // The number of rows of each trigram, kept by triggers of the file (plain SQL, safe for any tool).
@@ -996,8 +1002,10 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
     // holds is told by the start.
     if (listingIndexesLater(rows))
         for (const QString& sql : listingIndexes(k))
-            if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
-                return rc;
+            if (!listingIndexes(k, true).contains(sql))
+                if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1));
+                    rc != SQLITE_OK)
+                    return rc;
     const int rc = k.trigramColumn ? makeTitleIndex(db, k, rows) : SQLITE_OK;
     if (parts) parts->add(1);
     return rc;
@@ -2173,15 +2181,35 @@ qint64 titlesBuiltAtOnce() {
     return g_titlesBuiltAtOnce.load();
 }
 
+// The statement that makes a listing's index beside the program, while it runs (a second and more on a
+// large firm, holding the file's write lock): the program's save that finds the file taken stops it
+// (yieldToTheProgramsWrite()), and the index is made again once the program has let the file alone
+// for kQuietMs, so that no save waits for it.
+std::mutex g_makingMutex;
+sqlite3* g_making = nullptr;
+std::atomic<qint64> g_programWroteAt{std::numeric_limits<qint64>::min() / 2};
+constexpr qint64 kQuietMs = 400;
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The listing indexes the start left, first of the builder's work (the court rounds read by them),
-// each in a write transaction of its own: the program's save that comes meanwhile waits for one
-// index's making (a few hundred milliseconds at 100,000 rows), once after the update.
+// each in a write transaction of its own, begun while the program leaves the file alone and given up
+// for a while as soon as the program's save waits for it.
 int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         if (!hasObject(db, "table", QLatin1String(k.keyTable))) continue;
         const std::optional<QStringList> toMake = indexesNotInPlace(db, listingIndexes(k));
         if (!toMake) return sqlite3_errcode(db);
-        for (const QString& sql : *toMake) {
+        for (qsizetype i = 0; i < toMake->size(); ++i) {
+            const QString& sql = toMake->at(i);
+            while (steadyMs() - g_programWroteAt.load() < kQuietMs) {
+                if (stop && stop()) return SQLITE_OK;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
             if (stop && stop()) return SQLITE_OK;
             const QString name = sql.section(QLatin1Char('"'), 1, 1);
             QElapsedTimer took;
@@ -2197,7 +2225,27 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
                 if (fileobjects::typeOf(db, name) == QLatin1String("index"))
                     rc = why.note(db, exec(db, QStringLiteral("DROP INDEX main.%1").arg(quoted(name))));
                 if (rc == SQLITE_OK) rc = why.note(db, fileobjects::clearForIndex(db, name));
-                if (rc == SQLITE_OK) rc = why.note(db, exec(db, sql));
+                if (rc == SQLITE_OK) {
+                    {
+                        const std::lock_guard making(g_makingMutex);
+                        g_making = db;
+                    }
+                    rc = exec(db, sql);
+                    const std::lock_guard making(g_makingMutex);
+                    g_making = nullptr;
+                    // The program's save took the file: the index is made again later, whole.
+                    if ((rc & 0xFF) == SQLITE_INTERRUPT) {
+                        qCDebug(lcDatabase, "%lld ms: %s given up for a save of the program", took.elapsed(),
+                                qUtf8Printable(name));
+                        --i;
+                        continue;
+                    }
+                    rc = why.note(db, rc);
+                }
+                // The index's statistics come with it: a plan made by guesses about a new index
+                // (SQLite took it for one that has to be read whole) would stand until they come.
+                if (rc == SQLITE_OK)
+                    rc = why.note(db, statistics::gatherAgain(db, {QString::fromLatin1(k.keyTable)}));
             }
             if (rc == SQLITE_OK) rc = write.commit();
             if (rc != SQLITE_OK) {
@@ -2213,16 +2261,24 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
     return SQLITE_OK;
 }
 
+void yieldToTheProgramsWrite() {
+    g_programWroteAt = steadyMs();
+    const std::lock_guard making(g_makingMutex);
+    if (g_making) sqlite3_interrupt(g_making);
+}
+
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
-                      const std::function<void()>& afterReading) {
+                      const std::function<void()>& afterReading, bool* leftForRoom) {
+    if (leftForRoom) *leftForRoom = false;
     // The builder keys what it writes: its marks go as they come.
     if (int rc = exec(db, ownMarksTrigger()); rc != SQLITE_OK && waitingListInPlace(db)) return rc;
     // One builder a file, whichever copy of the program: another that holds the claim builds it.
     WorkClaim claim;
     if (int rc = claim.take(db, kTitleWork); rc != SQLITE_OK || !claim.held()) return rc;
-    int result = makeListingIndexes(db, stop);
+    int result = SQLITE_OK;
+    bool goOn = true;
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (result != SQLITE_OK) break;
+        if (result != SQLITE_OK || !goOn) break;
         if (!k.trigramColumn) continue;
         if (stop && stop()) break;
         Built built = Built::NothingToDo;
@@ -2238,8 +2294,14 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
             result = rc;
             break;
         }
-        if (built != Built::InPlace && built != Built::NothingToDo) break;
+        if (leftForRoom && built == Built::NoRoom) *leftForRoom = true;
+        goOn = built == Built::InPlace || built == Built::NothingToDo || built == Built::NoRoom;
     }
+    // The listing indexes the start left (those of listings by date: the court rounds' and the title
+    // search's stand already) come after the title index, whose writes are short: a making of one of
+    // them gives way to every save of the program, and may wait a while for a moment the program
+    // leaves the file alone.
+    if (result == SQLITE_OK && goOn && !(stop && stop())) result = makeListingIndexes(db, stop);
     claim.release(db);
     if (result != SQLITE_OK || (stop && stop())) return result;
     return statistics::gatherMissing(db);

@@ -133,13 +133,18 @@ void setTitlesBuiltAtOnce(qint64 rows);
 // their rows until they stand, and the start gets to the login in about half the time.
 void setListingIndexesMadeAtOnce(qint64 rows);
 
+// The program's save finds the file taken: a listing index being made beside it (each such making
+// holds the file for a second and more on a large firm) is given up at once, and made again once the
+// program has left the file alone for a while. Asked by the program's wait for the file.
+void yieldToTheProgramsWrite();
+
 // The room on the disk that a builder of a title index leaves to the firm's own saves (and to the
 // removal of what it wrote): it writes only while that much stays free after the rows it has to
 // write, else it leaves the index to be built at a later open (32 MB unless set).
 void setRoomKeptOnDisk(qint64 bytes);
 
-// Makes the listing indexes the start left (each in a write transaction of its own), then builds
-// every title index not built yet, on `db`, a connection of its own to the file (with the
+// Builds every title index not built yet, then makes the listing indexes the start left (each in a
+// write transaction of its own), on `db`, a connection of its own to the file (with the
 // functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
 // runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
 // live one holds it; what a dead one left is removed. The titles are read in one read transaction,
@@ -149,9 +154,10 @@ void setRoomKeptOnDisk(qint64 bytes);
 // takes the place of the unbuilt one only when whole, in a last short transaction that first keys
 // again the titles written since the read and puts back the index's own triggers alone. `stop` is
 // asked between steps; a stopped or failed build leaves the file as it was. `afterReading` (tests)
-// runs once the titles are read.
+// runs once the titles are read. `leftForRoom`, when given, tells whether an index was left to be
+// built for want of room on the disk (which is no failure of the build).
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
-                      const std::function<void()>& afterReading = {});
+                      const std::function<void()>& afterReading = {}, bool* leftForRoom = nullptr);
 
 // Makes again the key tables the state names, from their rows, and puts back the triggers it names,
 // in the caller's transaction; the list of waiting rows is emptied. Returns an SQLite result code.

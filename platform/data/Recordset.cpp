@@ -58,6 +58,11 @@ struct Recordset::Column {
 // own (Connection::takeReadingConnection), which goes back to the connection with the statement's end.
 struct Recordset::Reader {
     Connection::KeptStatement st;
+    // A list read in two statements (BoundStatement): `st` gives the keys, `lookup` the rows of a
+    // batch of them, in one read transaction of the reading connection.
+    Connection::KeptStatement lookup;
+    RowsLookedUp looked;
+    bool inTransaction = false;
     int offset = 0;     // 1 when the hidden row id comes first
     int keyColumn = -1; // the result column holding the key (without the offset)
     Connection* connection = nullptr;
@@ -68,10 +73,16 @@ struct Recordset::Reader {
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader() {
-        // The statement goes back (reset: its read ends) before its reading connection does.
+        // The statements go back (reset: their read ends) before their reading connection does.
         st.reset();
+        lookup.reset();
+        if (inTransaction) sqlite3_exec(reading, "COMMIT", nullptr, nullptr, nullptr);
         if (reading) connection->giveBackReadingConnection(reading, rows);
     }
+    // The statement whose columns hold the row a step gave.
+    [[nodiscard]] sqlite3_stmt* row() const { return lookup ? lookup.get() : st.get(); }
+    // The next row: SQLITE_ROW, SQLITE_DONE or the failure.
+    int step() { return lookup ? looked.step() : sqlite3_step(st.get()); }
 };
 
 namespace {
@@ -479,10 +490,19 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     // the rest of the rows wait to be read (see Connection.h); inside a transaction, which the rows
     // must see, and for a statement that writes, they are read on the program's connection, whole.
     ReadingConnection reading(connection_);
+    const bool twoSteps = !statement.lookup.isEmpty();
     if (!connection_.inTransaction())
-        reading.db = connection_.takeReadingConnectionAfterTheGate(statement.sql);
+        reading.db = connection_.takeReadingConnectionAfterTheGate(twoSteps ? statement.keys : statement.sql);
     Connection::KeptStatement stmt;
-    if (reading.db) {
+    // A list of rows looked up behind their keys is read in its two statements on a reading
+    // connection (SearchKeys.h): no statistics can make its lookups read a table whole.
+    Connection::KeptStatement lookup;
+    if (reading.db && twoSteps) {
+        stmt = connection_.keptStatement(reading.db, statement.keys);
+        if (stmt) lookup = connection_.keptStatement(reading.db, statement.lookup);
+        if (!lookup) stmt.reset();
+    }
+    if (reading.db && !stmt) {
         stmt = connection_.keptStatement(reading.db, statement.sql);
         if (!stmt || sqlite3_column_count(stmt.get()) == 0 || !sqlite3_stmt_readonly(stmt.get())) {
             stmt.reset();
@@ -498,8 +518,11 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     // The list reads in a read begun now, in which its keys cover every row.
     Connection::HeldRead held;
     if ((*cover = connection_.beginTheRead(stmt.get(), statement.sql, &held)) != KeysCover::Yes) return {};
+    // The statement whose columns the rows have: after the row id, in the lookup.
+    sqlite3_stmt* const rowsOf = lookup ? lookup.get() : stmt.get();
+    const int shift = lookup ? 1 : 0;
 
-    const int columnCount = sqlite3_column_count(stmt.get());
+    const int columnCount = sqlite3_column_count(rowsOf) - shift;
     if (columnCount == 0) {
         // A statement without rows (delete, update ...): run it; the recordset stays closed.
         if (auto r = connection_.bind(stmt.get(), statement.params); !r.ok()) return fail(r.message());
@@ -514,7 +537,7 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     QString table;
     bool oneTable = true;
     for (int c = 0; c < columnCount; ++c) {
-        const char* t = sqlite3_column_table_name(stmt.get(), c);
+        const char* t = sqlite3_column_table_name(rowsOf, c + shift);
         if (!t) {
             oneTable = false;
             break;
@@ -527,11 +550,11 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     int keyColumn = -1;
     if (oneTable && !table.isEmpty()) {
         for (int c = 0; c < columnCount && keyColumn < 0; ++c) {
-            const char* origin = sqlite3_column_origin_name(stmt.get(), c);
+            const char* origin = sqlite3_column_origin_name(rowsOf, c + shift);
             const char* declared = nullptr;
             int notNull = 0, primaryKey = 0, autoinc = 0;
             if (origin &&
-                sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt.get(), c),
+                sqlite3_table_column_metadata(db, sqlite3_column_database_name(rowsOf, c + shift),
                                               table.toUtf8().constData(), origin, &declared, nullptr,
                                               &notNull, &primaryKey, &autoinc) == SQLITE_OK &&
                 primaryKey && declared && QByteArray(declared).toUpper() == "INTEGER")
@@ -541,7 +564,7 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     // The statement with the hidden row id, when the rows have no key of their own (kept where the
     // list's own would have been: on a reading connection, outside a transaction).
     Connection::KeptStatement keyed;
-    if (oneTable && !table.isEmpty() && keyColumn < 0) {
+    if (!lookup && oneTable && !table.isEmpty() && keyColumn < 0) {
         for (const QString& qualifier : {QString(), QStringLiteral("\"%1\"").arg(table)}) {
             const QString sqlWithKey = withHiddenKey(statement.sql, qualifier);
             if (sqlWithKey.isEmpty()) break;
@@ -566,10 +589,18 @@ DbResult Recordset::openOnce(KeysCover* cover) {
             }
         }
     }
-    sqlite3_stmt* st = keyed ? keyed.get() : stmt.get();
-    const int offset = keyed ? 1 : 0;
+    sqlite3_stmt* st = lookup ? lookup.get() : keyed ? keyed.get() : stmt.get();
+    const int offset = lookup || keyed ? 1 : 0;
 
-    if (auto r = connection_.bind(st, statement.params); !r.ok()) return fail(r.message());
+    if (lookup) {
+        if (auto r = connection_.bind(stmt.get(), statement.keyParams); !r.ok()) return fail(r.message());
+        const int first = (1 + statement.keyValues) * kRowsLookedUpAtOnce + 1;
+        for (int i = 0; i < statement.lookupParams.size(); ++i)
+            if (bindValue(lookup.get(), first + i, statement.lookupParams[i]) != SQLITE_OK)
+                return fail(connection_.failureMessage(db));
+    } else if (auto r = connection_.bind(st, statement.params); !r.ok()) {
+        return fail(r.message());
+    }
 
     std::vector<Column> columns(static_cast<std::size_t>(columnCount));
     for (int c = 0; c < columnCount; ++c) {
@@ -585,6 +616,12 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     columns_ = std::move(columns);
     auto reader = std::make_unique<Reader>();
     reader->st = keyed ? std::move(keyed) : std::move(stmt);
+    if (lookup) {
+        reader->looked = RowsLookedUp(reader->st.get(), lookup.get(), statement.keyValues);
+        reader->lookup = std::move(lookup);
+        // The keys and the rows looked up behind them are read in one read of the file.
+        reader->inTransaction = sqlite3_exec(reading.db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     reader->offset = offset;
     reader->keyColumn = keyColumn;
     reader->connection = &connection_;
@@ -657,13 +694,13 @@ DbResult Recordset::refreshIfFileChanged() {
 // (SQLITE_ROW when rows remain). The reader is finished when the statement is done or fails.
 int Recordset::readRows(int rows) {
     if (!reader_) return SQLITE_DONE;
-    sqlite3_stmt* st = reader_->st.get();
+    sqlite3_stmt* st = reader_->row();
     const int offset = reader_->offset;
     const int keyColumn = reader_->keyColumn;
     const std::size_t columnCount = columns_.size();
     int rc = SQLITE_ROW;
     for (int n = 0; n < rows; ++n) {
-        rc = sqlite3_step(st);
+        rc = reader_->step();
         if (rc != SQLITE_ROW) break;
         ++reader_->rows;
         if (offset)
@@ -750,11 +787,11 @@ struct KeptRows::Store {
     // filtered recordset has read all its rows before it is kept).
     void read(int rows) {
         if (!reader) return;
-        sqlite3_stmt* st = reader->st.get();
+        sqlite3_stmt* st = reader->row();
         const std::size_t columnCount = columns.size();
         int rc = SQLITE_ROW;
         for (int n = 0; n < rows; ++n) {
-            rc = sqlite3_step(st);
+            rc = reader->step();
             if (rc != SQLITE_ROW) break;
             ++reader->rows;
             const std::size_t base = cells.size();

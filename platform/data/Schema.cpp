@@ -686,6 +686,15 @@ int namesAndDatesReadWithinTheirRules(sqlite3* db) {
     return namesReadAsAReaderDoes(db);
 }
 
+// The look that gives a text back as already in its reading form passed over code points the rules
+// change (the spacing modifier letters and marks: a ring above or a tilde used as a degree sign; the
+// next-line control, a blank): the keys of the texts that hold them are made again as the rules in
+// full read them, in place. A file that holds names now read as one keeps the request that a start
+// tell the user.
+int namesReadOfEveryCodePoint(sqlite3* db) {
+    return namesReadAsAReaderDoes(db);
+}
+
 // The mark a start leaves once it has told the repeated names of a notice: the notice's digest.
 QByteArray toldMark(const QString& notice) {
     return QByteArray("nombres dichos ") +
@@ -728,6 +737,7 @@ const std::vector<std::function<int(sqlite3*)>> kSteps = {
     namesReadAsAReaderDoes,   // 15 -> 16: names and searches read as a reader does (keys in place)
     namesAndDatesReadWithinTheirRules, // 16 -> 17: invisible by Unicode property, 1° as 1º; own dates in
                                        // 1900–2200 (keys in place)
+    namesReadOfEveryCodePoint,         // 17 -> 18: modifier letters and spacing marks read (keys in place)
 };
 
 QString engineText(sqlite3* db) {

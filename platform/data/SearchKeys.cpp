@@ -1102,17 +1102,57 @@ std::vector<std::pair<std::size_t, std::size_t>> partsBetween(const std::vector<
     return parts;
 }
 
+// The index of the key table kept in a listing's order whose columns are `columns` (the key table's
+// own, the row id left out), if the listings have one.
+const schema::ListingOrder* listingOrderOf(const schema::SearchKeyTable& keys, const QStringList& columns) {
+    for (const schema::ListingOrder& o : keys.listingOrders) {
+        bool same = qsizetype(o.columns.size()) == columns.size();
+        for (std::size_t j = 0; same && j < o.columns.size(); ++j) {
+            const QString column = QString::fromLatin1(o.columns[j]);
+            same = columns[qsizetype(j)].compare(
+                       named(keys.orderColumns, column.toLower()) ? schema::sortKeyColumn(column) : column,
+                       Qt::CaseInsensitive) == 0;
+        }
+        if (same) return &o;
+    }
+    return nullptr;
+}
+
+// How a statement reads a key table in one of its listings' orders: through that order's index when
+// the file holds it (the builder may still be making it: a large key table made whole gets its
+// listing indexes after the start), else read whole and sorted; never by a plan the file's
+// statistics choose. Without a connection, as a file whose indexes all stand.
+QString keysReadThrough(sqlite3* db, const schema::SearchKeyTable& keys, const schema::ListingOrder& order) {
+    const QString index = schema::listingOrderIndex(keys, order);
+    bool stands = !db;
+    sqlite3_stmt* st = nullptr;
+    if (db &&
+        sqlite3_prepare_v2(db,
+                           "SELECT 1 FROM main.sqlite_schema WHERE type = 'index' AND name = ?1 COLLATE "
+                           "NOCASE AND tbl_name = ?2 COLLATE NOCASE",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray name = index.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, keys.keyTable, -1, SQLITE_STATIC);
+        stands = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return quotedName(keys.keyTable) +
+           (stands ? QStringLiteral(" INDEXED BY ") + quotedName(index.toLatin1().constData())
+                   : QStringLiteral(" NOT INDEXED"));
+}
+
 // A statement of a keyed table, sorted by its column with a sort key first (a court's name), whose
 // rows are those of some names of that column: one group of alternatives, each the names another
 // statement selects ("jusgado in (select juzgado from jusgado where deptoid = ?)") or, beside other
 // tests, the names it leaves out ("(iddepto = ? and jusgado not in (select juzgado from jusgado
-// where juzgado is not null))"); a department's round. Its rows are read in order from the key
-// table's index in the listing's order, for the names those statements give one after the other
-// (the names no row of theirs has, among the names of the keys, found by one look into the index
-// for each), so that its first page comes without every row on the date's side of today read and
-// sorted first; the copied columns' comparisons are tested on the index, and every condition of the
-// statement, read as the rule reads it, has the last word on each row. Nothing when the statement
-// is not of that shape.
+// where juzgado is not null))"); a department's round. Its keys are read in the listing's order for
+// the names those statements give (the names no row of theirs has, among the names of the keys),
+// from the key table's index in that order when it stands (its first page then comes without every
+// row on the date's side of today read and sorted first), else sorted: the statement names no index,
+// so that it reads the same rows while the builder still makes the index, or never can. The copied
+// columns' comparisons are tested on the keys, and every condition of the statement, read as the
+// rule reads it, has the last word on each row. Nothing when the statement is not of that shape.
 std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVariantList& params,
                                                  const std::vector<Token>& t, const Shape& shape,
                                                  const QSet<QString>& textColumns, RarestTrigrams& rarest) {
@@ -1126,23 +1166,14 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
         if (term.last + 1 < t.size() && (t[term.last + 1].is("desc") || t[term.last + 1].is("asc")))
             return std::nullopt;
     // The index kept in that order: its columns are the sort terms, the row id after them.
-    const schema::ListingOrder* order = nullptr;
-    for (const schema::ListingOrder& o : keys->listingOrders) {
-        bool same = !o.columns.empty() && o.columns.size() <= ordered->terms.size() &&
-                    ordered->terms.size() <= o.columns.size() + 1;
-        for (std::size_t j = 0; same && j < ordered->terms.size(); ++j) {
-            const QString& keyColumn = ordered->terms[j].keyColumn;
-            if (j == o.columns.size()) {
-                same = keyColumn == QLatin1String("id");
-                break;
-            }
-            const QString column = QString::fromLatin1(o.columns[j]);
-            same =
-                keyColumn.compare(j == 0 ? schema::sortKeyColumn(column) : column, Qt::CaseInsensitive) == 0;
-        }
-        if (same) order = &o;
-    }
+    QStringList sortedBy;
+    for (const OrderedByKey::Term& term : ordered->terms)
+        sortedBy << term.keyColumn;
+    if (sortedBy.size() > 1 && sortedBy.back() == QLatin1String("id")) sortedBy.removeLast();
+    const schema::ListingOrder* order = listingOrderOf(*keys, sortedBy);
     if (!order) return std::nullopt;
+    const QString keysRead = keysReadThrough(rarest.db, *keys, *order);
+    const bool inOrder = keysRead.contains(QLatin1String(" INDEXED BY "));
 
     // The parameters before each token.
     std::vector<int> paramsBefore(t.size() + 1, 0);
@@ -1153,8 +1184,6 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
     };
     const QString sortKey = QLatin1Char('"') + ordered->terms[0].keyColumn + QLatin1Char('"');
     const QString keyTable = quotedName(keys->keyTable);
-    // Whatever statistics the file holds: every look into the keys goes through that index.
-    const QString index = quotedName(schema::listingOrderIndex(*keys, *order).toLatin1().constData());
     // "[qualifier.]column" of the table at `i`, ending at `end` (exclusive): the column's token.
     const auto ownColumnAt = [&](std::size_t i, std::size_t end) -> std::optional<std::size_t> {
         std::size_t c = i;
@@ -1194,7 +1223,8 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
         return names;
     };
 
-    // The conditions: one group of alternatives, and comparisons of copied columns the index tests.
+    // The conditions: one group of alternatives, comparisons of copied columns the keys test, and
+    // the others, which the rows alone answer.
     std::size_t where = 0;
     int depth = 0;
     for (std::size_t i = 0; i < ordered->orderFirst; ++i) {
@@ -1203,98 +1233,391 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
         if (depth == 0 && t[i].is("where")) where = i;
     }
     if (!where) return std::nullopt;
-    std::vector<Names> alternatives;
-    QStringList keyTests;
-    QVariantList keyParams;
+    struct Alternative {
+        Names names;
+        // Beside names left out, the alternative's other conditions: on the row, in the statement's
+        // own words.
+        QString others;
+        QVariantList otherParams;
+    };
+    std::vector<Alternative> alternatives;
+    QStringList keyTests, otherConditions;
+    QVariantList keyParams, otherParams;
+    std::size_t column = 0; // the names' column, as the statement writes it
+    bool everyConditionOnTheKeys = true;
+    const auto namesOf = [&](std::size_t from, std::size_t to) {
+        std::optional<Names> names = namesAt(from, to);
+        if (names) column = *ownColumnAt(from, to);
+        return names;
+    };
     for (const auto& [from, to] : partsBetween(t, where + 1, ordered->orderFirst, "and", "or")) {
-        if (t[from].isPunct("(") && closing(t, from) == to - 1) {
-            if (!alternatives.empty()) return std::nullopt;
-            for (const auto& [a, b] : partsBetween(t, from + 1, to - 1, "or", "and")) {
-                std::optional<Names> names = namesAt(a, b);
-                if (!names && t[a].isPunct("(") && closing(t, a) == b - 1)
-                    for (const auto& [c, d] : partsBetween(t, a + 1, b - 1, "and", "or"))
-                        if (std::optional<Names> n = namesAt(c, d); n && n->leftOut) names = n;
-                if (!names) return std::nullopt;
-                alternatives.push_back(*names);
+        if (t[from].isPunct("(") && closing(t, from) == to - 1 && alternatives.empty()) {
+            const auto parts = partsBetween(t, from + 1, to - 1, "or", "and");
+            bool all = !parts.empty();
+            for (const auto& [a, b] : parts) {
+                Alternative alternative;
+                if (std::optional<Names> names = namesOf(a, b)) {
+                    alternative.names = *names;
+                } else if (t[a].isPunct("(") && closing(t, a) == b - 1) {
+                    QStringList others;
+                    for (const auto& [c, d] : partsBetween(t, a + 1, b - 1, "and", "or")) {
+                        if (std::optional<Names> n = namesOf(c, d);
+                            n && n->leftOut && !alternative.names.leftOut) {
+                            alternative.names = *n;
+                            continue;
+                        }
+                        for (std::size_t k = c; k < d; ++k)
+                            if (t[k].is("select")) return std::nullopt;
+                        others << sql.mid(t[c].start, t[d - 1].end - t[c].start);
+                        alternative.otherParams << paramsOf(c, d);
+                    }
+                    if (!alternative.names.leftOut) all = false;
+                    alternative.others = others.join(QStringLiteral(" AND "));
+                } else {
+                    all = false;
+                }
+                alternatives.push_back(alternative);
             }
-            if (alternatives.empty()) return std::nullopt;
+            if (!all) return std::nullopt;
             continue;
         }
-        // A copied column compared with a value: tested on the index too.
+        // A copied column compared with a value: tested on the keys too.
         if (const std::optional<std::size_t> c = ownColumnAt(from, to);
             c && named(keys->copiedColumns, t[*c].text) && copiedComparison(t, *c) == to - 1) {
             keyTests << quotedName(columnNamed(keys->copiedColumns, t[*c].text)) +
                             sql.mid(t[*c].end, t[to - 1].end - t[*c].end);
             keyParams << paramsOf(from, to);
-        }
-    }
-    if (alternatives.empty()) return std::nullopt;
-
-    // The names' sort keys, in the order of the index: those the statements select, and those of the
-    // keys that the statements leave out (each name of the keys found by one look into the index).
-    QStringList picks;
-    QVariantList pickParams;
-    for (const Names& names : alternatives) {
-        if (!names.leftOut) {
-            picks << names.select;
         } else {
-            picks << QStringLiteral(
-                         "SELECT \"__orden\" FROM (WITH RECURSIVE \"__nombres\"(\"__orden\") AS "
-                         "(SELECT min(%1) FROM %2 UNION ALL SELECT (SELECT min(%1) FROM %2 WHERE %1 > "
-                         "\"__orden\") FROM \"__nombres\" WHERE \"__orden\" IS NOT NULL) SELECT "
-                         "\"__orden\" FROM \"__nombres\") WHERE \"__orden\" IS NOT NULL AND "
-                         "\"__orden\" NOT IN (%3)")
-                         .arg(sortKey, keyTable + QStringLiteral(" INDEXED BY ") + index, names.select);
+            everyConditionOnTheKeys = false;
         }
+        otherConditions << sql.mid(t[from].start, t[to - 1].end - t[from].start);
+        otherParams << paramsOf(from, to);
+    }
+    // A statement of every name (a round of every court) is read so too, through the index alone: the
+    // keys of each name from the first of the dates asked for, rather than the whole index, which
+    // SQLite skips through by its own choice only where the statistics suggest it. Its rows without
+    // a name come first, as a sort puts them.
+    const bool everyName = alternatives.empty();
+    if (everyName ? !inOrder || !everyConditionOnTheKeys : !column) return std::nullopt;
+
+    // The names' sort keys: those the statements select, and those of the keys that the statements
+    // leave out (the keys' names read once, each name once: by one look into the index for each when
+    // it stands, else in one read of the keys). Beside each key, which of the alternatives its name
+    // answers, for the row's last word.
+    const auto namesOfTheKeys = [&] {
+        return inOrder
+                   ? QStringLiteral("SELECT \"__orden\" FROM (WITH RECURSIVE \"__nombres\"(\"__orden\") AS "
+                                    "(SELECT min(%1) FROM %2 UNION ALL SELECT (SELECT min(%1) FROM %2 WHERE "
+                                    "%1 > \"__orden\") FROM \"__nombres\" WHERE \"__orden\" IS NOT NULL) "
+                                    "SELECT \"__orden\" FROM \"__nombres\") WHERE \"__orden\" IS NOT NULL")
+                         .arg(sortKey, keysRead)
+                   : QStringLiteral("SELECT \"__orden\" FROM (SELECT DISTINCT %1 AS \"__orden\" FROM %2) "
+                                    "WHERE \"__orden\" IS NOT NULL")
+                         .arg(sortKey, keysRead);
+    };
+    QStringList picks, answers;
+    QVariantList pickParams, answerParams;
+    if (everyName) picks << namesOfTheKeys();
+    for (std::size_t a = 0; a < alternatives.size(); ++a) {
+        const Names& names = alternatives[a].names;
+        picks << (names.leftOut
+                      ? namesOfTheKeys() + QStringLiteral(" AND \"__orden\" NOT IN (%1)").arg(names.select)
+                      : names.select);
         pickParams << names.params;
+        answers << QStringLiteral(", (%1 %2 (%3)) AS \"__clave_alternativa_%4\"")
+                       .arg(sortKey, names.leftOut ? QStringLiteral("NOT IN") : QStringLiteral("IN"),
+                            names.select)
+                       .arg(a);
+        answerParams << names.params;
     }
     QStringList keyOrder;
     for (const OrderedByKey::Term& term : ordered->terms)
         keyOrder << QLatin1Char('"') + term.keyColumn + QLatin1Char('"');
     if (ordered->terms.back().keyColumn != QLatin1String("id")) keyOrder << QStringLiteral("id");
-    keyTests.prepend(QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION "))));
     // A limit keeps the order asked for inside the statement, which reads the keys first and looks
     // each row up by its row id (as the keys read in order elsewhere).
+    const auto keysOf = [&](const QString& names) {
+        return QStringLiteral("SELECT id AS %1, %2 AS %3%4 FROM %5 WHERE %6 ORDER BY %7 LIMIT -1")
+            .arg(keyAliasColumn(QStringLiteral("id")), sortKey, keyAliasColumn(ordered->terms[0].keyColumn),
+                 answers.join(QString()), keysRead,
+                 (QStringList{names} + keyTests).join(QStringLiteral(" AND ")),
+                 keyOrder.join(QStringLiteral(", ")));
+    };
+    const QString named = QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION ")));
     const QString picked =
-        QStringLiteral("(SELECT id AS %1 FROM %2 INDEXED BY %3 WHERE %4 ORDER BY %5 LIMIT -1) AS %6")
-            .arg(keyAliasColumn(QStringLiteral("id")), keyTable, index,
-                 keyTests.join(QStringLiteral(" AND ")), keyOrder.join(QStringLiteral(", ")), kKeysAlias);
+        everyName ? QStringLiteral("(SELECT * FROM (%1) UNION ALL SELECT * FROM (%2)) AS %3")
+                        .arg(keysOf(sortKey + QStringLiteral(" IS NULL")), keysOf(named), kKeysAlias)
+                  : QStringLiteral("(%1) AS %2").arg(keysOf(named), kKeysAlias);
+    QVariantList pickedParams;
+    if (everyName) pickedParams << keyParams;
+    pickedParams << answerParams << pickParams << keyParams;
 
-    // The statement's own conditions, read as the rule reads them, on each row looked up.
-    int keyConditions = 0;
-    bool oneSortValue = false;
-    const BoundStatement own = rewrite(sql, params, t, shape, textColumns, nullptr, std::nullopt,
-                                       keyConditions, oneSortValue, rarest, std::nullopt, false);
-    const std::vector<Token> r = tokenize(own.sql);
-    if (r.size() < 5 || !r[0].is("select") || !r[1].isPunct("*") || !r[2].is("from")) return std::nullopt;
+    // The statement's other conditions, read as the rule reads them, on each row looked up; and its
+    // names, as the row's own name reads (the key's, while the key is the row's), against what the
+    // keys found of the alternatives: no sub-select is read again for each row.
     std::size_t afterTable = 4;
-    if (afterTable < r.size() && r[afterTable].is("as")) ++afterTable;
-    if (afterTable < r.size() && r[afterTable].kind == Kind::Word && !isKeyword(r[afterTable])) ++afterTable;
-    std::size_t orderAt = r.size();
-    depth = 0;
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        if (r[i].isPunct("(")) ++depth;
-        if (r[i].isPunct(")")) --depth;
-        if (depth == 0 && r[i].is("order")) orderAt = i;
-    }
-    for (std::size_t i = orderAt; i < r.size(); ++i)
-        if (r[i].kind == Kind::Param) return std::nullopt;
-    if (afterTable >= orderAt) return std::nullopt;
-    const QString table = own.sql.mid(r[3].start, r[afterTable - 1].end - r[3].start);
+    if (afterTable < t.size() && t[afterTable].is("as")) ++afterTable;
+    if (afterTable < t.size() && t[afterTable].kind == Kind::Word && !isKeyword(t[afterTable])) ++afterTable;
+    if (afterTable > where) return std::nullopt;
+    const QString table = sql.mid(t[3].start, t[afterTable - 1].end - t[3].start);
     const QString qualifier =
-        own.sql.mid(r[afterTable - 1].start, r[afterTable - 1].end - r[afterTable - 1].start);
+        sql.mid(t[afterTable - 1].start, t[afterTable - 1].end - t[afterTable - 1].start);
+    BoundStatement own;
+    if (!otherConditions.isEmpty()) {
+        const QString others = QStringLiteral("select * from %1 where %2")
+                                   .arg(table, otherConditions.join(QStringLiteral(" and ")));
+        const std::vector<Token> o = tokenize(others);
+        const Shape otherShape = shapeOf(o);
+        int keyConditions = 0;
+        bool oneSortValue = false;
+        own = rewrite(others, otherParams, o, otherShape, textColumns, nullptr, std::nullopt, keyConditions,
+                      oneSortValue, rarest, std::nullopt, false);
+        const std::vector<Token> r = tokenize(own.sql);
+        std::size_t ownWhere = 0;
+        depth = 0;
+        for (std::size_t i = 0; i < r.size() && !ownWhere; ++i) {
+            if (r[i].isPunct("(")) ++depth;
+            if (r[i].isPunct(")")) --depth;
+            if (depth == 0 && r[i].is("where")) ownWhere = i;
+        }
+        if (!ownWhere || ownWhere + 1 >= r.size()) return std::nullopt;
+        own.sql = own.sql.mid(r[ownWhere + 1].start);
+    }
+    QStringList answered;
+    QVariantList answeredParams;
+    for (std::size_t a = 0; a < alternatives.size(); ++a) {
+        const QString answer = QStringLiteral("%1.\"__clave_alternativa_%2\"").arg(kKeysAlias).arg(a);
+        if (alternatives[a].others.isEmpty()) {
+            answered << answer;
+        } else {
+            answered << QStringLiteral("(%1 AND %2)").arg(answer, alternatives[a].others);
+            answeredParams << alternatives[a].otherParams;
+        }
+    }
+    QStringList conditions;
+    if (!own.sql.isEmpty()) conditions << QStringLiteral("(%1)").arg(own.sql);
+    if (!everyName)
+        conditions << QStringLiteral("es_orden(%1) = %2.%3 AND (%4)")
+                          .arg(sql.mid(t[column].start, t[column].end - t[column].start), kKeysAlias,
+                               keyAliasColumn(ordered->terms[0].keyColumn),
+                               answered.join(QStringLiteral(" OR ")));
     BoundStatement out;
-    out.sql = QStringLiteral("SELECT %1.* FROM %2 CROSS JOIN %3 NOT INDEXED ON %1.rowid = %4.%5 ")
-                  .arg(qualifier, picked, table, kKeysAlias, keyAliasColumn(QStringLiteral("id"))) +
-              own.sql
-                  .mid(r[afterTable].start,
-                       (orderAt < r.size() ? r[orderAt].start : own.sql.size()) - r[afterTable].start)
-                  .trimmed();
-    out.params << pickParams << keyParams << own.params;
+    out.sql = QStringLiteral("SELECT %1.* FROM %2 CROSS JOIN %3 NOT INDEXED ON %1.rowid = %4.%5")
+                  .arg(qualifier, picked, table, kKeysAlias, keyAliasColumn(QStringLiteral("id")));
+    if (!conditions.isEmpty())
+        out.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    out.params << pickedParams << own.params << answeredParams;
     return out;
 }
 
+// A key of the joined keys ("__claves"."__clave_x") at `i`: its last token, else 0.
+std::size_t keyReferenceAt(const std::vector<Token>& t, std::size_t i) {
+    return i + 2 < t.size() && t[i].kind == Kind::Word && t[i].quoted &&
+                   t[i].text == QLatin1String("__claves") && t[i + 1].isPunct(".") &&
+                   t[i + 2].kind == Kind::Word && t[i + 2].quoted &&
+                   t[i + 2].text.startsWith(QLatin1String("__clave_"))
+               ? i + 2
+               : 0;
+}
+
+// Whether the tokens [from, to) read nothing but the joined keys: every word a key, a function's
+// name or a word of a comparison; no sub-select.
+bool readsTheKeysAlone(const std::vector<Token>& t, std::size_t from, std::size_t to) {
+    static const char* const comparing[] = {"and", "or",   "not",    "is",  "null", "between",
+                                            "in",  "like", "escape", "asc", "desc"};
+    for (std::size_t i = from; i < to; ++i) {
+        if (const std::size_t last = keyReferenceAt(t, i)) {
+            i = last;
+            continue;
+        }
+        if (t[i].kind == Kind::OtherParam) return false;
+        if (t[i].kind != Kind::Word) continue;
+        if (!t[i].quoted && i + 1 < to && t[i + 1].isPunct("(") && !t[i].is("in")) continue;
+        if (!std::any_of(std::begin(comparing), std::end(comparing),
+                         [&](const char* w) { return t[i].is(w); }))
+            return false;
+    }
+    return true;
+}
+
+// The conditions among [from, to), joined by "and" (through parentheses that join by "and" alone),
+// that read nothing but the joined keys.
+void conditionsOnTheKeys(const std::vector<Token>& t, std::size_t from, std::size_t to,
+                         std::vector<std::pair<std::size_t, std::size_t>>& out) {
+    for (const auto& [a, b] : partsBetween(t, from, to, "and", "or")) {
+        if (readsTheKeysAlone(t, a, b)) {
+            out.emplace_back(a, b);
+        } else if (t[a].isPunct("(") && closing(t, a) == b - 1) {
+            conditionsOnTheKeys(t, a + 1, b - 1, out);
+        }
+    }
+}
+
+// The list read through its keys, "SELECT <q>.* FROM (<keys>) AS "__claves" CROSS JOIN <table> NOT
+// INDEXED ON <q>.rowid = "__claves"."__clave_id" [WHERE …] [ORDER BY <keys>]", in two statements
+// (BoundStatement): the keys with the conditions that read them alone, in the list's order; and the
+// rows of a batch of ids, each looked up by its row id with every condition of the list, where the
+// keys it compares are parameters. Left in one statement when it is of no such form, or when a
+// condition on the rows holds a sub-select (each lookup would read it again).
+void lookedUpApart(BoundStatement& out) {
+    const std::vector<Token> t = tokenize(out.sql);
+    for (const Token& token : t)
+        if (token.kind == Kind::OtherParam) return;
+    std::vector<int> paramsBefore(t.size() + 1, 0);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        paramsBefore[i + 1] = paramsBefore[i] + (t[i].kind == Kind::Param ? 1 : 0);
+    if (paramsBefore[t.size()] != out.params.size() || t.size() < 20 || !t[0].is("select")) return;
+    std::size_t from = 1;
+    while (from < t.size() && !t[from].is("from")) {
+        if (t[from].isPunct("(") || t[from].is("distinct") || t[from].is("all")) return;
+        ++from;
+    }
+    // The select list: "<q>.*".
+    if (from != 4 || !t[2].isPunct(".") || !t[3].isPunct("*")) return;
+    const QString qualifier = t[1].text;
+    if (from + 1 >= t.size() || !t[from + 1].isPunct("(")) return;
+    const std::size_t keysClose = closing(t, from + 1);
+    std::size_t i = keysClose + 1;
+    if (i + 4 >= t.size() || !t[i].is("as") || !t[i + 1].quoted ||
+        t[i + 1].text != QLatin1String("__claves") || !t[i + 2].is("cross") || !t[i + 3].is("join"))
+        return;
+    const std::size_t tableFirst = i + 4;
+    std::size_t notIndexed = tableFirst;
+    while (notIndexed + 1 < t.size() && !(t[notIndexed].is("not") && t[notIndexed + 1].is("indexed")))
+        ++notIndexed;
+    // ON <q>.rowid = "__claves"."__clave_id"
+    const std::size_t on = notIndexed + 2;
+    if (on + 7 >= t.size() || !t[on].is("on") || t[on + 1].text != qualifier || !t[on + 2].isPunct(".") ||
+        !t[on + 3].is("rowid") || !t[on + 4].isPunct("=") || keyReferenceAt(t, on + 5) != on + 7 ||
+        t[on + 7].text != QLatin1String("__clave_id"))
+        return;
+    std::size_t rest = on + 8;
+    std::size_t whereFirst = 0, whereEnd = rest, orderFirst = t.size();
+    if (rest < t.size() && t[rest].is("where")) whereFirst = rest + 1;
+    int depth = 0;
+    for (std::size_t k = rest; k < t.size(); ++k) {
+        if (t[k].isPunct("(")) ++depth;
+        if (t[k].isPunct(")")) --depth;
+        if (t[k].is("select")) return; // a sub-select on the rows
+        if (depth != 0) continue;
+        if (t[k].is("group") || t[k].is("having") || t[k].is("limit") || t[k].is("union") ||
+            t[k].isPunct(";"))
+            return;
+        if (t[k].is("order") && orderFirst == t.size()) orderFirst = k;
+    }
+    whereEnd = orderFirst;
+    if (orderFirst < t.size() && (orderFirst + 2 >= t.size() || !t[orderFirst + 1].is("by") ||
+                                  !readsTheKeysAlone(t, orderFirst + 2, t.size())))
+        return;
+    const QString& sql = out.sql;
+    const auto text = [&](std::size_t a, std::size_t b) { // tokens [a, b)
+        return a >= b ? QString() : sql.mid(t[a].start, t[b - 1].end - t[a].start);
+    };
+    const auto paramsOf = [&](std::size_t a, std::size_t b) {
+        return out.params.mid(paramsBefore[a], paramsBefore[b] - paramsBefore[a]);
+    };
+
+    // The keys the conditions compare, in the order they come.
+    QStringList compared;
+    if (whereFirst)
+        for (std::size_t k = whereFirst; k < whereEnd; ++k)
+            if (const std::size_t last = keyReferenceAt(t, k)) {
+                const QString reference = text(k, last + 1);
+                if (!compared.contains(reference)) compared << reference;
+                k = last;
+            }
+    const int width = 1 + int(compared.size());
+    const int shared = width * kRowsLookedUpAtOnce;
+
+    BoundStatement split;
+    split.keyValues = int(compared.size());
+    QStringList keyColumns{text(on + 5, on + 8)};
+    keyColumns << compared;
+    split.keys =
+        QStringLiteral("SELECT %1 FROM %2").arg(keyColumns.join(QStringLiteral(", ")), text(from + 1, i + 2));
+    split.keyParams = paramsOf(from + 1, keysClose + 1);
+    if (whereFirst) {
+        std::vector<std::pair<std::size_t, std::size_t>> onTheKeys;
+        conditionsOnTheKeys(t, whereFirst, whereEnd, onTheKeys);
+        QStringList conditions;
+        for (const auto& [a, b] : onTheKeys) {
+            conditions << QLatin1Char('(') + text(a, b) + QLatin1Char(')');
+            split.keyParams << paramsOf(a, b);
+        }
+        if (!conditions.isEmpty())
+            split.keys += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+    if (orderFirst < t.size()) split.keys += QLatin1Char(' ') + text(orderFirst, t.size());
+
+    // One lookup, its parameters numbered: the id and the keys compared for the batch's row `row`,
+    // then the list's own parameters.
+    const auto lookupOf = [&](int row) {
+        QString where = text(on + 1, on + 4) + QStringLiteral(" = ?%1").arg(row * width + 1);
+        if (whereFirst) {
+            QString own;
+            qsizetype copied = t[whereFirst].start;
+            int param = 0;
+            for (std::size_t k = whereFirst; k < whereEnd; ++k) {
+                const std::size_t last = keyReferenceAt(t, k);
+                if (!last && t[k].kind != Kind::Param) continue;
+                own += sql.mid(copied, t[k].start - copied);
+                if (last) {
+                    own +=
+                        QStringLiteral("?%1").arg(row * width + 2 + int(compared.indexOf(text(k, last + 1))));
+                    copied = t[last].end;
+                    k = last;
+                } else {
+                    own += QStringLiteral("?%1").arg(shared + 1 + param++);
+                    copied = t[k].end;
+                }
+            }
+            own += sql.mid(copied, t[whereEnd - 1].end - copied);
+            where += QStringLiteral(" AND (%1)").arg(own);
+        }
+        return QStringLiteral("SELECT %1.rowid, %1.* FROM %2 WHERE %3")
+            .arg(text(1, 2), text(tableFirst, notIndexed), where);
+    };
+    QStringList lookups;
+    for (int row = 0; row < kRowsLookedUpAtOnce; ++row)
+        lookups << lookupOf(row);
+    split.lookup = lookups.join(QStringLiteral(" UNION ALL "));
+    if (whereFirst) split.lookupParams = paramsOf(whereFirst, whereEnd);
+    out.keys = split.keys;
+    out.keyParams = split.keyParams;
+    out.lookup = split.lookup;
+    out.lookupParams = split.lookupParams;
+    out.keyValues = split.keyValues;
+}
+
 } // namespace
+
+int RowsLookedUp::step() {
+    const int width = 1 + keyValues_;
+    for (;;) {
+        if (lookingUp_) {
+            const int rc = sqlite3_step(lookup_);
+            if (rc != SQLITE_DONE) return rc;
+            sqlite3_reset(lookup_);
+            lookingUp_ = false;
+        }
+        if (keysRead_) return SQLITE_DONE;
+        int n = 0;
+        for (; n < kRowsLookedUpAtOnce; ++n) {
+            const int rc = sqlite3_step(keys_);
+            if (rc == SQLITE_DONE) {
+                keysRead_ = true;
+                break;
+            }
+            if (rc != SQLITE_ROW) return rc;
+            for (int c = 0; c < width; ++c)
+                sqlite3_bind_value(lookup_, n * width + c + 1, sqlite3_column_value(keys_, c));
+        }
+        if (n == 0) return SQLITE_DONE;
+        for (int rest = n; rest < kRowsLookedUpAtOnce; ++rest)
+            sqlite3_bind_null(lookup_, rest * width + 1);
+        lookingUp_ = true;
+    }
+}
 
 BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db) {
     return withSpanishRules(sql, params, db, nullptr);
@@ -1316,10 +1639,11 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, 
     const auto told = qScopeGuard([&] {
         if (readTheFile) *readTheFile = rarest.asked;
     });
-    if (!keys)
-        if (std::optional<BoundStatement> byNames =
-                readByNamesInOrder(sql, params, t, shape, textColumns, rarest))
-            return *byNames;
+    if (std::optional<BoundStatement> byNames =
+            readByNamesInOrder(sql, params, t, shape, textColumns, rarest)) {
+        lookedUpApart(*byNames);
+        return *byNames;
+    }
     BoundStatement out = rewrite(sql, params, t, shape, textColumns, keys, ordered, keyConditions,
                                  oneSortValue, rarest, std::nullopt);
     // Read in sort-key order only when the keys answer every condition (or there is none): a
@@ -1338,7 +1662,21 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, 
         rarest.used = false;
         out = rewrite(sql, params, t, shape, textColumns, keys, std::nullopt, keyConditions, oneSortValue,
                       rarest, std::nullopt);
+    } else if (readInOrder) {
+        // The keys in a listing's order (of one court: the court's, then the terms'), through its index.
+        QStringList sortedBy;
+        if (oneSortValue && !ordered->bySortKey)
+            sortedBy << schema::sortKeyColumn(QLatin1String(keys->orderColumns.front()));
+        for (const OrderedByKey::Term& term : ordered->terms)
+            sortedBy << term.keyColumn;
+        if (sortedBy.size() > 1 && sortedBy.back() == QLatin1String("id")) sortedBy.removeLast();
+        const QString whole = QStringLiteral(" FROM %1) AS %2").arg(quotedName(keys->keyTable), kKeysAlias);
+        if (const schema::ListingOrder* order = listingOrderOf(*keys, sortedBy);
+            order && out.sql.count(whole) == 1)
+            out.sql.replace(
+                whole, QStringLiteral(" FROM %1) AS %2").arg(keysReadThrough(db, *keys, *order), kKeysAlias));
     }
+    lookedUpApart(out);
     return out;
 }
 

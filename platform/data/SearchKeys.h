@@ -21,12 +21,50 @@
 #include <QVariantList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace data {
 
 struct BoundStatement {
     QString sql;
     QVariantList params;
+    // The same list in two statements, when `sql` reads its keys and looks each row up by row id
+    // behind them (the court rounds, the title search, every list in court order): `keys` gives
+    // each row's id in the list's order, then the values of the keys `lookup` compares; `lookup`
+    // reads the rows of kRowsLookedUpAtOnce ids at once (parameters 1 + (1 + keyValues) × i and
+    // the keyValues after it for the i-th id; `lookupParams` from (1 + keyValues) ×
+    // kRowsLookedUpAtOnce + 1 on), each row's id first, and has the statement's every condition
+    // on the row the last word. A lookup of one row by its row id is the one plan SQLite chooses
+    // before it weighs any statistics, so that no statistics another program writes (a table of
+    // thousands said to hold a row, read whole for each key) can turn it into a read of the whole
+    // table, as they can the lookups of a join. Empty when the list is not of that form.
+    QString keys;
+    QVariantList keyParams;
+    QString lookup;
+    QVariantList lookupParams;
+    int keyValues = 0;
+};
+
+inline constexpr int kRowsLookedUpAtOnce = 16;
+
+// Steps through a list given in two statements, both prepared on one connection and bound (the
+// lookup's own parameters from (1 + keyValues) × kRowsLookedUpAtOnce + 1 on), inside one read
+// transaction of that connection: the keys of a batch are bound into the lookup, whose rows come in
+// the keys' order. Each row's columns are the lookup's, its row id first.
+class RowsLookedUp {
+public:
+    RowsLookedUp() = default;
+    RowsLookedUp(sqlite3_stmt* keys, sqlite3_stmt* lookup, int keyValues)
+        : keys_(keys), lookup_(lookup), keyValues_(keyValues) {}
+    // The next row: SQLITE_ROW, SQLITE_DONE or the engine's failure.
+    int step();
+
+private:
+    sqlite3_stmt* keys_ = nullptr;
+    sqlite3_stmt* lookup_ = nullptr;
+    int keyValues_ = 0;
+    bool lookingUp_ = false; // the batch's rows are being read
+    bool keysRead_ = false;  // every key has been read
 };
 
 // With the connection's handle, a search for any part of a text that keeps trigrams reads the rows

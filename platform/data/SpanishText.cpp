@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -102,36 +103,25 @@ inline char32_t baseLetter(char32_t c) {
     return d.isEmpty() ? c : foldCase(d.at(0).unicode());
 }
 
-// Code points below the combining marks that a compatibility normalisation changes (a no-break
-// space, º and ª aside, superscripts, fractions, spacing marks, the soft hyphen, ligatures of Latin
-// Extended-A and -B): a text without them, without marks and without anything above them is already
-// in its reading form, but for the number sign.
+// Code points below the combining marks that the reading form changes, alone or beside a number
+// (a no-break space and every other blank, superscripts, fractions, spacing marks and modifier
+// letters, the soft hyphen, ligatures, the degree sign), as the rules themselves give them: a text
+// without them, without marks and without anything above them is already in its reading form, but
+// for the number sign. Asked of the rules, not listed, so that the look and the rules cannot part.
+constexpr char32_t kLookedAtBelow = 0x300;
+
 bool changedByReading(char32_t c) {
-    switch (c) {
-    case 0xA0:
-    case 0xA8:
-    case 0xAD:
-    case 0xAF:
-    case 0xB0:
-    case 0xB2:
-    case 0xB3:
-    case 0xB4:
-    case 0xB5:
-    case 0xB8:
-    case 0xB9:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-    case 0x132:
-    case 0x133:
-    case 0x13F:
-    case 0x140:
-    case 0x149:
-    case 0x17F:
-        return true;
-    default:
-        return c >= 0x300 || (c >= 9 && c <= 13) || (c >= 0x1C4 && c <= 0x1CC) || (c >= 0x1F1 && c <= 0x1F3);
-    }
+    if (c >= kLookedAtBelow) return true;
+    static const std::bitset<kLookedAtBelow> changed = [] {
+        std::bitset<kLookedAtBelow> out;
+        for (char32_t p = 0; p < kLookedAtBelow; ++p) {
+            const QString alone = QString::fromUcs4(&p, 1);
+            const QString afterANumber = QStringLiteral("1") + alone;
+            out[p] = readingFormInFull(alone) != alone || readingFormInFull(afterANumber) != afterANumber;
+        }
+        return out;
+    }();
+    return changed[c];
 }
 
 // What no reader sees, by its properties in the Unicode Character Database (ICU's): every default
@@ -549,10 +539,12 @@ QString caseFolded(const QString& text) {
 }
 
 QString readingForm(const QString& text) {
-    {
-        const QByteArray u = text.toUtf8();
-        if (!needsReading(std::string_view(u.constData(), std::size_t(u.size())))) return text;
-    }
+    const QByteArray u = text.toUtf8();
+    if (!needsReading(std::string_view(u.constData(), std::size_t(u.size())))) return text;
+    return readingFormInFull(text);
+}
+
+QString readingFormInFull(const QString& text) {
     // What no reader sees goes first, so that the letters on either side of it compose; a blank of
     // any kind is one blank.
     const auto visible = [](const QString& from) {

@@ -30,6 +30,10 @@ namespace data::spanish {
 // sign after a number or a word's N read as the ordinal ("1°" is "1º", "N°" is "Nº"). Whatever reads a
 // text through these rules reads this form.
 [[nodiscard]] QString readingForm(const QString& text);
+// The same form, worked out in full: readingForm() gives back a text at once where a look at its
+// code points tells that the rules change nothing of it, and that look is held to this, code point
+// by code point.
+[[nodiscard]] QString readingFormInFull(const QString& text);
 
 // The code point as a search reads it: case folded as foldCase(), and the marks taken off the
 // letter (á, à, ä are a; ç is c; ñ is n).

@@ -21,6 +21,7 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/SpanishText.h"
+#include "data/Statistics.h"
 #include "data/tests/AnotherProgram.h"
 #include "data/tests/KeyReadsTrace.h"
 #include "data/tests/SqliteTool.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/DueDateAlerts.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QScopeGuard>
@@ -584,7 +586,9 @@ std::vector<Statement> roundsAndSearches() {
 }
 
 // What a statement read: its rows, every column as text, and the steps of SQLite's machine it took
-// (the rows it read, by whatever plan); -1 steps when it was stopped at `budget`.
+// (the rows it read, by whatever plan); -1 steps when it was stopped at `budget`. A list the data
+// layer gives in two statements is read as the program reads it: its keys, and its rows looked up
+// behind them (the row id each row begins with left out), in one read of the file.
 struct Read {
     QStringList rows;
     qint64 steps = 0;
@@ -603,23 +607,43 @@ Read readOn(sqlite3* db, const data::BoundStatement& s, qint64 budget) {
             return b->left < 0 ? 1 : 0;
         },
         &left);
+    const bool twoSteps = !s.lookup.isEmpty();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* lookup = nullptr;
+    const auto prepare = [&](const QString& sql, const QVariantList& params, int first, sqlite3_stmt** to) {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, to, nullptr) != SQLITE_OK) return false;
+        for (int i = 0; i < params.size(); ++i)
+            data::bindValue(*to, first + i, params[i]);
+        return true;
+    };
+    if (!(twoSteps ? prepare(s.keys, s.keyParams, 1, &st) &&
+                         prepare(s.lookup, s.lookupParams, (1 + s.keyValues) * data::kRowsLookedUpAtOnce + 1,
+                                 &lookup)
+                   : prepare(s.sql, s.params, 1, &st))) {
         out.rows << QString::fromUtf8(sqlite3_errmsg(db));
         out.steps = -1;
     } else {
-        for (int i = 0; i < s.params.size(); ++i)
-            data::bindValue(st, i + 1, s.params[i]);
+        if (twoSteps) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        data::RowsLookedUp looked(st, lookup, s.keyValues);
+        sqlite3_stmt* const rowOf = twoSteps ? lookup : st;
+        const int first = twoSteps ? 1 : 0;
+        const auto step = [&] { return twoSteps ? looked.step() : sqlite3_step(st); };
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = step()) == SQLITE_ROW) {
             QStringList cells;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            for (int c = first; c < sqlite3_column_count(rowOf); ++c)
+                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rowOf, c)));
             out.rows << cells.join(u'|');
         }
-        out.steps = rc == SQLITE_DONE ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) : -1;
+        // The lookup's steps add up over its batches.
+        out.steps = rc == SQLITE_DONE
+                        ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) +
+                              (lookup ? sqlite3_stmt_status(lookup, SQLITE_STMTSTATUS_VM_STEP, 0) : 0)
+                        : -1;
+        if (twoSteps) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_finalize(st);
+    sqlite3_finalize(lookup);
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     return out;
 }
@@ -719,10 +743,14 @@ std::vector<Shape> hostileShapes() {
 } // namespace
 
 // Statistics another program writes, of every shape SQLite reads (generated from a whole analysis of
-// the file: each row rewritten one way, or every way at random), before the program opens the file or
-// while one of its lists is half read: every court round and title search the program then reads
-// takes at most three times the steps it takes on the same file analyzed whole, and gives the same
-// rows; `torvane --check` names the rows that are not the program's.
+// the file: each row rewritten one way, or every way at random; the rows of one table alone, the
+// others as the analysis left them; or beside a row of the program's own with its print computed
+// again, as another program can), before the program opens the file or while one of its lists is
+// half read, and that program then holds the file's write lock, so that the program can put none of
+// its own back: every court round and title search the program reads meanwhile takes at most three
+// times the steps it takes on the same file analyzed whole, and gives the same rows; `torvane
+// --check` names the rows that are not the program's, and once the lock is let go the program's own
+// are back.
 TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
     {
         SqliteTool other(database());
@@ -750,6 +778,9 @@ TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
             ASSERT_TRUE(env.Connection1().throughTheGate(s.sql, s.params, &b).ok());
             written.push_back(b);
             reference.push_back(readOn(file.db, b, std::numeric_limits<qint64>::max()));
+            if (qEnvironmentVariableIsSet("DEBUG_GATE"))
+                printf("REF %lld steps %lld rows: %s\n", reference.back().steps,
+                       (long long)reference.back().rows.size(), s.sql.left(90).toUtf8().constData());
             ASSERT_GT(reference.back().steps, 0) << b.sql.toStdString();
         }
         sqlite3_stmt* st = nullptr;
@@ -787,15 +818,50 @@ TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
 
     SqliteTool other(database());
     sqlite3_busy_timeout(other.db, 20000);
-    const auto plant = [&](const std::vector<StatRow>& rows) {
+    const auto exec = [&](const QByteArray& sql) {
+        ASSERT_EQ(sqlite3_exec(other.db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other.db) << ": " << sql.toStdString();
+    };
+    // The program's own row for the rows the file holds, its print computed as the program computes
+    // it: what another program can write.
+    const auto withTheProgramsPrint = [&] {
+        QByteArray text;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other.db, "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY rowid", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < 3; ++c) {
+                const int kind = sqlite3_column_type(st, c);
+                const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                       sqlite3_column_bytes(st, c));
+                text += (c ? " " : "") +
+                        (kind == SQLITE_NULL ? QByteArray("n") : "-ifts b"[kind] + bytes.toHex());
+            }
+            text += '\n';
+        }
+        sqlite3_finalize(st);
+        const QByteArray print =
+            QCryptographicHash::hash(QByteArray("torvane: las estadísticas que reunió el programa\n") + text,
+                                     QCryptographicHash::Sha256);
+        exec("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('" + QByteArray(data::statistics::kOwnRow) +
+             "', NULL, " + literal("1 " + print.toHex() + '\n' + text) + ")");
+        EXPECT_TRUE(data::statistics::areTheProgramsOwn(other.db)) << "the print is no longer computed so";
+    };
+    struct Planted {
+        std::string what;
+        std::vector<StatRow> rows;
+        bool printed = false;
+    };
+    const auto plant = [&](const Planted& planted) {
         QByteArray sql = "DELETE FROM sqlite_stat1;";
-        for (const auto& [table, index, stat] : rows)
+        for (const auto& [table, index, stat] : planted.rows)
             sql += "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (" + table + ", " + index + ", " + stat +
                    ");";
+        exec(sql);
+        if (planted.printed) withTheProgramsPrint();
         // A change of the schema, so that every connection reads them again.
-        sql += "CREATE TABLE otra_herramienta (x); DROP TABLE otra_herramienta;";
-        ASSERT_EQ(sqlite3_exec(other.db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(other.db);
+        exec("CREATE TABLE otra_herramienta (x); DROP TABLE otra_herramienta;");
     };
     std::mt19937_64 random(73);
     std::vector<Shape> shapes = hostileShapes();
@@ -804,27 +870,58 @@ TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
         shapes.push_back({"every way at random", [shapes](auto& t, auto& i, auto& s, std::mt19937_64& r) {
                               return shapes[r() % shapes.size()].rows(t, i, s, r);
                           }});
-    for (const Shape& shape : shapes) {
-        SCOPED_TRACE(shape.what);
+    // Each shape on every table's rows; two on one table's rows alone (the planner then weighs that
+    // table against the others as analyzed); every count one under the program's recomputed print.
+    std::vector<Planted> cases;
+    const auto shaped = [&](const Shape& shape, const QByteArray& only) {
         std::vector<StatRow> rows;
-        for (const auto& [table, index, stat] : analyzed)
+        for (const auto& [table, index, stat] : analyzed) {
+            if (!only.isEmpty() && table != only) {
+                rows.emplace_back(literal(table), index.isEmpty() ? QByteArray("NULL") : literal(index),
+                                  literal(stat));
+                continue;
+            }
             for (const StatRow& row : shape.rows(table, index, stat, random))
                 rows.push_back(row);
+        }
+        return rows;
+    };
+    for (const Shape& shape : shapes)
+        cases.push_back({shape.what, shaped(shape, {})});
+    std::vector<QByteArray> tables;
+    for (const auto& [table, index, stat] : analyzed)
+        if (std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
+    for (const QByteArray& table : tables)
+        for (const std::size_t s : {std::size_t(0), std::size_t(7)})
+            cases.push_back({shapes[s].what + std::string(", the rows of ") + table.toStdString() + " alone",
+                             shaped(shapes[s], table)});
+    cases.push_back({"every count one, with the program's print", shaped(shapes[0], {}), true});
+
+    for (const Planted& planted : cases) {
+        SCOPED_TRACE(planted.what);
         // While a list of the program is half read.
         data::Recordset& list = env.rsceddula();
         ASSERT_TRUE(data::ReopenRecordset(list, QStringLiteral("select * from cedula"), {}).ok());
         ASSERT_GT(env.Connection1().readingConnectionsInUse(), 0);
-        plant(rows);
-        const data::StatisticsReport told = data::checkStatistics(database());
-        EXPECT_FALSE(told.lines.isEmpty());
-        readAsTheProgram("written while a list is half read");
+        plant(planted);
+        if (!planted.printed) {
+            EXPECT_FALSE(data::checkStatistics(database()).lines.isEmpty());
+        }
+        exec("BEGIN IMMEDIATE");
+        readAsTheProgram("written while a list is half read, the write lock held");
+        exec("COMMIT");
         list.close();
-        EXPECT_TRUE(data::checkStatistics(database()).lines.isEmpty());
+        if (!planted.printed) {
+            ASSERT_TRUE(env.execute(QStringLiteral("select count(*) from cedula_claves")).ok());
+            EXPECT_TRUE(data::checkStatistics(database()).lines.isEmpty());
+        }
         // Before the program opens the file.
-        plant(rows);
+        plant(planted);
+        exec("BEGIN IMMEDIATE");
         const auto opened = env.open(database(), data::OpenMode::ExistingOnly);
         ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
-        readAsTheProgram("written before the open");
+        readAsTheProgram("written before the open, the write lock held");
+        exec("COMMIT");
     }
 }
 

@@ -17,6 +17,8 @@
 #include "data/Schema.h"
 #include "data/SearchKeys.h"
 #include "data/SpanishText.h"
+#include "data/WorkClaim.h"
+#include "data/tests/FullDisk.h"
 #include "data/tests/SqliteTool.h"
 #include "host/Services.h"
 #include "host/tests/ShownMessages.h"
@@ -35,6 +37,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -1324,6 +1327,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // Every connection of the tests' process goes through a disk a test can fill.
+    const FullDisk disk;
     return RUN_ALL_TESTS();
 }
 
@@ -1612,4 +1617,147 @@ TEST_F(Firm, EveryListThatReadsADateReadsItAsThePanelShowsIt) {
             EXPECT_EQ(lines.filter(row).size(), 1) << row.toStdString();
         }
     }
+}
+
+namespace {
+
+// The cédula numbers every court round of every scope lists, each round's after its name, and those
+// the listing of cédulas due by date lists.
+QStringList everyRound(data::DataEnvironment& env) {
+    QStringList out;
+    const auto numbers = [](const QList<qint64>& listed) {
+        QStringList n;
+        for (const qint64 each : listed)
+            n << QString::number(each);
+        return n.join(u' ');
+    };
+    for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
+        for (const RoundScope& scope : {everyCourt(), department1(), civil1()})
+            out << QStringLiteral("%1/%2: %3")
+                       .arg(int(round))
+                       .arg(int(scope.way))
+                       .arg(numbers(cedulasOf(env, round, scope)));
+    const auto byDate = app::listings::oneReportListing(QStringLiteral("ceduavence"), kToday);
+    QList<qint64> due;
+    data::Recordset* rs = env.recordset(byDate->recordset);
+    const auto r = data::ReopenRecordset(*rs, byDate->sql, byDate->params);
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        due << rs->value("cedulaid").toLongLong();
+    rs->close();
+    out << QStringLiteral("ceduavence: ") + numbers(due);
+    return out;
+}
+
+// The listing indexes of the cédulas' keys that stand: in court order, by date.
+std::pair<bool, bool> listingIndexesStanding(const QString& database) {
+    SqliteTool file(database);
+    const auto stands = [&](const char* index) {
+        return file.value(
+                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+                       .arg(QLatin1String(index))) == 1;
+    };
+    return {stands("ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid"),
+            stands("ix_cedula_claves_fechadevolucion_cedulaid")};
+}
+
+} // namespace
+
+// Another program imports 2,100 cédulas: the next start makes their keys again whole, with the indexes
+// of the listings in court order, and leaves the others to the builder. While another copy holds the
+// builder's work (and once another program dropped the index in court order too), and then on a disk
+// with no room left for the indexes, every court round of every court, of the department and of one
+// court, and the listing by date, list what they list once the indexes stand; the disk without room
+// is told to the user once, in the words of a full disk.
+TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomForThem) {
+    const auto restore = qScopeGuard([] {
+        data::keys::setListingIndexesMadeAtOnce(50000);
+        FullDisk::fill(false);
+    });
+    data::keys::setListingIndexesMadeAtOnce(100);
+    SqliteTool holder(database());
+    data::keys::WorkClaim claim;
+    ASSERT_EQ(claim.take(holder.db, QStringLiteral("índice de títulos")), SQLITE_OK);
+    ASSERT_TRUE(claim.held());
+    ASSERT_EQ(
+        holder.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) INSERT INTO "
+            "cedula (cedulaid, fechadevolucion, expediente, jusgado, iddepto, retirado) SELECT 1000 + i, "
+            "date('now', (i % 61 - 30) || ' days'), 1, CASE i % 3 WHEN 0 THEN 'Civil 1' WHEN 1 THEN "
+            "'CIVIL  2' ELSE 'Laboral 9' END, 1, -(i % 2) FROM n")),
+        SQLITE_OK)
+        << sqlite3_errmsg(holder.db);
+
+    QStringList whileMade;
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        env.Connection1().waitForBackgroundWork();
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(true, false));
+        whileMade = everyRound(env);
+    }
+    ASSERT_EQ(
+        holder.exec(QStringLiteral("DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid")),
+        SQLITE_OK);
+    {
+        data::DataEnvironment env;
+        ASSERT_TRUE(started(env));
+        env.Connection1().waitForBackgroundWork();
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(false, false));
+        EXPECT_EQ(everyRound(env), whileMade) << "without the index in court order";
+    }
+    claim.release(holder.db);
+
+    FullDisk::fill(true);
+    {
+        data::DataEnvironment env;
+        QSignalSpy told(&env, &data::DataEnvironment::errorOccurred);
+        ASSERT_TRUE(started(env));
+        env.Connection1().waitForBackgroundWork();
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(false, false));
+        ASSERT_GT(FullDisk::refused(), 0) << "the builder wrote nothing";
+        EXPECT_EQ(everyRound(env), whileMade) << "on the full disk";
+        ASSERT_EQ(told.size(), 1) << "the disk without room was not told once";
+        const QString message = told.at(0).at(0).toString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("No queda espacio en el disco")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("listados"))) << message.toStdString();
+    }
+    FullDisk::fill(false);
+
+    data::DataEnvironment env;
+    ASSERT_TRUE(started(env));
+    env.Connection1().waitForBackgroundWork();
+    ASSERT_EQ(listingIndexesStanding(database()), std::pair(true, true));
+    EXPECT_EQ(everyRound(env), whileMade) << "with the indexes in place";
+    EXPECT_GT(whileMade.join(QString()).count(u' '), 2000);
+}
+
+// The first start after an update, on a disk that fills as the keys are made: the start says the disk
+// is full, in those words, and never that the file stayed as it was, for the conversion's steps before
+// the keys stand.
+TEST(Upgrade, AStartOnADiskThatFillsSaysSoAndNotThatNothingChanged) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarnel.db"));
+    writeFormatSevenFile(path,
+                         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                        "WHERE i < 3000) INSERT INTO expediente (descripcion, jusgado) "
+                                        "SELECT 'Pérez c/ Gómez ' || i, 'Civil 1' FROM n"));
+    const auto restore = qScopeGuard([] {
+        FullDisk::fill(false);
+        data::Connection::setOpenProgress({});
+    });
+    // The disk fills once the keys are being made.
+    data::Connection::setOpenProgress([](const QString& what, int, int) {
+        if (what.contains(QStringLiteral("claves"))) FullDisk::fill(true);
+    });
+    data::Connection c;
+    const data::DbResult r = c.open(path, data::OpenMode::ExistingOnly);
+    FullDisk::fill(false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.message().contains(QStringLiteral("No queda espacio en el disco")))
+        << r.message().toStdString();
+    EXPECT_FALSE(r.message().contains(QStringLiteral("quedó como estaba"))) << r.message().toStdString();
+    SqliteTool file(path);
+    EXPECT_EQ(file.value(QStringLiteral("PRAGMA user_version")), data::schema::kSchemaVersion);
 }

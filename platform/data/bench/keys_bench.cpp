@@ -15,7 +15,10 @@
 //     moves on the screen at least every half second): the open after another program retitled 200
 //     case files and re-dated 600 notices (goals: 0.5 s at 50,000 clients, 2 s at 200,000; its peak
 //     memory under 1.5 times a normal open's), and a court round's click after another program wrote
-//     50,000 notices while the program runs.
+//     50,000 notices while the program runs;
+//   - the user's clicks (court rounds and saves) from the login of a first start after an update,
+//     while the builder makes the listing indexes, and the rounds of that session once they stand
+//     against the same after a restart.
 // The progress window is the program's own (app::StartProgress), shown on a display of the
 // benchmark's own with a window manager (VirtualDisplay.h, or TORVANE_BENCH_DISPLAY): its bar is
 // timed by the pixels the X server shows, not by the values reported to it.
@@ -27,10 +30,12 @@
 #include "VirtualDisplay.h"
 #include "data/DataEnvironment.h"
 #include "data/KeyTables.h"
+#include "listings/ListingQueries.h"
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -540,6 +545,100 @@ BENCHMARK(BM_SavesDuringTheBuild_vs_WithoutIt)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->UseRealTime();
+
+// The user's first clicks after the first start on a firm of format 7, whose keys the start made
+// whole, leaving some listing indexes and the title index to the builder: from the login on, a court
+// round "A Vencer" of every court, of a department and of one court (each listing to its first page,
+// as its preview shows it) every 200 ms, and after each five a save (a notice's note changed), at
+// the pace of a person at work (a save every second or so: the builder's index gives way to each and
+// waits for a moment without one), for the first kClickingMs or until the builder is done: the
+// longest of each (goal: none over 0.3 s); then,
+// once everything is made, the rounds of that session beside the same rounds after a restart on the
+// same file (goal: as fast). Each round works on a fresh copy of the firm.
+constexpr double kClickingMs = 30000;
+void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const QString& formatSeven = bench::formatSevenFirmOf(clients).path;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel.db"));
+    using app::listings::RoundScope;
+    RoundScope department, oneCourt;
+    department.way = RoundScope::Way::Department;
+    department.department = 1;
+    oneCourt.way = RoundScope::Way::OneCourt;
+    const QDate today = QDate::currentDate();
+    // A round read as its listing's preview reads it: each listing's first page.
+    const auto round = [&](data::DataEnvironment& env, const RoundScope& scope) {
+        const double t0 = now();
+        for (const auto& q : app::listings::courtRound(app::listings::Round::Due, scope, today)) {
+            data::Recordset* rs = env.recordset(q.recordset);
+            if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok())
+                state.SkipWithError("a round failed");
+            benchmark::DoNotOptimize(rs->valueAt(59, 0));
+        }
+        return now() - t0;
+    };
+    std::vector<double> rounds, saves, sessionRounds, restartRounds, builds;
+    for (auto _ : state) {
+        bench::copyFirmFile(formatSeven, copy);
+        {
+            data::DataEnvironment env;
+            if (!env.open(copy, data::OpenMode::ExistingOnly).ok()) std::abort();
+            QVariant court;
+            if (!env.queryValue(QStringLiteral("select juzgado from jusgado order by Id limit 1"), {}, &court)
+                     .ok())
+                std::abort();
+            oneCourt.court = court.toString();
+            const double t0 = now();
+            sqlite3* db = env.Connection1().handle();
+            for (int n = 0; (!data::keys::look(db).listingIndexesToBuild.isEmpty() ||
+                             !data::keys::look(db).titleIndexesToBuild.isEmpty()) &&
+                            now() - t0 < kClickingMs;
+                 ++n) {
+                rounds.push_back(round(env, n % 3 == 0 ? RoundScope{} : n % 3 == 1 ? department : oneCourt));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (n % 5 != 4) continue;
+                const double s0 = now();
+                const data::DbResult r = env.transaction([&] {
+                    return env.execute(QStringLiteral("update cedula set notas = ? where rowid = ?"),
+                                       {QStringLiteral("visto %1").arg(n), 1 + (n * 7919) % (2 * clients)});
+                });
+                if (!r.ok()) state.SkipWithError(qPrintable(r.message()));
+                saves.push_back(now() - s0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            env.Connection1().waitForBackgroundWork();
+            builds.push_back(now() - t0);
+            for (int n = 0; n < 9; ++n)
+                sessionRounds.push_back(round(env, n % 3 == 0   ? RoundScope{}
+                                                   : n % 3 == 1 ? department
+                                                                : oneCourt));
+        }
+        data::DataEnvironment env;
+        if (!env.open(copy, data::OpenMode::ExistingOnly).ok()) std::abort();
+        for (int n = 0; n < 9; ++n)
+            restartRounds.push_back(round(env, n % 3 == 0   ? RoundScope{}
+                                               : n % 3 == 1 ? department
+                                                            : oneCourt));
+    }
+    state.counters["clients"] = clients;
+    state.counters["builder_ms"] = bench::medianOf(builds);
+    state.counters["clicks"] = double(rounds.size() + saves.size());
+    state.counters["during_round_max_ms"] = percentile(rounds, 1.0);
+    state.counters["during_round_median_ms"] = percentile(rounds, 0.5);
+    state.counters["during_save_max_ms"] = percentile(saves, 1.0);
+    state.counters["session_round_median_ms"] = percentile(sessionRounds, 0.5);
+    state.counters["session_round_max_ms"] = percentile(sessionRounds, 1.0);
+    state.counters["restart_round_median_ms"] = percentile(restartRounds, 0.5);
+    state.counters["restart_round_max_ms"] = percentile(restartRounds, 1.0);
+    bench::countLoad(state);
+}
+BENCHMARK(BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
     ->UseRealTime();
 
 // The process's peak resident memory, in kB.

@@ -2,11 +2,12 @@
 // SQLite's own trace of every statement the program's connections run (set on each connection as it
 // opens, an automatic extension of SQLite's; the program's own connection, opened before, is given),
 // whatever path of the program prepared it. A statement that reads a keyed table and one of its key
-// tables (the tables its compiled program opens), run on the program's connection outside a write
-// transaction or on one of its reading connections, is checked at its first row, in the very read it
-// reads in: every row of the keyed table has its key row, and no row another program wrote there
-// waits to be keyed. A read that fails either shows another program's commit without its keys: a
-// list, count or print that lacks a notice, or lists it on its old date or court.
+// tables (the tables its compiled program opens; or the key table alone, for a list that reads its
+// keys in a statement of its own and looks its rows up behind them), run on the program's connection
+// outside a write transaction or on one of its reading connections, is checked at its first row, in
+// the very read it reads in: every row of the keyed table has its key row, and no row another program
+// wrote there waits to be keyed. A read that fails either shows another program's commit without its
+// keys: a list, count or print that lacks a notice, or lists it on its old date or court.
 //
 // Statements inside a write transaction of the program are not checked (the file's write lock, taken
 // as the transaction began, lets no other program commit meanwhile, and the program keys what waits
@@ -128,14 +129,19 @@ private:
                         opened.insert(t->second);
             }
         sqlite3_finalize(st);
+        // A list whose rows are looked up behind its keys reads the keys in a statement of its own,
+        // which names how it reads them (through its listing's index, or whole): its rows are those
+        // of the read it begins, so its keys must cover that read as a statement's that reads both.
+        const bool keysApart =
+            sql.contains(QLatin1String(" INDEXED BY ")) || sql.contains(QLatin1String(" NOT INDEXED"));
         std::set<QString> keyed;
         for (const data::schema::SearchKeyTable& k : data::schema::searchKeyTables()) {
             const QString table = QString::fromLatin1(k.table).toLower();
             QStringList keys{QString::fromLatin1(k.keyTable)};
             if (k.trigramColumn) keys << data::schema::trigramTable(k) << data::schema::trigramCountTable(k);
-            if (opened.count(table) && std::any_of(keys.begin(), keys.end(), [&](const QString& key) {
-                    return opened.count(key.toLower()) > 0;
-                }))
+            if ((opened.count(table) || keysApart) &&
+                std::any_of(keys.begin(), keys.end(),
+                            [&](const QString& key) { return opened.count(key.toLower()) > 0; }))
                 keyed.insert(QString::fromLatin1(k.table));
         }
         return readsOf_[sql] = keyed;

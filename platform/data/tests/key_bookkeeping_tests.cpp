@@ -426,14 +426,20 @@ struct BuilderConnection : SqliteTool {
     }
 };
 
-// The firm's title index made again as a start makes it for a large firm: left to be built.
-void leaveTheTitleIndexToBeBuilt(FreshDatabase& firm) {
+// A key table or a title index made again as a start makes it: a large one's listing indexes, or
+// title index, left to the builder.
+void makeAgainAsAStartDoes(FreshDatabase& firm, const QString& table) {
     data::keys::KeyState state;
     state.checked = true;
-    state.staleTables << QStringLiteral("expediente_trigramas");
+    state.staleTables << table;
     firm.exec("begin immediate");
     ASSERT_EQ(data::keys::rebuild(firm.env.Connection1().handle(), state), SQLITE_OK);
     firm.exec("commit");
+}
+
+// The firm's title index made again as a start makes it for a large firm: left to be built.
+void leaveTheTitleIndexToBeBuilt(FreshDatabase& firm) {
+    makeAgainAsAStartDoes(firm, QStringLiteral("expediente_trigramas"));
     ASSERT_EQ(data::keys::look(firm.env.Connection1().handle()).titleIndexesToBuild.size(), 1);
 }
 
@@ -459,9 +465,9 @@ QString courtRoundPlan(sqlite3* db) {
 } // namespace
 
 // A key table made whole: up to the set number of rows its listing indexes are made with it; a
-// larger one's are left to the builder, which makes them first, and the bookkeeping stands sound
-// meanwhile (the next start makes nothing again). Either way the court round then reads its first
-// page in order from the index, and the keys compare in step.
+// larger one's are left to the builder, which makes them first, but for those in court order, and
+// the bookkeeping stands sound meanwhile (the next start makes nothing again). Either way the court
+// round reads its first page in order from the index at once, and the keys compare in step.
 TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     fillCases(*this, 900);
     struct Case {
@@ -475,7 +481,7 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     });
     data::keys::setTitlesBuiltAtOnce(1000000);
     // The case files' listings: by court and return date, by court and start date, by return date.
-    for (const Case& c : {Case{10, 3}, Case{listingAtOnce, 0}}) {
+    for (const Case& c : {Case{10, 1}, Case{listingAtOnce, 0}}) {
         SCOPED_TRACE(c.atOnce);
         data::keys::setListingIndexesMadeAtOnce(c.atOnce);
         sqlite3* db = env.Connection1().handle();
@@ -489,10 +495,8 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
         EXPECT_TRUE(seen.sound);
         EXPECT_EQ(seen.listingIndexesToBuild.size(), c.leftToTheBuilder)
             << qPrintable(seen.listingIndexesToBuild.join(QStringLiteral(", ")));
-        if (c.leftToTheBuilder > 0) {
-            EXPECT_TRUE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
-                << qPrintable(courtRoundPlan(db));
-        }
+        EXPECT_FALSE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
+            << qPrintable(courtRoundPlan(db));
         BuilderConnection builder(path());
         ASSERT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK) << sqlite3_errmsg(builder.db);
         EXPECT_TRUE(data::keys::look(db).listingIndexesToBuild.isEmpty());
@@ -500,6 +504,76 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
             << qPrintable(courtRoundPlan(db));
         EXPECT_TRUE(data::keys::compare(db).inStep());
     }
+}
+
+// A listing index the builder makes beside the program holds the file while it is made (a second and
+// more on a large firm): the program's save that finds the file taken does not wait for it. The making
+// gives way as the save comes (the save is stored while the index does not stand yet), and the builder
+// makes it again, whole, once the program leaves the file alone. Here the builder's making goes a step
+// in a millisecond until the save is stored, so that it would stand for a second or more before a
+// save that waited for it.
+TEST_F(FreshDatabase, AListingIndexBeingMadeGivesWayToTheProgramsSave) {
+    fillCases(*this, 900);
+    exec("WITH RECURSIVE n(i) AS (SELECT 2000 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) INSERT INTO "
+         "expediente (autoexpediente, descripcion, jusgado, fechadevuelve) SELECT i, 'Ruiz c/ Paz ' || i, "
+         "'Civil ' || (i % 9), date('2027-01-01', (i % 300) || ' days') FROM n");
+    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] {
+        data::keys::setListingIndexesMadeAtOnce(50000);
+        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
+    });
+    data::keys::setTitlesBuiltAtOnce(1000000);
+    data::keys::setListingIndexesMadeAtOnce(10);
+    sqlite3* db = env.Connection1().handle();
+    makeAgainAsAStartDoes(*this, QStringLiteral("expediente_claves"));
+    ASSERT_EQ(data::keys::look(db).listingIndexesToBuild,
+              QStringList{QStringLiteral("ix_expediente_claves_fechadevuelve")});
+    const auto indexesStanding = [&] {
+        return SqliteTool(path()).value(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                           "'ix_expediente_claves_fechadevuelve'"));
+    };
+
+    BuilderConnection builder(path());
+    struct Making {
+        sqlite3* db;
+        std::atomic<int> begun{0}; // the times a listing index's making began
+        std::atomic<bool> slow{true};
+    } making{builder.db};
+    sqlite3_progress_handler(
+        builder.db, 50,
+        [](void* p) {
+            auto* m = static_cast<Making*>(p);
+            for (sqlite3_stmt* st = sqlite3_next_stmt(m->db, nullptr); st; st = sqlite3_next_stmt(m->db, st))
+                if (sqlite3_stmt_busy(st) && qstrncmp(sqlite3_sql(st), "CREATE INDEX", 12) == 0) {
+                    if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) <= 50) ++m->begun;
+                    if (m->slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            return 0;
+        },
+        &making);
+    std::atomic<int> built{-1};
+    std::thread building([&] { built = data::keys::buildTitleIndexes(builder.db, {}); });
+    const auto joined = qScopeGuard([&] { building.join(); });
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        // As long as a test waits for an event (host/tests/TestTime.h): only a fault waits this long.
+        while (!done() && waited.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return making.begun > 0; })) << "the builder never began a listing index";
+    const auto saved =
+        env.execute(QStringLiteral("update expediente set APELLNOM = 'Guardado' where autoexpediente = 7"));
+    ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
+    EXPECT_EQ(indexesStanding(), 0) << "the save waited for the listing index's making";
+    making.slow = false;
+    ASSERT_TRUE(waitFor([&] { return built >= 0; })) << "the builder did not end";
+    EXPECT_EQ(built, SQLITE_OK);
+    EXPECT_EQ(indexesStanding(), 1);
+    EXPECT_GT(making.begun, 1) << "no making was given up and begun again";
+    EXPECT_TRUE(data::keys::compare(db).inStep());
 }
 
 // The start of a large firm whose key tables are made whole gets to the program without their

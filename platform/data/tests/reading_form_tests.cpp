@@ -45,7 +45,13 @@ TEST(ReadingForm, NamesWrittenWithOtherBytesAreOneName) {
         {"Juzgado Civil 1º", "Juzgado Civil 1°", true},         // degree after a number
         {"1º Juzgado Civil", "1° Juzgado Civil", true},
         {"Juzgado Civil 1º", "Juzgado Civil 1", false},
-        {"Juzgado Laboral Nº", "Juzgado Laboral N°", true},     // after N, no number
+        {"Juzgado Laboral Nº", "Juzgado Laboral N°", true},      // after N, no number
+        {"Juzgado Civil A°", "Juzgado Civil Aº", false},         // after another letter, a degree sign
+        {"Juzgado Civil Don° 3", "Juzgado Civil Donº 3", false}, // after a word's last N too
+        {"Juzgado N˚ 5", "Juzgado\u00A0N˚ 5", true},             // a ring used as a degree sign
+        {"Juzgado N˚ 5", "Juzgado N\u200B˚ 5", true},
+        {"Juzgado ˜ 5", "Juzgado\u00A0˜ 5", true},              // a spacing tilde
+        {"Juzgado Laboral", "Juzgado\u0085Laboral", true},      // the next-line control, a blank
         {"Juzgado Laboral", "Juzgado\u2800Laboral", true},      // Braille blank
         {"Juzgado Laboral", "Juzgado\uFE0F Laboral", true},     // variation selector
         {"Juzgado Laboral", "Juzgado Lab\U000E0020oral", true}, // tag space
@@ -137,6 +143,18 @@ TEST_F(FreshDatabase, TheTitleSearchFindsTitlesStoredWithOtherBytes) {
         // The stored title comes back as stored.
         EXPECT_EQ(rows, QStringList{u(titles[title])});
     }
+    // A title with a ring above used as a degree sign, or a spacing tilde, beside what the rules read
+    // otherwise (a number sign), is found by its own text typed key by key.
+    for (const char* title : {"Causa N˚ 5 c/ Ruiz Nº 3", "Vega c/ Paz s/ ˜ cobro Nº 2"}) {
+        const QString own = u(title);
+        exec(QStringLiteral(
+                 "insert into expediente (APELLNOM, descripcion, jusgado) values ('x', ?, 'Civil 1')"),
+             {own});
+        for (qsizetype typed = 1; typed <= own.size(); ++typed) {
+            SCOPED_TRACE(own.left(typed).toStdString());
+            EXPECT_TRUE(found(own.left(typed)).contains(own));
+        }
+    }
 }
 
 // A list sorted by court reads the sort key of its row's court on every row, and the names are few:
@@ -204,4 +222,25 @@ TEST(ReadingForm, AListSortedByCourtMakesEachNamesKeyOnce) {
         EXPECT_LE(made, std::uint64_t(2 * c.names + 1))
             << c.label << ": keys made for " << c.rows << " rows of " << c.names << " names";
     }
+}
+
+// The look that gives a text back at once, as already in its reading form, passes over no code point
+// the rules change: every code point, alone, after a number, between two letters and between a word's
+// N and a number, reads through readingForm() as the rules worked out in full read it.
+TEST(ReadingForm, TheQuickLookAgreesWithTheRulesOnEveryCodePoint) {
+    QStringList parted;
+    int partedCount = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        for (const QString& text : {one, QLatin1Char('1') + one, QLatin1Char('a') + one + QLatin1Char('b'),
+                                    QLatin1Char('N') + one + QLatin1Char('5')}) {
+            const QString full = data::spanish::readingFormInFull(text);
+            if (data::spanish::readingForm(text) == full) continue;
+            if (++partedCount <= 12)
+                parted << QStringLiteral("U+%1 in \"%2\"").arg(uint(c), 4, 16, QLatin1Char('0')).arg(text);
+        }
+    }
+    EXPECT_EQ(partedCount, 0) << "read otherwise by the quick look: "
+                              << parted.join(QStringLiteral(", ")).toStdString();
 }

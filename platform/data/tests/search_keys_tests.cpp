@@ -483,6 +483,7 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
          {today, today.addDays(2)},
          false,
          "ix_cedula_claves_fechadevolucion_cedulaid"},
+        // In a listing's order: each court's days from the index of that order, a court after another.
         {"expediente",
          "select * from expediente where fechadevuelve >= ? and fechadevuelve <= ? and retirado = -1 order "
          "by "
@@ -491,7 +492,8 @@ TEST_F(FreshDatabase, DueListsReadTheDateFromTheKeysIndexNotTheWholeTable) {
          "retirado = -1",
          {today, today.addDays(2)},
          false,
-         "ix_expediente_claves_fechadevuelve"},
+         "ix_expediente_claves_jusgado_orden_fechadevuelve (jusgado_orden=? AND fechadevuelve>? AND "
+         "fechadevuelve<?)"},
         // A department's round: sub-selects of the courts beside the date, read a court after another
         // from the index in the round's order.
         {"cedula",
