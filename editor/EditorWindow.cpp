@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -464,12 +465,13 @@ const QString kExportFilter =
     QStringLiteral("Portable Document Format (*.pdf);;Cascading Style Sheet (*.css)");
 const QString kInsertFilter = QStringLiteral("Text (*.txt);;RTF Format (*.rtf)");
 
-// A file far larger than the document read stores what the user asked for: "Aceptar" is ready.
-const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
-                                host::Question::OKCancel,
-                                host::vbOK,
-                                {},
-                                host::vbExclamation};
+// A save without the pictures another program cut from the file they are held in: what it leaves
+// out no longer reads whole anywhere, and the document stays as it is; "Aceptar" is ready.
+const host::Question kWithoutCutPictures{"Editor: guardar sin las imágenes que ya no se leen enteras",
+                                         host::Question::OKCancel,
+                                         host::vbOK,
+                                         {},
+                                         host::vbExclamation};
 
 // The file a save dialog answered, in the type the user picked there. The dialog asked about
 // replacing the name as typed: a name that took the type's extension is asked about again when a
@@ -489,38 +491,26 @@ QByteArray documentBody(const QByteArray& file, int format) {
     return format == wordproc::WpFormatNative ? file.mid(kTxmHeaderSize) : file;
 }
 
-// Writes the whole file beside where it lands and renames it over that name: never half a document,
-// and never on the firm's files, however the name was reached (files/FileWrites.h).
-QString writeWhole(const QString& path, const QByteArray& bytes) {
-    QString error;
-    return files::write(path, bytes, files::Kind::Document, &error) ? QString() : error;
-}
-
 // An HTML page whose stylesheet goes to a file of its own gets that file beside it.
 QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
     if (formatOfPath(path) != wordproc::WpFormatHtml || t->saveStylesheetBeside(path)) return {};
     return t->lastError();
 }
 
-// The file's bytes in the format its name selects, or the reason they cannot be had.
-QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error);
-
-// A save this many times the files the document was read from, and past this size, is asked about.
-constexpr qint64 kAskedGrowth = 100;
-constexpr qint64 kAskedGrowthFloor = qint64(16) << 20;
-
-// Writes the file in the format its name selects; its bytes when they passed through here (a PDF
-// goes from the control straight to its file, its pictures never held twice), or the reason it
-// could not be written; `declined` when the user chose not to write a file grown that much.
+// Writes the file in the format its name selects, whole beside where it lands and renamed over
+// that name (never half a document, and never on the firm's files, however the name was reached:
+// files/FileWrites.h), as the control makes it: a PDF or a letter of scanned pages goes from the
+// document to the file, its pictures never held twice. The control asks first about a file that
+// could not be opened here again, or grown hundreds of times the one read (`declined` when the user
+// chose not to write it). Returns what was written when it is text, read back for a look at what
+// it kept, or the reason it could not be written.
 QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error, bool* declined) {
     const int format = formatOfPath(path);
-    if (format == wordproc::WpFormatPdf) {
-        if (!t->save(path, 0, format)) *error = t->lastError();
-        return {};
-    }
     // Pages held in a file another program cut or emptied since it was opened cannot be written
-    // whole: the user hears of them before the save, which leaves them out.
-    if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss) {
+    // whole: the user hears of them before anything is written, and the save leaves them out. A
+    // PDF asks of its own, with every picture it cannot draw.
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss &&
+        format != wordproc::WpFormatPdf) {
         if (const int cut = wordproc::picturesASaveCannotWriteWhole(t->refs()); cut > 0) {
             const QString question =
                 cut == 1
@@ -534,44 +524,39 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
                                      "\"%2\". ¿Guardar el documento sin ellas?")
                           .arg(cut)
                           .arg(QFileInfo(path).fileName());
-            if (host::MessageBoxes::show(question, host::vbOKCancel | host::vbExclamation) != host::vbOK) {
+            if (kWithoutCutPictures.ask(question) != host::vbOK) {
                 *declined = true;
                 return {};
             }
         }
     }
-    const QByteArray bytes = fileBytes(t, format, error);
-    if (!error->isEmpty()) return bytes;
-    // A format that writes each copy of a picture again (RTF: a logo in every cell of a table) can
-    // make a file hundreds of times the one it came from: the user hears of it before it is written.
-    const qint64 read = t->readBytes();
-    if (read > 0 && bytes.size() > kAskedGrowth * read && bytes.size() > kAskedGrowthFloor) {
-        const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
-        const auto megabytes = [&spanish](qint64 n) {
-            return spanish.toString(double(n) / (1 << 20), 'f', 1);
-        };
-        const QString question =
-            QStringLiteral("El archivo \"%1\" ocuparía %2 MB, %3 veces lo que ocupaba el documento leído "
-                           "(%4 MB). ¿Guardarlo igual?")
-                .arg(QFileInfo(path).fileName(), megabytes(bytes.size()),
-                     spanish.toString(bytes.size() / read), megabytes(read));
-        if (kLargeFile.ask(question) != host::vbOK) {
-            *declined = true;
+    files::Writing file(path, files::Kind::Document);
+    if (!file.open()) {
+        *error = file.errorString();
+        return {};
+    }
+    if (format == wordproc::WpFormatNative) {
+        const QByteArray header = txmHeader(t->pageSetup());
+        if (file.device()->write(header) != header.size()) {
+            *error = file.device()->errorString();
             return {};
         }
     }
-    *error = writeWhole(path, bytes);
-    return bytes;
-}
-
-QByteArray fileBytes(wordproc::WpTextControl* t, int format, QString* error) {
-    QByteArray bytes = t->saveToBytes(format);
-    if (bytes.isEmpty() && !t->lastError().isEmpty()) {
-        *error = t->lastError();
+    if (!t->saveTo(file.device(), format, path)) {
+        file.cancel();
+        if (t->lastSaveCancelled())
+            *declined = true;
+        else
+            *error = t->lastError();
         return {};
     }
-    if (format == wordproc::WpFormatNative) bytes.prepend(txmHeader(t->pageSetup()));
-    return bytes;
+    if (!file.commit()) {
+        *error = file.errorString();
+        return {};
+    }
+    if (format != wordproc::WpFormatText && format != wordproc::WpFormatHtml) return {};
+    QFile written(path);
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 // What a reader of a letter sees of it: its words, its headers and footers, tables, lists,

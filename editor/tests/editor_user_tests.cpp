@@ -36,6 +36,7 @@
 #include "../../platform/wordproc/tests/CostlyDocs.h"
 #include "EditorFrame.h"
 #include "OutsideDocs.h"
+#include "ScannedCourtFile.h"
 #include "TestDocs.h"
 #include "UserActions.h"
 #include "host/tests/ShownMessages.h"
@@ -2666,6 +2667,37 @@ TEST(EditorUser, ASaveHundredsOfTimesItsFileIsAskedAboutFirst) {
             EXPECT_GT(QFileInfo(rtf).size(), 100 * fileBytes);
         }
     }
+}
+
+// A court file of 140 scanned pages opened through "Abrir" and saved through "Guardar como" as RTF,
+// which writes each page's bytes twice over: past what an RTF file may have to be opened here, which
+// the question says before a page is read. "Cancelar" writes nothing, and the window keeps its file.
+TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
+    TestFirm firm;
+    const QString word = firm.dir.filePath(QStringLiteral("Expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    shape.pages = 140;
+    shape.padded = true;
+    ASSERT_TRUE(wptest::writeScannedCourtFile(word, shape));
+    Editor e;
+    host::FileDialogs::scriptAnswers({word});
+    e.menu({"mnuFile", "mnuFile_Open"});
+    ASSERT_TRUE(e.doc());
+    ASSERT_EQ(e.doc()->WpTextControl1()->pageCount(), 140);
+    const QString rtf = firm.dir.filePath(QStringLiteral("Expediente.rtf"));
+    const qint64 reads = wordproc::heldPictureReads();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.saveAs(rtf);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+    const QString question = host::MessageBoxes::shown()[0].text;
+    EXPECT_TRUE(question.startsWith(
+        QStringLiteral("El archivo \"Expediente.rtf\" no podría abrirse de nuevo aquí: ocuparía ")))
+        << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("¿Guardarlo igual?"))) << question.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rtf));
+    EXPECT_EQ(wordproc::heldPictureReads(), reads) << "pages read before the question";
+    EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Expediente.docx"));
 }
 
 int main(int argc, char** argv) {

@@ -1725,11 +1725,11 @@ const QHash<QByteArray, Reader::WordHandler>& Reader::formattingWords() {
         add({"pgnstart"}, [](Reader& r, const Word& w) {
             if (w.hasParam) r.documentPageStart_ = std::clamp(w.param, 0, kMaxPageStart);
         });
-        for (const auto& [name, format] :
+        for (const auto& word :
              {std::pair{"pgndec", WpPageArabic}, std::pair{"pgnucrm", WpPageUpperRoman},
               std::pair{"pgnlcrm", WpPageLowerRoman}, std::pair{"pgnucltr", WpPageUpperLetter},
               std::pair{"pgnlcltr", WpPageLowerLetter}})
-            add({name}, [format](Reader& r, const Word&) {
+            add({word.first}, [format = word.second](Reader& r, const Word&) {
                 if (r.st_.target == 0) r.sectionPage().pageFormat = format;
             });
         // The number of the page it is printed on, as headers and footers write it.

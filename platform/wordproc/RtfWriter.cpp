@@ -6,6 +6,7 @@
 #include "wordproc/WpFields.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
+#include "wordproc/WpSaveStream.h"
 #include "wordproc/WpSections.h"
 
 #include <QColor>
@@ -47,13 +48,15 @@ double pointSizeOf(const QTextCharFormat& f, const QFont& def) {
 class Writer {
 public:
     explicit Writer(const RtfWriteInput& in) : in_(in), sections_(sectionsOf(in)) {}
-    QByteArray run();
+    WpWrittenFile run();
 
 private:
     const RtfWriteInput& in_;
     const std::vector<WpSection> sections_;
     size_t section_ = 0; // the section being written
     QByteArray out_;
+    // The pictures of the text written into out_, where each goes.
+    std::vector<std::pair<qsizetype, WpPictureBytes>> pictures_;
     QStringList fonts_;
     QHash<QString, int> fontIndex_;
     std::vector<QRgb> colors_;
@@ -298,13 +301,13 @@ void Writer::paraProps(const QTextBlock& b, bool inTable) {
 }
 
 void Writer::picture(const QTextImageFormat& f) {
-    const WpImageData data = imageData(doc_, f);
-    if (data.bytes.isEmpty()) return;
+    const WpPictureBytes data = pictureBytesOf(doc_, f);
+    if (data.byteCount() <= 0) return;
     // A picture whose own size cannot be read (WpImages.h) is given the size it is shown at.
     QSize img = pictureSize(doc_, f);
     if (!img.isValid()) img = QSize(qRound(f.width()), qRound(f.height()));
     out_.append("{\\pict");
-    word(data.kind == "jpeg" ? "jpegblip" : "pngblip");
+    word(data.kind() == "jpeg" ? "jpegblip" : "pngblip");
     word("picw", img.width());
     word("pich", img.height());
     const double w = f.width() > 0 ? f.width() : img.width();
@@ -312,18 +315,8 @@ void Writer::picture(const QTextImageFormat& f) {
     word("picwgoal", twips(w));
     word("pichgoal", twips(h));
     out_.append('\n');
-    static const char hex[] = "0123456789abcdef";
-    const qsizetype n = data.bytes.size();
-    const auto* p = reinterpret_cast<const unsigned char*>(data.bytes.constData());
-    const qsizetype start = out_.size();
-    out_.resize(start + n * 2 + n / 64 + 1);
-    char* o = out_.data() + start;
-    for (qsizetype i = 0; i < n; ++i) {
-        *o++ = hex[p[i] >> 4];
-        *o++ = hex[p[i] & 15];
-        if ((i & 63) == 63) *o++ = '\n';
-    }
-    out_.resize(o - out_.constData());
+    // Its bytes go in as the file is written (WpSaveStream.h).
+    pictures_.push_back({out_.size(), data});
     out_.append("}");
 }
 
@@ -711,7 +704,7 @@ void Writer::document(const QTextDocument* doc) {
     frame(doc->rootFrame());
 }
 
-QByteArray Writer::run() {
+WpWrittenFile Writer::run() {
     const QTextDocument* docs[] = {in_.body, in_.header, in_.footer, in_.firstHeader, in_.firstFooter};
     for (const QTextDocument* d : docs)
         collect(d);
@@ -758,16 +751,28 @@ QByteArray Writer::run() {
     out_.append("{\\*\\generator Torvane;}\n");
     pageWords(in_.page, false);
     out_.append("\\viewkind1\\uc1\n");
-    out_.append(body);
-    out_.append("}\n");
-    return out_;
+    WpWrittenFile file;
+    file.text = std::move(out_);
+    qsizetype from = 0;
+    for (const auto& [at, picture] : pictures_) {
+        file.text.append(body.constData() + from, at - from);
+        file.picture(picture, WpPictureEncoding::HexLines);
+        from = at;
+    }
+    file.text.append(body.constData() + from, body.size() - from);
+    file.text.append("}\n");
+    return file;
 }
 
 } // namespace
 
-QByteArray writeRtf(const RtfWriteInput& in) {
+WpWrittenFile writeRtfFile(const RtfWriteInput& in) {
     Writer w(in);
     return w.run();
+}
+
+QByteArray writeRtf(const RtfWriteInput& in) {
+    return writeRtfFile(in).bytes();
 }
 
 } // namespace wordproc

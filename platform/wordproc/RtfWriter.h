@@ -3,6 +3,7 @@
 // are escaped), so it survives being stored as text in the database.
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpSaveStream.h"
 
 #include <QByteArray>
 
@@ -11,5 +12,7 @@ namespace wordproc {
 using RtfWriteInput = WpDocumentRefs;
 
 [[nodiscard]] QByteArray writeRtf(const RtfWriteInput& in);
+// The same with its pictures' bytes left to be read as it is written (WpSaveStream.h).
+[[nodiscard]] WpWrittenFile writeRtfFile(const RtfWriteInput& in);
 
 } // namespace wordproc

@@ -1,9 +1,11 @@
 #include "WpDocumentFiles.h"
 
+#include "WpDocx.h"
 #include "WpTextControl.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace wordproc {
 
@@ -49,6 +51,8 @@ qint64 maxDocumentFileBytes(int format) {
     case WpFormatDocx:
     case WpFormatDoc:
         return kMaxPackageBytes;
+    case WpFormatXml:
+        return kMaxFlatPackageBytes;
     default:
         return kMaxCarrierBytes;
     }
@@ -63,6 +67,16 @@ QString documentFileRefusal(const QString& path, int format) {
     // A file that cannot be read is told by its reader, with the system's reason.
     if (!head.ok()) return {};
     return contentRefusal(path, head.bytes, format);
+}
+
+QString reopenRefusal(int format, qint64 size) {
+    if (size <= maxDocumentFileBytes(format)) return {};
+    const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
+    const auto megabytes = [&](qint64 bytes) {
+        return spanish.toString(double(bytes) / (1024.0 * 1024.0), 'f', bytes < (qint64(10) << 20) ? 1 : 0);
+    };
+    return QStringLiteral("ocuparía %1 MB, y lo más que se lee de un archivo de ese tipo son %2 MB")
+        .arg(megabytes(size), megabytes(maxDocumentFileBytes(format)));
 }
 
 host::OutsideRead readDocumentFile(const QString& path, int format) {

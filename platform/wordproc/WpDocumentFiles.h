@@ -14,7 +14,7 @@ namespace wordproc {
 
 // The most bytes a file of the format (WpFormat) may have. Text and web pages beyond 32 MB are more
 // pages than a document may have; a package or RTF carries pictures, within the zip reader's limits
-// (WpZip.h).
+// (WpZip.h); the flat package, read whole as XML, a quarter of a gigabyte.
 [[nodiscard]] qint64 maxDocumentFileBytes(int format);
 
 // Why the file is not read as a document of `format`, in Spanish, naming it; empty when it may be:
@@ -22,6 +22,10 @@ namespace wordproc {
 // text (a plain text, page, stylesheet or RTF holds no zero byte, but after the mark of UTF-16),
 // or a Word package that is no zip.
 [[nodiscard]] QString documentFileRefusal(const QString& path, int format);
+
+// Why a file of `format` of `size` bytes, as a save would write it, could not be read here again
+// ("ocuparía … MB, y lo más que se lee …", to follow the file's name); empty when its size is read.
+[[nodiscard]] QString reopenRefusal(int format, qint64 size);
 
 // The whole file for the reader of `format`, refused as documentFileRefusal() refuses it.
 [[nodiscard]] host::OutsideRead readDocumentFile(const QString& path, int format);

@@ -119,7 +119,7 @@ struct Rel {
 
 struct Media {
     QString name; // media/imageN.png
-    QByteArray bytes;
+    WpPictureBytes picture;
 };
 
 class PartWriter;
@@ -152,6 +152,7 @@ public:
     }
     QList<Media> media_;
     QHash<QByteArray, QString> mediaByBytes_;
+    QHash<QString, QString> mediaByHeld_; // pictures held where they lie, by their names
     int drawingId_ = 0;
     int bookmarkId_ = 0;
     // Lists: one numbering per list, each list's style, numbers and start at every level.
@@ -166,14 +167,20 @@ public:
         numIds_.insert(list, id);
         return id;
     }
-    QString mediaFor(const WpImageData& data) {
-        auto it = mediaByBytes_.find(data.bytes);
-        if (it != mediaByBytes_.end()) return *it;
-        const QString name = QStringLiteral("media/image%1.%2")
-                                 .arg(media_.size() + 1)
-                                 .arg(data.kind == "jpeg" ? QStringLiteral("jpeg") : QStringLiteral("png"));
-        media_.append({name, data.bytes});
-        mediaByBytes_.insert(data.bytes, name);
+    QString mediaFor(const WpPictureBytes& picture) {
+        const bool held = !picture.held.isNull();
+        const QString known =
+            held ? mediaByHeld_.value(picture.held.name()) : mediaByBytes_.value(picture.bytes);
+        if (!known.isEmpty()) return known;
+        const QString name =
+            QStringLiteral("media/image%1.%2")
+                .arg(media_.size() + 1)
+                .arg(picture.kind() == "jpeg" ? QStringLiteral("jpeg") : QStringLiteral("png"));
+        media_.append({name, picture});
+        if (held)
+            mediaByHeld_.insert(picture.held.name(), name);
+        else
+            mediaByBytes_.insert(picture.bytes, name);
         return name;
     }
     QByteArray numberingXml() const;
@@ -358,16 +365,16 @@ void PartWriter::textRun(const QTextCharFormat& f, const QString& text) {
 }
 
 void PartWriter::imageRun(const QTextImageFormat& f) {
-    const WpImageData data = imageData(doc_, f);
-    if (data.bytes.isEmpty()) return;
+    // A picture held where it lies is read only as the package is written.
+    const WpPictureBytes data = pictureBytesOf(doc_, f);
+    if (data.byteCount() <= 0) return;
     const QString target = pkg_.mediaFor(data);
     const QString rid = addRel(QStringLiteral("image"), target, false);
     QSizeF size(f.width(), f.height());
     if (size.width() <= 0 || size.height() <= 0) {
-        QImage img;
-        img.loadFromData(data.bytes);
-        if (size.width() <= 0) size.setWidth(img.width());
-        if (size.height() <= 0) size.setHeight(img.height());
+        const QSize natural = pictureSize(doc_, f);
+        if (size.width() <= 0) size.setWidth(natural.width());
+        if (size.height() <= 0) size.setHeight(natural.height());
     }
     const QString cx = QString::number(qint64(std::llround(std::max(1.0, size.width()) * kEmuPerPixel)));
     const QString cy = QString::number(qint64(std::llround(std::max(1.0, size.height()) * kEmuPerPixel)));
@@ -1001,7 +1008,7 @@ QList<ZipEntry> PackageWriter::write() {
     addPart(QStringLiteral("word/styles.xml"), stylesXml(), ct + QStringLiteral("styles+xml"));
     parts.append({QStringLiteral("word/_rels/document.xml.rels"), relsXml(body.rels_), true});
     for (const Media& m : media_)
-        parts.append({QStringLiteral("word/") + m.name, m.bytes, false});
+        parts.append({QStringLiteral("word/") + m.name, {}, false, m.picture});
     parts.append({QStringLiteral("_rels/.rels"),
                   relsXml({{QStringLiteral("rId1"), QStringLiteral("officeDocument"),
                             QStringLiteral("word/document.xml"), false}}),
@@ -2917,6 +2924,12 @@ QByteArray writeDocx(const WpDocumentRefs& doc) {
     return writeZip(writer.write());
 }
 
+ZipWriter writeDocxPackage(const WpDocumentRefs& doc) {
+    if (!doc.body) return ZipWriter({});
+    PackageWriter writer(doc);
+    return ZipWriter(writer.write());
+}
+
 DocxReadResult readDocx(const QByteArray& bytes) {
     DocxReadResult out;
     ZipReadResult zip = readZip(bytes);
@@ -2970,7 +2983,8 @@ QByteArray writeFlatXml(const WpDocumentRefs& doc) {
                              e.name.endsWith(QLatin1String("png")) ? QStringLiteral("image/png")
                                                                    : QStringLiteral("image/jpeg"));
             x.writeAttribute(kPkg, QStringLiteral("compression"), QStringLiteral("store"));
-            x.writeTextElement(kPkg, QStringLiteral("binaryData"), QString::fromLatin1(e.bytes.toBase64()));
+            x.writeTextElement(kPkg, QStringLiteral("binaryData"),
+                               QString::fromLatin1(e.picture.read().toBase64()));
         }
         x.writeEndElement();
     }
@@ -2982,7 +2996,7 @@ QByteArray writeFlatXml(const WpDocumentRefs& doc) {
 DocxReadResult readFlatXml(const QByteArray& bytes) {
     DocxReadResult out;
     out.error = QStringLiteral("El archivo no es un documento XML de Word válido o está dañado.");
-    if (hasDoctype(bytes) || bytes.size() > (256ll << 20)) return out;
+    if (hasDoctype(bytes) || bytes.size() > kMaxFlatPackageBytes) return out;
     QMap<QString, QByteArray> parts;
     QXmlStreamReader x(bytes);
     if (!x.readNextStartElement() || x.name() != QLatin1String("package")) return out;

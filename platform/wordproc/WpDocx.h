@@ -8,6 +8,7 @@
 // and entities beyond the XML built-ins are refused, and nesting and sizes are limited.
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpZip.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,11 +28,15 @@ struct DocxReadResult {
 };
 
 [[nodiscard]] QByteArray writeDocx(const WpDocumentRefs& doc);
+// The same made ready to be written to its file, its pictures read as they go out (WpZip.h).
+[[nodiscard]] ZipWriter writeDocxPackage(const WpDocumentRefs& doc);
 [[nodiscard]] DocxReadResult readDocx(const QByteArray& bytes);
 // The same from the file, read in place: its bytes are never held whole beside what is unpacked.
 [[nodiscard]] DocxReadResult readDocxFile(const QString& path);
 
-// The flat package: every part of the DOCX inside one pkg:package XML document.
+// The flat package: every part of the DOCX inside one pkg:package XML document, read whole as XML
+// up to a quarter of a gigabyte.
+inline constexpr qint64 kMaxFlatPackageBytes = qint64(256) << 20;
 [[nodiscard]] QByteArray writeFlatXml(const WpDocumentRefs& doc);
 [[nodiscard]] DocxReadResult readFlatXml(const QByteArray& bytes);
 

@@ -3,6 +3,7 @@
 #include "host/RunProgram.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPngPicture.h"
+#include "wordproc/WpSaveStream.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -209,15 +210,30 @@ void placePng(QPDF& pdf, QPDFObjectHandle object, QPDFObjectHandle mask, const P
 
 } // namespace
 
+namespace {
+// Thrown from inside the writer when the user stops the export.
+struct StoppedWriting {};
+} // namespace
+
 PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>& pictures, QIODevice* out,
-                             const std::function<bool(int, int)>& keepGoing) {
+                             const std::function<bool(int, int)>& keepGoing, QSet<QString>* damaged) {
     bool writing = false;
+    // The pictures' bytes, read as the PDF is written: a picture held where it lies is in memory
+    // only while it is written (and a few read ahead of it), and judged as it is read, as a look
+    // over a print's pictures judges them.
+    std::optional<WpPictureReads> reads;
+    // The pictures in: a PNG once it is placed (its rows looked through), a JPEG once written.
+    int done = 0;
+    const auto take = [&](qsizetype i) {
+        if (keepGoing && !keepGoing(done, int(pictures.size()))) throw StoppedWriting();
+        ++done;
+        return reads->take(i).bytes;
+    };
     try {
         QPDF in;
         in.setSuppressWarnings(true);
         in.processMemoryFile("documento.pdf", pdf.constData(), size_t(pdf.size()));
         QList<bool> placed(pictures.size(), false);
-        int done = 0;
         bool sixteenBits = false;
         for (QPDFObjectHandle object : in.getAllObjects()) {
             if (!object.isStream()) continue;
@@ -240,9 +256,10 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
                     marker = alphas[row * width + x] == WpPdfPictures::kMarkerAlphas[row];
             if (!marker) continue;
             if (keepGoing && !keepGoing(done, int(pictures.size()))) return PdfPictures::Stopped;
-            ++done;
             const WpPictureBytes& kept = pictures[width - 1];
+            const qsizetype index = width - 1;
             if (kept.kind() == "png") {
+                ++done;
                 const QByteArray picture = kept.read();
                 bool stopped = false;
                 const std::optional<PdfImage> image = pdfImageOfPng(picture, [&] {
@@ -256,8 +273,7 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
                 placed[width - 1] = true;
                 continue;
             }
-            // A JPEG goes as its bytes, read as the PDF is written: a picture held where it lies is
-            // in memory only while it is written.
+            // A JPEG goes as its bytes, read as the PDF is written.
             const QByteArray picture = kept.head();
             QBuffer buffer;
             buffer.setData(picture);
@@ -265,8 +281,8 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
             const QSize size = QImageReader(&buffer, "JPG").size();
             if (!size.isValid()) return PdfPictures::NotPlaced;
             object.replaceStreamData(
-                [kept](Pipeline* p) {
-                    const QByteArray bytes = kept.read();
+                [&take, index](Pipeline* p) {
+                    const QByteArray bytes = take(index);
                     p->write(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
                     p->finish();
                 },
@@ -294,6 +310,8 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
             placed[width - 1] = true;
         }
         if (placed.contains(false)) return PdfPictures::NotPlaced;
+        // The budget of a look over a print's pictures (picturesLeftOutOfPrint()).
+        reads.emplace(pictures, qint64(64) << 20);
         QPDFWriter writer(in);
         DevicePipeline pipeline(out);
         writer.setOutputPipeline(&pipeline);
@@ -303,7 +321,10 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
         if (sixteenBits) writer.setMinimumPDFVersion("1.5");
         writing = true;
         writer.write();
+        if (damaged) *damaged += reads->damaged();
         return pipeline.ok() ? PdfPictures::Written : PdfPictures::NotWritten;
+    } catch (const StoppedWriting&) {
+        return PdfPictures::Stopped;
     } catch (const std::exception&) {
         return writing ? PdfPictures::NotWritten : PdfPictures::NotPlaced;
     }

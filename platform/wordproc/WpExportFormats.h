@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -55,8 +56,9 @@ struct PdfSecurity {
 // WpPdfPictures in WpImages.h) and writes it to `out`: JPEG as the pictures' own bytes (grey,
 // colour or CMYK), PNG as their own compressed rows where a PDF reads them so (see pdfImageOfPng
 // in WpPngPicture.h). The pictures' bytes go from the document to `out` as the PDF is written,
-// never copied whole (a JPEG held where it lies is read as it goes out). `keepGoing` is told how many
-// pictures are in and answers false to stop.
+// never copied whole (a JPEG held where it lies is read as it goes out, once). `keepGoing` is told
+// how many pictures are in and answers false to stop. `damaged` gets the pictures held where they
+// lie that were found damaged as they were read (WpPictureReads): the PDF has them as they read.
 enum class PdfPictures {
     Written,
     NotPlaced,  // the PDF could not be read, a marker is missing or a picture is damaged: nothing written
@@ -65,7 +67,8 @@ enum class PdfPictures {
 };
 [[nodiscard]] PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>& pictures,
                                            QIODevice* out,
-                                           const std::function<bool(int done, int total)>& keepGoing = {});
+                                           const std::function<bool(int done, int total)>& keepGoing = {},
+                                           QSet<QString>* damaged = nullptr);
 
 // The stylesheet of a document: the page, the default font and the paragraph defaults.
 [[nodiscard]] QString documentStylesheet(const WpDocumentRefs& doc);

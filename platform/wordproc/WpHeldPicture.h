@@ -41,6 +41,16 @@ public:
     // two sizes is read once). When they no longer read whole as they were, what reads of them,
     // and foundDamaged() says so: a damaged picture is not drawn, and is saved as it came.
     [[nodiscard]] QByteArray bytes() const;
+    // Its bytes for one use, as a save or an export that goes over every page once wants them: the
+    // last ones read when they are still there, else read from the package and not kept.
+    // `whole` says whether they read whole (as foundDamaged() will).
+    [[nodiscard]] QByteArray read(bool* whole) const;
+    // The same into `room` (of byteCount() bytes) with `scratch` (reserved for packedRoom() bytes,
+    // and kept for the next) for its bytes as they lie packed, both made by the caller: a thread
+    // that reads pictures for another then allocates nothing, and the memory goes back where it
+    // came from.
+    [[nodiscard]] QByteArray read(bool* whole, QByteArray room, QByteArray* scratch) const;
+    [[nodiscard]] qsizetype packedRoom() const;
     // Whether its bytes were found not to read whole when they were last read (false until then).
     [[nodiscard]] bool foundDamaged() const;
     // Whether all its bytes can still be read: not when the file they lie in was cut or emptied in
@@ -61,6 +71,12 @@ private:
 // Pictures held at once by all the documents open (for the tests: a closed document gives its
 // package back).
 [[nodiscard]] int heldPicturesAlive();
+// How many times pictures were read from their packages since the program started (for the tests:
+// a save reads each page once).
+[[nodiscard]] qint64 heldPictureReads();
+// How many of those were taken from the file where the entry lies, beside the other threads' reads
+// (for the tests: the others go through the zip library one at a time).
+[[nodiscard]] qint64 heldPictureReadsWhereTheyLie();
 
 } // namespace wordproc
 

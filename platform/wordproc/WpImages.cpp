@@ -318,7 +318,9 @@ WpPicturesLeftOut::~WpPicturesLeftOut() {
 }
 
 bool WpPicturesLeftOut::leftOut(const QString& name) {
-    return activeLeftOut && activeLeftOut->names_.contains(name);
+    for (const WpPicturesLeftOut* out = activeLeftOut; out; out = out->previous_)
+        if (out->names_.contains(name)) return true;
+    return false;
 }
 
 WpPdfPictures::WpPdfPictures() : previous_(activePdfPictures) {
@@ -522,6 +524,16 @@ WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     return d;
 }
 
+WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt) {
+    WpHeldPicture held = heldPictureOf(fmt);
+    if (held.isNull()) held = sourceOf(doc, fmt).held;
+    if (held.isNull()) return {imageData(doc, fmt).bytes, {}};
+    // Left out, as imageData() leaves it, when its file was cut since it was opened (the save asks
+    // first); one that reads to its end but not whole is written as it reads.
+    if (!held.readsToItsEnd()) return {};
+    return {{}, std::move(held)};
+}
+
 WpImageData keptPicture(const QByteArray& bytes) {
     const QByteArray kind = sniffImageKind(bytes);
     if (kind == "png") return {keptPng(bytes), kind};
@@ -683,8 +695,14 @@ QSet<QString>& foundSound() {
 
 } // namespace
 
+void pictureFoundSound(const WpHeldPicture& held) {
+    if (held.isNull()) return;
+    const std::lock_guard lock(soundMutex);
+    foundSound().insert(held.name());
+}
+
 QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures,
-                           qint64 inflateBudget) {
+                           qint64 inflateBudget, bool readHeld) {
     struct Check {
         Source source;
         QString key;
@@ -749,6 +767,7 @@ QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImag
             c.sound = false;
             continue;
         }
+        if (!readHeld && !c.source.held.isNull()) continue;
         if (const std::lock_guard lock(soundMutex); foundSound().contains(c.key)) continue;
         c.bytes = c.source.read();
         if (c.bytes.isEmpty()) {

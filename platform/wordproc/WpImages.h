@@ -96,9 +96,14 @@ void ensureImageResources(QTextDocument* doc);
 // page damaged inside its data is found before the job goes; a PNG is inflated through within
 // `inflateBudget` as above. A JPEG found sound is not read again (a page held in a file changed
 // since it was opened always is).
+// Without `readHeld` (an export, which reads and judges each page held in a file as it writes it:
+// WpSaveStream.h), a held page is judged by what is known of it without reading it.
 [[nodiscard]] QList<bool>
-picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures,
-               qint64 inflateBudget);
+picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures, qint64 inflateBudget,
+               bool readHeld = true);
+// Notes a held page decoded through and found sound elsewhere (an export as it wrote it), so that
+// picturesDecode() does not read it again.
+void pictureFoundSound(const WpHeldPicture& held);
 
 // The same for a picture's bytes. A JPEG's scans are decoded through (at a small size) when the
 // budget holds eight times its bytes: damage inside its compressed data, its markers whole, is
@@ -138,7 +143,14 @@ struct WpPictureBytes {
     [[nodiscard]] QByteArray head() const { return held.isNull() ? bytes : held.head(); }
     [[nodiscard]] QByteArray read() const { return held.isNull() ? bytes : held.bytes(); }
     [[nodiscard]] QByteArray kind() const { return held.isNull() ? sniffImageKind(bytes) : held.kind(); }
+    // How many bytes it is (as its package declares them when held).
+    [[nodiscard]] qint64 byteCount() const { return held.isNull() ? bytes.size() : held.byteCount(); }
 };
+
+// What a writer writes of a picture, as imageData() gives it, but for a picture held where it lies,
+// which stays there: a save reads it as it goes out (WpSaveStream.h). Nothing of a held picture
+// whose file was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()).
+[[nodiscard]] WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt);
 
 class WpPdfPictures {
 public:
@@ -170,7 +182,7 @@ private:
 
 // While one is alive, the pictures named (their formats' names) are drawn nowhere: a print or a
 // PDF leaves out the damaged pictures the user was told would not come out, rather than drawing
-// what the reader made of them (noise, or a part of the picture).
+// what the reader made of them (noise, or a part of the picture). Those of every one alive are.
 class WpPicturesLeftOut {
 public:
     explicit WpPicturesLeftOut(QSet<QString> names);

@@ -64,7 +64,9 @@ enum ValueKind : quint8 {
 
 class Out {
 public:
-    QByteArray bytes;
+    // What is written, its pictures' bytes left to be read as the file goes out.
+    WpWrittenFile file;
+    QByteArray& bytes = file.text;
     void u8(quint8 v) { bytes.append(char(v)); }
     void i32(qint32 v) {
         char b[4];
@@ -220,7 +222,8 @@ public:
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat()) {
-                const WpImageData data = imageData(b.document(), f.toImageFormat());
+                const WpPictureBytes data = pictureBytesOf(b.document(), f.toImageFormat());
+                const QByteArray kind = data.kind();
                 // The bytes follow the format once; inside it too they doubled the file.
                 QTextCharFormat shown = f;
                 shown.clearProperty(kImageBytesProperty);
@@ -228,8 +231,8 @@ public:
                 for (int i = 0; i < frag.length(); ++i) {
                     out.u8(TagImage);
                     out.format(shown);
-                    out.blob(data.bytes);
-                    out.blob(data.kind);
+                    out.file.picture(data, WpPictureEncoding::SizedBytes);
+                    out.blob(kind);
                 }
             } else {
                 out.u8(TagFragment);
@@ -734,6 +737,10 @@ std::unique_ptr<QTextDocument> readDocument(In& in) {
 } // namespace
 
 QByteArray writeNative(const NativeWriteInput& in) {
+    return writeNativeFile(in).bytes();
+}
+
+WpWrittenFile writeNativeFile(const NativeWriteInput& in) {
     NativeWriter w;
     w.out.bytes.append(kMagic, 8);
     const WpPageSetup& p = in.page;
@@ -762,7 +769,7 @@ QByteArray writeNative(const NativeWriteInput& in) {
     w.out.u8(kNumberingMark);
     w.out.i32(p.pageStart);
     w.out.i32(p.pageFormat);
-    return w.out.bytes;
+    return std::move(w.out.file);
 }
 
 NativeReadResult readNative(const QByteArray& data) {

@@ -4,6 +4,7 @@
 // Binary, little-endian, starting with the signature "TVWPDOC1".
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpSaveStream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,8 @@ struct NativeReadResult {
 };
 
 [[nodiscard]] QByteArray writeNative(const NativeWriteInput& in);
+// The same with its pictures' bytes left to be read as it is written (WpSaveStream.h).
+[[nodiscard]] WpWrittenFile writeNativeFile(const NativeWriteInput& in);
 [[nodiscard]] NativeReadResult readNative(const QByteArray& data);
 
 } // namespace wordproc

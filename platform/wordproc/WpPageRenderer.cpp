@@ -202,8 +202,10 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
     }
     const KeptShaping shaping(pages.refs().body);
     FramesOfFlows frames;
-    // The pictures the question before the job counted: left out, as it said.
-    const WpPicturesLeftOut leftOut(picturesLeftOutOfPrint(pages.refs()));
+    // The pictures the question before the job counted: left out, as it said. Into a PDF that
+    // takes its pictures as their own bytes, a picture held where it lies is read, and judged, as
+    // it goes in (writePdf()), not here as well.
+    const WpPicturesLeftOut leftOut(picturesLeftOutOfPrint(pages.refs(), !WpPdfPictures::active()));
     bool firstSheet = true;
     const int sheets = (to - from + 1) * copies;
     for (int c = 0; c < copies; ++c) {
@@ -306,6 +308,15 @@ QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld) {
     return names;
 }
 
+QSet<QString> picturesLeftOutOfExport(const WpDocumentRefs& doc) {
+    const QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures = picturesOf(doc);
+    const QList<bool> sound = picturesDecode(pictures, qint64(64) << 20, false);
+    QSet<QString> names;
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        if (!sound[i]) names.insert(pictures[i].second.name());
+    return names;
+}
+
 int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
     return int(picturesLeftOutOfPrint(doc, readHeld).size());
 }
@@ -319,7 +330,7 @@ int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc) {
 }
 
 bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
-              bool* stopped) {
+              bool* stopped, QSet<QString>* damaged) {
     bool stop = false;
     const WpPagination pagination(doc);
     const int pages = pagination.count();
@@ -342,7 +353,8 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
     }
     if (bytes.isEmpty()) return finished(false);
     if (!pictures.isEmpty()) {
-        switch (embedPdfPictures(bytes, pictures, out, [&](int done, int) { return step(pages + done); })) {
+        switch (embedPdfPictures(
+            bytes, pictures, out, [&](int done, int) { return step(pages + done); }, damaged)) {
         case PdfPictures::Written:
             return finished(true);
         case PdfPictures::Stopped:
@@ -359,11 +371,11 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
 }
 
 QByteArray writePdf(const WpDocumentRefs& doc, const QString& title, const WpProgress& progress,
-                    bool* stopped) {
+                    bool* stopped, QSet<QString>* damaged) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    return writePdf(&buffer, doc, title, progress, stopped) ? bytes : QByteArray();
+    return writePdf(&buffer, doc, title, progress, stopped, damaged) ? bytes : QByteArray();
 }
 
 } // namespace wordproc

@@ -55,19 +55,27 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 [[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld = true);
 // Their names (of their image formats): what every print and PDF leaves out (paintPages()).
 [[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true);
+// The same before an export, which reads and judges each page held in a file as it writes it
+// (WpSaveStream.h): every other JPEG is decoded through first, a held page is left to the export.
+[[nodiscard]] QSet<QString> picturesLeftOutOfExport(const WpDocumentRefs& doc);
 // The pictures of the document that a save cannot write whole, and leaves out: those held in a file
 // that was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()), counted before a
 // save so that the user is asked first.
 [[nodiscard]] int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
-// without a copy of the whole. `progress` is told of the pages drawn and then of the pictures put
-// in (steps: pages, then pictures); false when it stopped the work (nothing written, `stopped`
-// then set) or `out` refused what was written.
+// without a copy of the whole, each read once (a page held where it lies is read, and its data
+// judged, as it goes in). `progress` is told of the pages drawn and then of the pictures put in
+// (steps: pages, then pictures); false when it stopped the work (`stopped` then set) or `out`
+// refused what was written. `damaged` gets the held pictures found damaged as they went in,
+// which the PDF has as they read: one to leave them out is made again (they are left out of
+// what is drawn while a WpPicturesLeftOut names them).
 [[nodiscard]] bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title,
-                            const WpProgress& progress = {}, bool* stopped = nullptr);
+                            const WpProgress& progress = {}, bool* stopped = nullptr,
+                            QSet<QString>* damaged = nullptr);
 // The same as bytes; empty when stopped or failed.
 [[nodiscard]] QByteArray writePdf(const WpDocumentRefs& doc, const QString& title,
-                                  const WpProgress& progress = {}, bool* stopped = nullptr);
+                                  const WpProgress& progress = {}, bool* stopped = nullptr,
+                                  QSet<QString>* damaged = nullptr);
 
 } // namespace wordproc

@@ -49,6 +49,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -75,6 +76,19 @@ const host::Question kWithoutDamagedPictures{"Imprimir o exportar sin las imáge
                                              host::vbOK,
                                              {},
                                              host::vbExclamation};
+
+// A file far larger than the document read, or one the editor could not open again, stores what
+// the user asked for beside the document, which stays as it is: "Aceptar" is ready.
+const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
+                                host::Question::OKCancel,
+                                host::vbOK,
+                                {},
+                                host::vbExclamation};
+const host::Question kNotOpenedAgain{"Guardar un archivo que no podría abrirse de nuevo",
+                                     host::Question::OKCancel,
+                                     host::vbOK,
+                                     {},
+                                     host::vbExclamation};
 
 const char* const kNativeMime = "application/x-torvane-wp";
 // An open the importer is expected to take longer over than this shows its progress at once.
@@ -1176,10 +1190,11 @@ WpDocumentRefs WpTextControl::refsToSave(bool selectionOnly,
     return r;
 }
 
-bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print) {
+bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print, bool readHeld,
+                                               const QSet<QString>& found) {
     // A picture no device can draw is told before the job goes, not found missing on the paper
     // or in the file.
-    const int missing = picturesThatCannotPrint(r);
+    const int missing = int((picturesLeftOutOfPrint(r, readHeld) + found).size());
     if (missing == 0) return true;
     const QString question =
         missing == 1
@@ -1196,40 +1211,167 @@ bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool pri
     return kWithoutDamagedPictures.ask(question, QString(), this) == host::vbOK;
 }
 
+namespace {
+
+// Starts what `out` holds again from `at`: an export that found a page damaged as it went in is
+// made again without it.
+bool writeAgainFrom(QIODevice* out, qint64 at) {
+    if (auto* buffer = qobject_cast<QBuffer*>(out)) {
+        buffer->buffer().truncate(qsizetype(at));
+        return buffer->seek(at);
+    }
+    if (auto* file = qobject_cast<QFileDevice*>(out)) return file->resize(at) && file->seek(at);
+    return false;
+}
+
+} // namespace
+
 bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
     if (!paintsWithinBudget(r))
         return fail(1002,
                     QStringLiteral("El documento tardaría demasiado en exportarse a PDF; no se exporta."));
-    if (!goesWithoutDamagedPictures(r, false)) {
+    const auto cancelled = [this] {
         // The user's own choice: said to the caller, not in a message.
         saveCancelled_ = true;
         lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
         return false;
-    }
+    };
+    const auto giveBack = qScopeGuard([] { releaseFreedMemory(); });
+    // The pages held where they lie are read, and judged, as they go in: not here as well. Every
+    // other JPEG is decoded through first, so that a page damaged far into its data is told
+    // before the export goes, and left out of it.
+    QSet<QString> found = picturesLeftOutOfExport(r);
+    if (!goesWithoutDamagedPictures(r, false, false, found)) return cancelled();
     WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
     const auto report = [&progress](int done, int total) { return progress.report(done, total); };
     PdfSecurity security;
     security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
     security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
     security.permissions = exportSetting(WpExportPdfPermissions).toInt();
-    bool stopped = false;
-    bool written = false;
-    QString err;
-    if (!security.active()) {
-        written = writePdf(out, r, QString(), report, &stopped);
-    } else {
-        // Written plain beside, then read from there as it is encrypted: never whole in memory.
-        QTemporaryFile plain;
-        written = plain.open() && writePdf(&plain, r, QString(), report, &stopped) && plain.flush();
-        if (written && !securePdfFile(plain.fileName(), out, security, &err)) return fail(1002, err);
+    const qint64 start = out->pos();
+    // Found damaged as they went in: told, and left out of the PDF made again.
+    std::optional<WpPicturesLeftOut> leftOut;
+    if (!found.isEmpty()) leftOut.emplace(found);
+    for (;;) {
+        bool stopped = false;
+        bool written = false;
+        QString err;
+        QSet<QString> damaged;
+        if (!security.active()) {
+            written = writePdf(out, r, QString(), report, &stopped, &damaged);
+        } else {
+            // Written plain beside, then read from there as it is encrypted: never whole in memory.
+            QTemporaryFile plain;
+            written =
+                plain.open() && writePdf(&plain, r, QString(), report, &stopped, &damaged) && plain.flush();
+            if (written && damaged.isEmpty() && !securePdfFile(plain.fileName(), out, security, &err))
+                return fail(1002, err);
+        }
+        if (stopped) return cancelled();
+        if (!written) return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+        damaged -= found;
+        if (damaged.isEmpty()) return true;
+        found += damaged;
+        if (!goesWithoutDamagedPictures(r, false, false, found)) return cancelled();
+        if (!writeAgainFrom(out, start))
+            return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+        leftOut.emplace(found);
     }
-    if (stopped) {
+}
+
+bool WpTextControl::saveGoesOn(const QString& path, int format, qint64 size, const QString& refusal) {
+    if (path.isEmpty()) return true; // no file: nothing to open again
+    const QString name = QFileInfo(path).fileName();
+    const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
+    QString question;
+    const host::Question* asked = &kNotOpenedAgain;
+    if (format != WpFormatPdf && format != WpFormatCss) {
+        // Said as the reader would say it at the open.
+        QString why = refusal.isEmpty() ? reopenRefusal(format, size) : refusal;
+        if (why.endsWith(QLatin1String("; no se abre."))) why.chop(qsizetype(qstrlen("; no se abre.")));
+        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+        if (!why.isEmpty()) {
+            why[0] = why[0].toLower();
+            question =
+                QStringLiteral("El archivo \"%1\" no podría abrirse de nuevo aquí: %2. ¿Guardarlo igual?")
+                    .arg(name, why);
+        }
+    }
+    // A format that writes each copy of a picture again (RTF: a logo in every cell of a table) can
+    // make a file hundreds of times the one it came from.
+    const qint64 read = readBytes();
+    constexpr qint64 kAskedGrowth = 100;
+    constexpr qint64 kAskedGrowthFloor = qint64(16) << 20;
+    if (question.isEmpty() && read > 0 && size > kAskedGrowth * read && size > kAskedGrowthFloor) {
+        const auto megabytes = [&spanish](qint64 n) {
+            return spanish.toString(double(n) / (1 << 20), 'f', 1);
+        };
+        question =
+            QStringLiteral("El archivo \"%1\" ocuparía %2 MB, %3 veces lo que ocupaba el documento leído "
+                           "(%4 MB). ¿Guardarlo igual?")
+                .arg(name, megabytes(size), spanish.toString(size / read), megabytes(read));
+        asked = &kLargeFile;
+    }
+    if (question.isEmpty()) return true;
+    return asked->ask(question, QString(), this) == host::vbOK;
+}
+
+bool WpTextControl::saveTo(QIODevice* out, int format, const QString& path, bool selectionOnly) {
+    lastError_.clear();
+    saveCancelled_ = false;
+    saveDamaged_.clear();
+    // What the pages read on their way out took goes back to the system (the threads that read
+    // them ahead keep what they freed, as the allocator does, for nothing once they are done).
+    const auto giveBack = qScopeGuard([] { releaseFreedMemory(); });
+    std::unique_ptr<QTextDocument> selection;
+    const WpDocumentRefs r = refsToSave(selectionOnly, selection);
+    const qint64 before = out->pos();
+    const auto cancelled = [this] {
         // The user's own choice: said to the caller, not in a message.
         saveCancelled_ = true;
-        lastError_ = QStringLiteral("Se canceló la exportación a PDF.");
+        lastError_ = QStringLiteral("Se canceló el guardado del documento.");
         return false;
+    };
+    const auto notWritten = [this, out, &path] {
+        return fail(
+            1004, QStringLiteral("No se puede guardar el archivo \"%1\": %2").arg(path, out->errorString()));
+    };
+    if (format == WpFormatPdf) return exportPdf(r, out);
+    // The file as its writer makes it, its pictures left to be read as it goes out.
+    std::optional<ZipWriter> package;
+    WpWrittenFile file;
+    qint64 size = 0;
+    QString refusal;
+    switch (format) {
+    case WpFormatDocx:
+        package.emplace(writeDocxPackage(r));
+        if (!package->ok()) return fail(1002, QStringLiteral("No se pudo generar el documento de Word."));
+        size = package->size();
+        refusal = package->refusal();
+        break;
+    case WpFormatRtf:
+        file = writeRtfFile(r);
+        size = file.size();
+        break;
+    case WpFormatNative:
+        file = writeNativeFile(r);
+        size = file.size();
+        break;
+    default: {
+        file.text = saveToBytes(format, selectionOnly);
+        if (!lastError_.isEmpty()) return false;
+        size = file.size();
+        break;
     }
-    if (!written) return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+    }
+    if (refusal.isEmpty()) refusal = reopenRefusal(format, before + size);
+    if (!saveGoesOn(path, format, before + size, refusal)) return cancelled();
+    WpExportProgress progress(this, QStringLiteral("Guardando el documento..."));
+    const auto report = [&progress](int done, int total) { return progress.report(done, total); };
+    const bool written =
+        package ? package->writeTo(out, &saveDamaged_, report) : file.writeTo(out, &saveDamaged_, report);
+    if (progress.cancelled()) return cancelled();
+    if (!written) return notWritten();
     return true;
 }
 
@@ -1364,15 +1506,18 @@ bool WpTextControl::saveStylesheetBeside(const QString& htmlPath) {
 }
 
 bool WpTextControl::save(const QString& path, qint64 offset, int format, bool selectionOnly) {
-    if (format == WpFormatPdf && offset <= 0) {
-        // Straight to the file: a court file of hundreds of scanned pages is never held twice.
+    if (offset <= 0) {
+        // Written beside and put in place whole: never half a document, and a court file of
+        // hundreds of scanned pages never held twice.
         lastError_.clear();
         saveCancelled_ = false;
-        std::unique_ptr<QTextDocument> selection;
-        const WpDocumentRefs r = refsToSave(selectionOnly, selection);
         files::Writing f(path, files::Kind::Document);
         if (!f.open()) return fail(1004, f.errorString());
-        if (!exportPdf(r, f.device())) {
+        if (!saveTo(f.device(), format, path, selectionOnly)) {
+            f.cancel();
+            return false;
+        }
+        if (format == WpFormatHtml && !saveStylesheetBeside(path)) {
             f.cancel();
             return false;
         }
@@ -1383,10 +1528,6 @@ bool WpTextControl::save(const QString& path, qint64 offset, int format, bool se
     if (!lastError_.isEmpty()) return false;
     if (format == WpFormatHtml && !saveStylesheetBeside(path)) return false;
     QString error;
-    if (offset <= 0) {
-        if (!files::write(path, bytes, files::Kind::Document, &error)) return fail(1004, error);
-        return true;
-    }
     // Writing behind a header that the caller wrote: the bytes before the offset stay, and the file
     // is written anew with them.
     QByteArray header;

@@ -12,6 +12,7 @@
 
 #include <QGraphicsView>
 #include <QPointer>
+#include <QSet>
 #include <QTextFormat>
 #include <QVariant>
 #include <array>
@@ -84,8 +85,21 @@ public:
     // A Word document is read from its file in place (its bytes are never held beside its
     // pictures); other formats are read whole.
     bool load(const QString& path, qint64 offset, int format, bool insert = false);
-    // Writes from `offset` on; what the file held before the offset stays.
+    // Writes from `offset` on; what the file held before the offset stays. From the start (offset
+    // 0), the file is written whole beside and put in place once it is, as saveTo() writes it.
     bool save(const QString& path, qint64 offset, int format, bool selectionOnly = false);
+    // Writes the document in `format` to `out`, after what `out` holds already (the header of an
+    // editor's file), as it is made: the pictures go from the document to `out`, a picture held
+    // where it lies (a scanned page) read from its package as it goes, each once, never all of
+    // them at once. For a file (`path`, the name it takes), before anything is written the user is
+    // asked (OK/Cancel), with the reason, when the file could not be opened here again, or when it
+    // would be a hundred times the files the document was read from; a long save shows its
+    // progress with "Cancelar". False with lastSaveCancelled() when the user chose not to write it
+    // (`out` then holds part of it, to be dropped: a files::Writing cancelled).
+    bool saveTo(QIODevice* out, int format, const QString& path = {}, bool selectionOnly = false);
+    // The pictures held where they lie (their names) that the last save found damaged as it read
+    // them (the file has what read of them).
+    [[nodiscard]] const QSet<QString>& lastSaveDamagedPictures() const { return saveDamaged_; }
     [[nodiscard]] QString lastError() const { return lastError_; }
     // What the last document read (opened or inserted) had that the editor does not keep, as the
     // user is told at the open; empty when it kept everything.
@@ -420,6 +434,7 @@ private:
     int lastAnchor_ = -1;
     QString lastError_;
     bool saveCancelled_ = false;
+    QSet<QString> saveDamaged_; // of the last save
     bool openCancelled_ = false;
     // The document a replaceFromBytes() took the place of, in the control's own format, and its
     // page: what Undo brings back.
@@ -536,10 +551,19 @@ private:
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
     // progress; false with the error told, or with lastSaveCancelled() when the user stopped it.
+    // A picture held where it lies is judged as it goes in: one found damaged then is told, and
+    // the PDF made again without it.
     bool exportPdf(const WpDocumentRefs& r, QIODevice* out);
     // Whether the print (or the PDF) goes on when some of the pictures cannot be drawn: the user
-    // is asked, and false when they chose not to.
-    bool goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print);
+    // is asked, and false when they chose not to. Without `readHeld`, pictures held where they lie
+    // count by what was found of them when they were read (see picturesThatCannotPrint()); those
+    // `found` damaged meanwhile count too.
+    bool goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print, bool readHeld = true,
+                                    const QSet<QString>& found = {});
+    // Whether a save of `size` bytes in `format` to the file at `path` goes on: asked when the file
+    // could not be opened here again (`refusal`, else by its size) or grows a hundredfold; false
+    // when the user chose not to write it.
+    bool saveGoesOn(const QString& path, int format, qint64 size, const QString& refusal);
     // An HTML page of `bytes` bytes, measured before Qt's importer reads it and again before it
     // is laid out.
     static bool parseHtml(const QString& page, qint64 bytes, WpDocumentParts* out, QString* error,

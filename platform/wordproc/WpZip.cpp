@@ -5,11 +5,16 @@
 #include "wordproc/WpOpenWork.h"
 #include "wordproc/WpPngPicture.h"
 
+#include "wordproc/WpSaveStream.h"
+
+#include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -158,6 +163,69 @@ std::optional<QByteArray> jpegHead(zip_file_t* file, qint64 declared) {
     return std::nullopt;
 }
 
+struct DeclaredEntry {
+    QString name;
+    qint64 size = 0;
+};
+
+QString picturesRefusal(qint64 pictureTotal, const ZipLimits& limits) {
+    return QStringLiteral("El documento es demasiado grande: sus imágenes ocupan %1 MB, y se "
+                          "admiten hasta %2 MB; no se abre.")
+        .arg(megabytes(pictureTotal), megabytes(limits.maxTotalPictureBytes));
+}
+
+QString entriesRefusal(qint64 count, const ZipLimits& limits) {
+    return QStringLiteral("El documento es demasiado grande: tiene %1 partes, y se admiten hasta %2; "
+                          "no se abre.")
+        .arg(count)
+        .arg(limits.maxEntries);
+}
+
+// Why a package of these entries (by the sizes they declare) is refused, or nothing; `held` when
+// it is read from its file, where large JPEG pictures are held where they lie. `pictureTotal` gets
+// what its pictures other than PNG take in memory.
+QString declaredRefusal(const QList<DeclaredEntry>& entries, const ZipLimits& limits, bool held,
+                        qint64* pictureTotal) {
+    if (entries.size() > limits.maxEntries) return entriesRefusal(entries.size(), limits);
+    QStringList read;
+    qint64 readTotal = 0, pictures = 0, pngTotal = 0;
+    for (const DeclaredEntry& e : entries) {
+        const QString& name = e.name;
+        const qint64 size = e.size;
+        if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+            // Weighed by what is kept of it, once read.
+            pngTotal += size;
+        } else if (isKeptPictureEntry(name)) {
+            if (size > limits.maxPictureBytes)
+                return QStringLiteral("El documento es demasiado grande: una imagen ocupa %1 MB (%2), y "
+                                      "se admiten hasta %3 MB por imagen; no se abre.")
+                    .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
+                         megabytes(limits.maxPictureBytes));
+            // Held where it lies, if it proves a JPEG: weighed by what is read.
+            if (!(held && size >= kHeldPictureBytes)) pictures += size;
+        } else {
+            if (size > limits.maxEntryBytes)
+                return QStringLiteral("El documento es demasiado grande: una parte ocupa %1 MB sin "
+                                      "comprimir (%2), y se admiten hasta %3 MB por parte; no se abre.")
+                    .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
+                         megabytes(limits.maxEntryBytes));
+            readTotal += size;
+            read.append(name);
+        }
+    }
+    if (pictureTotal) *pictureTotal = pictures;
+    if (readTotal > limits.maxTotalBytes)
+        return QStringLiteral("El documento es demasiado grande: %1 ocupan %2 MB sin comprimir, y se "
+                              "admiten hasta %3 MB; no se abre.")
+            .arg(convertedKinds(read), megabytes(readTotal), megabytes(limits.maxTotalBytes));
+    if (pictures > limits.maxTotalPictureBytes) return picturesRefusal(pictures, limits);
+    if (pngTotal > limits.maxPngReadBytes)
+        return QStringLiteral("El documento es demasiado grande: sus imágenes PNG ocupan %1 MB sin "
+                              "comprimir, y se admiten hasta %2 MB; no se abre.")
+            .arg(megabytes(pngTotal), megabytes(limits.maxPngReadBytes));
+    return {};
+}
+
 ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
                           const std::shared_ptr<WpHeldPackage>& package = {});
 
@@ -203,11 +271,7 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0) return out;
     if (count > limits.maxEntries) {
-        out.error =
-            QStringLiteral("El documento es demasiado grande: tiene %1 partes, y se admiten hasta %2; "
-                           "no se abre.")
-                .arg(count)
-                .arg(limits.maxEntries);
+        out.error = entriesRefusal(count, limits);
         return out;
     }
     // Every entry's declared size first: a refusal comes before anything is unpacked.
@@ -217,8 +281,7 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
         qint64 size;
     };
     QList<Entry> entries;
-    QStringList read;
-    qint64 readTotal = 0, pictureTotal = 0, pngTotal = 0;
+    QList<DeclaredEntry> declared;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -227,51 +290,19 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/'))) continue; // a folder
         const qint64 size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 62));
-        if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-            // Weighed by what is kept of it, once read.
-            pngTotal += size;
-        } else if (isKeptPictureEntry(name)) {
-            if (size > limits.maxPictureBytes) {
-                out.error = QStringLiteral("El documento es demasiado grande: una imagen ocupa %1 MB (%2), y "
-                                           "se admiten hasta %3 MB por imagen; no se abre.")
-                                .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
-                                     megabytes(limits.maxPictureBytes));
-                return out;
-            }
-            // Held where it lies, if it proves a JPEG: weighed by what is read.
-            if (!(package && size >= kHeldPictureBytes)) pictureTotal += size;
-        } else {
-            if (size > limits.maxEntryBytes) {
-                out.error = QStringLiteral("El documento es demasiado grande: una parte ocupa %1 MB sin "
-                                           "comprimir (%2), y se admiten hasta %3 MB por parte; no se abre.")
-                                .arg(megabytes(size), name.section(QLatin1Char('/'), -1),
-                                     megabytes(limits.maxEntryBytes));
-                return out;
-            }
-            readTotal += size;
-            read.append(name);
-        }
         entries.append({zip_uint64_t(i), name, size});
+        declared.append({name, size});
     }
-    if (readTotal > limits.maxTotalBytes) {
-        out.error = QStringLiteral("El documento es demasiado grande: %1 ocupan %2 MB sin comprimir, y se "
-                                   "admiten hasta %3 MB; no se abre.")
-                        .arg(convertedKinds(read), megabytes(readTotal), megabytes(limits.maxTotalBytes));
+    qint64 pictureTotal = 0;
+    if (QString refused = declaredRefusal(declared, limits, bool(package), &pictureTotal);
+        !refused.isEmpty()) {
+        out.error = refused;
         return out;
     }
     const auto tooManyPictures = [&] {
-        out.error = QStringLiteral("El documento es demasiado grande: sus imágenes ocupan %1 MB, y se "
-                                   "admiten hasta %2 MB; no se abre.")
-                        .arg(megabytes(pictureTotal), megabytes(limits.maxTotalPictureBytes));
+        out.error = picturesRefusal(pictureTotal, limits);
         return out;
     };
-    if (pictureTotal > limits.maxTotalPictureBytes) return tooManyPictures();
-    if (pngTotal > limits.maxPngReadBytes) {
-        out.error = QStringLiteral("El documento es demasiado grande: sus imágenes PNG ocupan %1 MB sin "
-                                   "comprimir, y se admiten hasta %2 MB; no se abre.")
-                        .arg(megabytes(pngTotal), megabytes(limits.maxPngReadBytes));
-        return out;
-    }
     for (const Entry& e : entries) {
         openAdvanced(&e - entries.constData(), entries.size());
         if (!openGoesOn()) return out;
@@ -324,61 +355,256 @@ ZipReadResult readArchive(zip_t* archive, const ZipLimits& limits,
 
 } // namespace
 
+namespace {
+
+void put16(QByteArray& out, quint32 v) {
+    out += char(v & 0xff);
+    out += char((v >> 8) & 0xff);
+}
+void put32(QByteArray& out, quint32 v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+void put64(QByteArray& out, quint64 v) {
+    put32(out, quint32(v & 0xffffffffu));
+    put32(out, quint32(v >> 32));
+}
+
+quint32 crcOf(const QByteArray& bytes) {
+    uLong crc = crc32(0, nullptr, 0);
+    for (qsizetype at = 0; at < bytes.size(); at += qsizetype(1) << 30) {
+        const qsizetype n = std::min<qsizetype>(bytes.size() - at, qsizetype(1) << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData() + at), uInt(n));
+    }
+    return quint32(crc);
+}
+
+// The bytes deflated raw, as a zip entry holds them.
+std::optional<QByteArray> deflated(const QByteArray& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int r = deflate(&z, Z_FINISH);
+    const qsizetype size = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (r != Z_STREAM_END) return std::nullopt;
+    out.truncate(size);
+    return out;
+}
+
+// The time the package is written, as the zip format keeps it (DOS's two-second steps).
+std::pair<quint16, quint16> dosTimeAndDate() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return {quint16(t.hour() << 11 | t.minute() << 5 | t.second() / 2),
+            quint16(std::clamp(d.year() - 1980, 0, 127) << 9 | d.month() << 5 | d.day())};
+}
+
+} // namespace
+
+ZipWriter::ZipWriter(QList<ZipEntry> entries, qint64 largeFrom) : largeFrom_(largeFrom) {
+    for (ZipEntry& e : entries) {
+        Entry out;
+        out.name = e.name.toUtf8();
+        if (!e.picture.held.isNull() || (e.bytes.isEmpty() && !e.picture.bytes.isEmpty())) {
+            out.picture = pictures_.size();
+            out.size = e.picture.byteCount();
+            pictures_.append(std::move(e.picture));
+        } else {
+            out.size = e.bytes.size();
+            out.crc = crcOf(e.bytes);
+            // Deflated ones in 32-bit sizes (any part of a document is far below 4 GB).
+            if (e.compress && e.bytes.size() < 0xffffffffLL) {
+                const std::optional<QByteArray> packed = deflated(e.bytes);
+                if (!packed) {
+                    ok_ = false;
+                    return;
+                }
+                out.data = *packed;
+                out.deflated = true;
+            } else {
+                out.data = std::move(e.bytes);
+            }
+        }
+        entries_.append(std::move(out));
+    }
+}
+
+namespace {
+
+// What an entry's headers take: its local header with its name (and its 64-bit sizes when it is
+// that large), and its entry in the directory with the name and what passes 32 bits.
+struct EntryHeaders {
+    qint64 local;
+    qint64 central;
+};
+EntryHeaders headersOf(qint64 nameBytes, qint64 size, qint64 offset, qint64 largeFrom) {
+    const bool largeSize = size >= largeFrom;
+    const bool largeOffset = offset >= largeFrom;
+    return {30 + nameBytes + (largeSize ? 20 : 0),
+            46 + nameBytes +
+                ((largeSize || largeOffset) ? 4 + (largeSize ? 16 : 0) + (largeOffset ? 8 : 0) : 0)};
+}
+
+} // namespace
+
+qint64 ZipWriter::size() const {
+    qint64 at = 0, central = 0;
+    for (const Entry& e : entries_) {
+        const qint64 data = e.picture >= 0 ? e.size : e.data.size();
+        const EntryHeaders h = headersOf(e.name.size(), std::max(e.size, data), at, largeFrom_);
+        at += h.local + data;
+        central += h.central;
+    }
+    const bool large = at >= largeFrom_ || central >= largeFrom_ || entries_.size() > 0xffff;
+    return at + central + (large ? 56 + 20 : 0) + 22;
+}
+
+QString ZipWriter::refusal(const ZipLimits& limits) const {
+    QList<DeclaredEntry> declared;
+    qint64 pngKept = 0;
+    for (const Entry& e : entries_) {
+        const QString name = QString::fromUtf8(e.name);
+        declared.append({name, e.size});
+        if (!name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) continue;
+        // A PNG is kept as it is written here (without chunks the readers drop), within a
+        // picture's limit.
+        if (e.size > limits.maxPictureBytes)
+            return QStringLiteral("El documento es demasiado grande: una imagen ocupa más de %1 MB "
+                                  "(%2), y se admiten hasta %1 MB por imagen; no se abre.")
+                .arg(megabytes(limits.maxPictureBytes), name.section(QLatin1Char('/'), -1));
+        pngKept += e.size;
+    }
+    qint64 pictures = 0;
+    if (QString refused = declaredRefusal(declared, limits, true, &pictures); !refused.isEmpty())
+        return refused;
+    if (pictures + pngKept > limits.maxTotalPictureBytes) return picturesRefusal(pictures + pngKept, limits);
+    return {};
+}
+
+bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
+                        const std::function<bool(int, int)>& keepGoing) const {
+    if (!ok_) return false;
+    // Named, not bound: clang 14 lets no lambda take a structured binding.
+    const std::pair<quint16, quint16> stamp = dosTimeAndDate();
+    const quint16 time = stamp.first;
+    const quint16 date = stamp.second;
+    WpPictureReads reads(pictures_);
+    qint64 at = 0; // written
+    QByteArray directory;
+    const auto write = [&](const QByteArray& bytes) {
+        if (out->write(bytes) != bytes.size()) return false;
+        at += bytes.size();
+        return true;
+    };
+    int done = 0;
+    for (const Entry& e : entries_) {
+        QByteArray data = e.data;
+        qint64 size = e.size;
+        quint32 crc = e.crc;
+        if (e.picture >= 0) {
+            if (keepGoing && !keepGoing(done, int(pictures_.size()))) return false;
+            ++done;
+            data = reads.take(e.picture).bytes;
+            size = data.size();
+            crc = crcOf(data);
+        }
+        const bool largeSize = std::max<qint64>(size, data.size()) >= largeFrom_;
+        const bool largeOffset = at >= largeFrom_;
+        const quint16 method = e.deflated ? 8 : 0;
+        const quint16 needed = largeSize || largeOffset ? 45 : 20;
+        // What the local header and the directory's entry both say of it, from its version on.
+        const auto common = [&](QByteArray& header) {
+            put16(header, needed);
+            put16(header, 0x0800); // names in UTF-8
+            put16(header, method);
+            put16(header, time);
+            put16(header, date);
+            put32(header, crc);
+            put32(header, largeSize ? 0xffffffffu : quint32(data.size()));
+            put32(header, largeSize ? 0xffffffffu : quint32(size));
+            put16(header, quint16(e.name.size()));
+        };
+        QByteArray local;
+        put32(local, 0x04034b50);
+        common(local);
+        put16(local, largeSize ? 20 : 0);
+        local += e.name;
+        if (largeSize) {
+            put16(local, 0x0001);
+            put16(local, 16);
+            put64(local, quint64(size));
+            put64(local, quint64(data.size()));
+        }
+        QByteArray& c = directory;
+        put32(c, 0x02014b50);
+        put16(c, needed); // made by
+        common(c);
+        const int extra = (largeSize ? 16 : 0) + (largeOffset ? 8 : 0);
+        put16(c, extra ? 4 + extra : 0);
+        put16(c, 0); // comment
+        put16(c, 0); // disk
+        put16(c, 0); // internal attributes
+        put32(c, 0); // external attributes
+        put32(c, largeOffset ? 0xffffffffu : quint32(at));
+        c += e.name;
+        if (extra) {
+            put16(c, 0x0001);
+            put16(c, quint16(extra));
+            if (largeSize) {
+                put64(c, quint64(size));
+                put64(c, quint64(data.size()));
+            }
+            if (largeOffset) put64(c, quint64(at));
+        }
+        if (!write(local) || !write(data)) return false;
+    }
+    const qint64 directoryAt = at;
+    const qint64 count = entries_.size();
+    const bool large = directoryAt >= largeFrom_ || directory.size() >= largeFrom_ || count > 0xffff;
+    QByteArray end = directory;
+    if (large) {
+        const qint64 record = directoryAt + directory.size();
+        put32(end, 0x06064b50);
+        put64(end, 44);
+        put16(end, 45);
+        put16(end, 45);
+        put32(end, 0);
+        put32(end, 0);
+        put64(end, quint64(count));
+        put64(end, quint64(count));
+        put64(end, quint64(directory.size()));
+        put64(end, quint64(directoryAt));
+        put32(end, 0x07064b50);
+        put32(end, 0);
+        put64(end, quint64(record));
+        put32(end, 1);
+    }
+    put32(end, 0x06054b50);
+    put16(end, 0);
+    put16(end, 0);
+    // What passes its field is found in the 64-bit record.
+    const quint16 shortCount = count > 0xffff ? 0xffff : quint16(count);
+    put16(end, shortCount);
+    put16(end, shortCount);
+    put32(end, directory.size() >= largeFrom_ ? 0xffffffffu : quint32(directory.size()));
+    put32(end, directoryAt >= largeFrom_ ? 0xffffffffu : quint32(directoryAt));
+    put16(end, 0);
+    if (notWhole) *notWhole += reads.damaged();
+    return write(end);
+}
+
 QByteArray writeZip(const QList<ZipEntry>& entries) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!sink) {
-        zip_error_fini(&err);
-        return {};
-    }
-    zip_source_keep(sink);
-    zip_t* archive = zip_open_from_source(sink, ZIP_TRUNCATE, &err);
-    zip_error_fini(&err);
-    if (!archive) {
-        zip_source_free(sink);
-        zip_source_free(sink);
-        return {};
-    }
-    bool ok = true;
-    for (const ZipEntry& e : entries) {
-        zip_source_t* data = zip_source_buffer(archive, e.bytes.constData(), zip_uint64_t(e.bytes.size()), 0);
-        if (!data) {
-            ok = false;
-            break;
-        }
-        const zip_int64_t index =
-            zip_file_add(archive, e.name.toUtf8().constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-            ok = false;
-            break;
-        }
-        zip_set_file_compression(archive, zip_uint64_t(index), e.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 e.compress ? 6 : 0);
-    }
-    if (!ok) {
-        zip_discard(archive);
-        zip_source_free(sink);
-        return {};
-    }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        zip_source_free(sink);
-        return {};
-    }
+    const ZipWriter writer(entries);
     QByteArray out;
-    if (zip_source_open(sink) == 0) {
-        zip_source_seek(sink, 0, SEEK_END);
-        const zip_int64_t size = zip_source_tell(sink);
-        zip_source_seek(sink, 0, SEEK_SET);
-        if (size > 0) {
-            out.resize(qsizetype(size));
-            if (zip_source_read(sink, out.data(), zip_uint64_t(size)) != size) out.clear();
-        }
-        zip_source_close(sink);
-    }
-    zip_source_free(sink);
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writer.writeTo(&buffer)) return {};
     return out;
 }
 

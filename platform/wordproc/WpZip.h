@@ -1,16 +1,23 @@
 #pragma once
-// Zip packages (DOCX) read, from memory or from their file, and written in memory over libzip.
+// Zip packages (DOCX) read, from memory or from their file, over libzip, and written as they go
+// out to their file.
 // Reading is bounded by the sizes the package declares, checked before any entry is unpacked: a
 // package with too many entries, or entries that would unpack beyond the limits, is refused at once
 // with the limit it passes, so a zip bomb costs nothing; an entry that unpacks to more than it
 // declared is damaged.
 
 #include "wordproc/WpHeldPicture.h"
+#include "wordproc/WpImages.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+
+#include <functional>
+
+class QIODevice;
 
 namespace wordproc {
 
@@ -56,6 +63,44 @@ struct ZipEntry {
     QString name;
     QByteArray bytes;
     bool compress = true; // pictures are stored as they are
+    // A picture's bytes, read as the package is written, in place of `bytes` (WpSaveStream.h).
+    WpPictureBytes picture;
+};
+
+// A package made ready to be written: its parts compressed, its pictures still where they are
+// (held ones in their package), each read as it goes out. A package larger than four gigabytes, or
+// of more than 65,535 entries, is written in the zip format's 64-bit form.
+class ZipWriter {
+public:
+    // `largeFrom`: the size or place from which the 64-bit form is used (smaller in the tests,
+    // which cannot write gigabytes).
+    explicit ZipWriter(QList<ZipEntry> entries, qint64 largeFrom = 0xffffffffLL);
+    // Whether its parts could be compressed.
+    [[nodiscard]] bool ok() const { return ok_; }
+    // The size of the file it writes, each picture as many bytes as it declares.
+    [[nodiscard]] qint64 size() const;
+    // Why the package would not open again from its file as readZipFile() reads it within
+    // `limits` (by the sizes it declares), or nothing.
+    [[nodiscard]] QString refusal(const ZipLimits& limits = {}) const;
+    // Writes it to `out`, the pictures read as they go (a few ahead of the writing); false when
+    // `out` refused it or `keepGoing` (told how many pictures are in of how many) said to stop.
+    // Every picture is written with what reads of it; `notWhole` gets those that did not read whole.
+    bool writeTo(QIODevice* out, QSet<QString>* notWhole = nullptr,
+                 const std::function<bool(int done, int total)>& keepGoing = {}) const;
+
+private:
+    struct Entry {
+        QByteArray name; // UTF-8
+        QByteArray data; // as written (compressed or not); empty for a picture
+        qint64 size = 0; // unpacked
+        quint32 crc = 0;
+        bool deflated = false;
+        qsizetype picture = -1; // in pictures_
+    };
+    QList<Entry> entries_;
+    QList<WpPictureBytes> pictures_;
+    qint64 largeFrom_;
+    bool ok_ = true;
 };
 
 // An empty result when the package could not be built.

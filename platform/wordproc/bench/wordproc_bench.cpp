@@ -1,9 +1,11 @@
 // Loading and laying out a long writing (text, tables and pictures), and saving it back as RTF;
-// the same writing as DOCX opened and saved, and written as PDF with and without passwords.
+// the same writing as DOCX opened and saved, and written as PDF with and without passwords; court
+// files of hundreds of scanned pages opened, exported and saved (see docs/testing.md).
 
 #include "CostlyDocs.h"
 #include "Interleaved.h"
 #include "PngKinds.h"
+#include "ProcessMemory.h"
 #include "ScannedCourtFile.h"
 #include "TestDocs.h"
 #include "host/Services.h"
@@ -22,10 +24,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -397,19 +402,8 @@ BENCHMARK(BM_ScannedPngCourtFile)
     ->UseRealTime()
     ->Iterations(2);
 
-// The most memory the process held since the last resetPeak(), and what it holds now, in MB.
-double peakMegabytes(const char* field = "VmHWM:") {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
+using bench::processMegabytes;
+using bench::resetPeak;
 
 // The export as it was before the pictures went in as their own bytes: the pages drawn on Qt's
 // PDF writer with every picture decoded, which Qt compresses again.
@@ -424,6 +418,16 @@ QByteArray decodedExport(const WpTextControl& control) {
     const WpDocumentRefs refs = control.refs();
     if (!paintPages(&writer, refs, 1, pageCountOf(refs.body), 1, nullptr)) return {};
     return pdf;
+}
+
+// A colour page scanned at 300 dpi as scanning programs write PNG, colour and alpha with every pixel
+// opaque (libpng's own choice of filter for each row, its default compression): some 105 KB.
+QByteArray pngAsScannersWriteIt(int seed) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wptest::scannedPageImage(seed, true, false).convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+    return png;
 }
 
 // Court files scanned as firms get them, each page at 300 dpi (A4, 2480 x 3508) on a page of its
@@ -457,17 +461,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
             if (kind == 3)
                 drawn.append(wptest::pngOfImage(
                     wptest::scannedPageImage(i, true, false).convertToFormat(QImage::Format_ARGB32)));
-            if (kind == 4) {
-                // Written as scanning programs write PNG (libpng's own choice of filter for each row,
-                // its default compression): some 105 KB a page.
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                wptest::scannedPageImage(i, true, false)
-                    .convertToFormat(QImage::Format_ARGB32)
-                    .save(&buffer, "PNG");
-                drawn.append(png);
-            }
+            if (kind == 4) drawn.append(pngAsScannersWriteIt(i));
         }
         QList<QByteArray> pages;
         for (int i = 0; i < count; ++i) {
@@ -497,13 +491,13 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         return;
     }
     docx = QByteArray(); // as the editor drops the file's bytes once they are read
-    const double held = peakMegabytes("VmRSS:");
+    const double held = processMegabytes("VmRSS:");
     double oursPeak = 0, peerPeak = 0;
     qint64 oursBytes = 0, peerBytes = 0;
     const auto ours = [&] {
         resetPeak();
         if (!control.save(path, 0, WpFormatPdf)) state.SkipWithError(qPrintable(control.lastError()));
-        oursPeak = std::max(oursPeak, peakMegabytes());
+        oursPeak = std::max(oursPeak, processMegabytes());
         oursBytes = QFileInfo(path).size();
         QFile::remove(path);
     };
@@ -511,7 +505,7 @@ void BM_ScannedCourtFile(benchmark::State& state) {
         if (!withPeer) return;
         resetPeak();
         peerBytes = decodedExport(control).size();
-        peerPeak = std::max(peerPeak, peakMegabytes());
+        peerPeak = std::max(peerPeak, processMegabytes());
     };
     bench::interleaved(state, ours, peer);
     state.counters["pages"] = control.pageCount();
@@ -561,7 +555,7 @@ void BM_CourtFileFromItsPath(benchmark::State& state) {
     }
     state.counters["open_ms"] = openMs;
     state.counters["pdf_ms"] = pdfMs;
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = processMegabytes();
 }
 BENCHMARK(BM_CourtFileFromItsPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -583,7 +577,7 @@ void BM_GreyCourtFileOfLargePages(benchmark::State& state) {
     }
     double openMs = 0, openPeak = 0, held = 0, closed = 0;
     for (auto _ : state) {
-        const double before = peakMegabytes("VmRSS:");
+        const double before = processMegabytes("VmRSS:");
         resetPeak();
         auto control = std::make_unique<WpTextControl>();
         QElapsedTimer clock;
@@ -594,10 +588,10 @@ void BM_GreyCourtFileOfLargePages(benchmark::State& state) {
         }
         (void)control->pageCount();
         openMs = double(clock.nsecsElapsed()) / 1e6;
-        openPeak = peakMegabytes() - before;
-        held = peakMegabytes("VmRSS:") - before;
+        openPeak = processMegabytes() - before;
+        held = processMegabytes("VmRSS:") - before;
         control.reset();
-        closed = peakMegabytes("VmRSS:") - before;
+        closed = processMegabytes("VmRSS:") - before;
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
     state.counters["open_ms"] = openMs;
@@ -723,7 +717,7 @@ void BM_PhotoSessionMemory(benchmark::State& state) {
     QTemporaryDir dir;
     double session = 0, heldAfter = 0;
     for (auto _ : state) {
-        const double before = peakMegabytes("VmRSS:");
+        const double before = processMegabytes("VmRSS:");
         resetPeak();
         WpTextControl control;
         if (!control.loadFromBytes(docx, WpFormatDocx)) state.SkipWithError(qPrintable(control.lastError()));
@@ -735,13 +729,138 @@ void BM_PhotoSessionMemory(benchmark::State& state) {
         WpTextControl::setPrintToFile(QString());
         if (!control.save(dir.filePath(QStringLiteral("fotos.pdf")), 0, WpFormatPdf))
             state.SkipWithError("pdf");
-        session = peakMegabytes() - before;
-        heldAfter = peakMegabytes("VmRSS:") - before;
+        session = processMegabytes() - before;
+        heldAfter = processMegabytes("VmRSS:") - before;
     }
     state.counters["session_MB"] = session;
     state.counters["held_MB"] = heldAfter;
 }
 BENCHMARK(BM_PhotoSessionMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A court file of 450 pages scanned at 300 dpi (TORVANE_BENCH_PAGES sets another number), of one of
+// four kinds: grey JPEG pages of some 2 MB stored in the package, colour ones, PNG pages of colour
+// and alpha, and the grey pages deflated in the package as Word writes them (ScannedCourtFile.h).
+// Written once a run into a folder of its own, or kept in TORVANE_BENCH_COURT_DIR.
+QString courtFileOfKind(int kind) {
+    static QTemporaryDir made;
+    static QHash<int, QString> files;
+    if (files.contains(kind)) return files.value(kind);
+    const QString folder = qEnvironmentVariableIsSet("TORVANE_BENCH_COURT_DIR")
+                               ? qEnvironmentVariable("TORVANE_BENCH_COURT_DIR")
+                               : made.path();
+    const int pages = qEnvironmentVariableIsSet("TORVANE_BENCH_PAGES")
+                          ? qEnvironmentVariableIntValue("TORVANE_BENCH_PAGES")
+                          : 450;
+    const char* names[] = {"gris", "color", "rgba", "comprimido"};
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("expediente-%1-%2.docx").arg(QLatin1String(names[kind])).arg(pages));
+    if (!QFileInfo::exists(path)) {
+        bool ok = false;
+        if (kind == 2) {
+            QList<QByteArray> drawn;
+            for (int i = 0; i < std::min(pages, 12); ++i)
+                drawn.append(pngAsScannersWriteIt(i));
+            QList<QByteArray> all;
+            for (int i = 0; i < pages; ++i)
+                all.append(i < drawn.size() ? drawn[i] : wptest::pngNumbered(drawn[i % drawn.size()], i));
+            QFile file(path);
+            const QByteArray docx = wptest::docxOfScans(all);
+            ok = file.open(QIODevice::WriteOnly) && file.write(docx) == docx.size();
+        } else {
+            wptest::ScannedCourtFile shape;
+            shape.pages = pages;
+            shape.colour = kind == 1;
+            shape.deflated = kind == 3;
+            ok = wptest::writeScannedCourtFile(path, shape);
+        }
+        if (!ok) return {};
+    }
+    files.insert(kind, path);
+    return path;
+}
+
+// The court file of each kind (courtFileOfKind()) opened as the editor opens a DOCX and then saved
+// as DOCX, RTF or the editor's own format, or exported as PDF, as the editor writes its files: ours
+// and the previous release in turns, each in a fresh process of its own (wordproc_court_file_saves
+// beside this program, and wordproc_court_file_saves_peer built over the previous release's build
+// with -DTORVANE_BENCH_PEER_BUILD; without it, ours alone), TORVANE_BENCH_ROUNDS rounds (2). Each
+// side's medians: `save_ms` and `save_cpu_ms` (the processor time of all its threads), its
+// `save_peak_MB` over what the open held, `open_ms`, what the open held (`held_MB`) and what the
+// process holds once the file is written (`after_MB`), over what it held before the open.
+void BM_CourtFileSaved(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const char* formats[] = {"docx", "rtf", "native", "pdf"};
+    const QString format = QLatin1String(formats[state.range(1)]);
+    const QString file = courtFileOfKind(kind);
+    if (file.isEmpty()) {
+        state.SkipWithError("the court file could not be written");
+        return;
+    }
+    const QString ours =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/wordproc_court_file_saves");
+    const QString peer = ours + QStringLiteral("_peer");
+    const bool withPeer =
+        QFileInfo::exists(peer) && qEnvironmentVariable("TORVANE_BENCH_PEER") != QLatin1String("0");
+    QTemporaryDir out;
+    const QString written = out.filePath(QStringLiteral("copia.") + format);
+    struct Side {
+        std::vector<double> open, held, save, cpu, peak, after;
+        double outputMb = 0;
+    } a, b;
+    bool failed = false;
+    const auto run = [&](const QString& program, Side& side) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, {file, format, written});
+        const bool ended =
+            p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+        QFile::remove(written);
+        if (!ended || f.size() != 8) {
+            failed = true;
+            return;
+        }
+        side.open.push_back(f[0].toDouble());
+        side.held.push_back(f[2].toDouble());
+        side.save.push_back(f[3].toDouble());
+        side.peak.push_back(f[4].toDouble());
+        side.after.push_back(f[5].toDouble());
+        side.outputMb = f[6].toDouble();
+        side.cpu.push_back(f[7].toDouble());
+    };
+    const int rounds = qEnvironmentVariableIsSet("TORVANE_BENCH_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("TORVANE_BENCH_ROUNDS"))
+                           : 2;
+    for (auto _ : state)
+        for (int round = 0; round < rounds && !failed; ++round) {
+            if (round % 2 == 0 || !withPeer) run(ours, a);
+            if (withPeer) run(peer, b);
+            if (round % 2 == 1 && withPeer) run(ours, a);
+        }
+    if (failed) {
+        state.SkipWithError("a side's save failed");
+        return;
+    }
+    const auto count = [&state](const char* side, const Side& s) {
+        const std::string prefix(side);
+        state.counters[prefix + "_open_ms"] = bench::medianOf(s.open);
+        state.counters[prefix + "_held_MB"] = bench::medianOf(s.held);
+        state.counters[prefix + "_save_ms"] = bench::medianOf(s.save);
+        state.counters[prefix + "_save_cpu_ms"] = bench::medianOf(s.cpu);
+        state.counters[prefix + "_save_peak_MB"] = bench::medianOf(s.peak);
+        state.counters[prefix + "_after_MB"] = bench::medianOf(s.after);
+    };
+    count("ours", a);
+    if (withPeer) count("peer", b);
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
+    state.counters["written_MB"] = a.outputMb;
+    bench::countLoad(state);
+}
+BENCHMARK(BM_CourtFileSaved)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void registerSlowDocuments() {
     static const QList<wptest::CostlyDoc> docs = wptest::slowDocuments();

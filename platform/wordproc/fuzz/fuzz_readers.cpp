@@ -7,6 +7,9 @@
 // and one per format that opens a document as the editor does (read, measured, laid out, its
 // pages measured) and then saves it in every format and exports it as PDF:
 //   layout_native, layout_docx, layout_html, layout_rtf
+// and a DOCX opened from its file, as the editor opens one, so that its large JPEG pictures are
+// held where they lie; its pages drawn, saved in every format and exported as they are read:
+//   layout_docxfile
 // Built only with -DTORVANE_FUZZ=ON and clang; see platform/wordproc/fuzz/README.
 
 #include "wordproc/RtfReader.h"
@@ -19,6 +22,9 @@
 #include "host/Services.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -90,6 +96,31 @@ void checkPageLines(const QTextDocument* doc, int page) {
     host::MessageBoxes::clearShown();
 }
 
+// The bytes written to a file of their own, opened from there as the editor opens a DOCX: its
+// pictures of 256 KB and more held in the file (a JPEG compresses well with nothing after its end,
+// so a small input holds them), its first and last pages drawn, and then saved in every format
+// and exported, each picture read from the file as it goes out.
+[[maybe_unused]] void openFromItsFile(const QByteArray& bytes) {
+    static QTemporaryDir dir;
+    static wordproc::WpTextControl* control = new wordproc::WpTextControl;
+    const QString path = dir.filePath(QStringLiteral("documento.docx"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return;
+    }
+    if (control->load(path, 0, wordproc::WpFormatDocx)) {
+        (void)control->renderPageImage(1, 50);
+        if (control->pageCount() > 1) (void)control->renderPageImage(control->pageCount(), 50);
+        for (const int saved : {wordproc::WpFormatDocx, wordproc::WpFormatRtf, wordproc::WpFormatNative,
+                                wordproc::WpFormatPdf}) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            (void)control->saveTo(&out, saved);
+        }
+    }
+    host::MessageBoxes::clearShown();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,9 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     openSaveAndExport(bytes, wordproc::WpFormatHtml);
 #elif defined(TORVANE_FUZZ_LAYOUT_rtf)
     openSaveAndExport(bytes, wordproc::WpFormatRtf);
+#elif defined(TORVANE_FUZZ_LAYOUT_docxfile)
+    openFromItsFile(bytes);
 #else
 #error                                                                                                       \
-    "pick a reader: TORVANE_FUZZ_READER_<native|txm|docx|html|rtf> or TORVANE_FUZZ_LAYOUT_<native|docx|html|rtf>"
+    "pick a reader: TORVANE_FUZZ_READER_<native|txm|docx|html|rtf> or TORVANE_FUZZ_LAYOUT_<native|docx|html|rtf|docxfile>"
 #endif
     return 0;
 }

@@ -155,9 +155,9 @@ bool writeScannedCourtFile(const QString& path, const ScannedCourtFile& shape) {
     const qint64 cx = cy * 2480 / 3508;
     QList<QImage> drawn;
     for (int i = 0; i < std::min(shape.pages, 12); ++i)
-        drawn.append(scannedPageImage(i, false, true));
+        drawn.append(scannedPageImage(i, shape.colour, !shape.padded));
     if (drawn.isEmpty()) return false;
-    const int quality = qualityFor(drawn.first(), shape.pageBytes);
+    const int quality = shape.padded ? 20 : qualityFor(drawn.first(), shape.pageBytes);
     QList<QByteArray> scans;
     for (const QImage& page : drawn) {
         QByteArray jpeg;
@@ -210,8 +210,10 @@ bool writeScannedCourtFile(const QString& path, const ScannedCourtFile& shape) {
         for (int i = 0; ok && i < shape.pages; ++i) {
             const QByteArray n = QByteArray::number(i + 1);
             const QByteArray& scan = scans[i % scans.size()];
-            ok = zip.add(QStringLiteral("word/media/image%1.jpeg").arg(i + 1),
-                         i < scans.size() ? scan : jpegNumbered(scan, i + 1), shape.deflated);
+            QByteArray page = i < scans.size() ? scan : jpegNumbered(scan, i + 1);
+            if (shape.padded)
+                page += QByteArray(std::max<qsizetype>(0, qsizetype(shape.pageBytes) - page.size()), '\0');
+            ok = zip.add(QStringLiteral("word/media/image%1.jpeg").arg(i + 1), page, shape.deflated);
             const QByteArray id = "rId" + QByteArray::number(i + 10);
             rels += "<Relationship Id=\"" + id +
                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "

@@ -1,11 +1,11 @@
 #pragma once
 // A court file scanned as a firm receives it, in the shape Word gives such a file: a DOCX of one
 // paragraph a page, each holding its page's picture in line at the height of the text, the pictures
-// in word/media compressed as Word stores every part. The pages are grey A4 pages at 300 dpi
-// (2480 x 3508) of typed lines, a stamp and a signature, with a scanner's grain, saved as JPEG at
-// the quality that makes them about `pageBytes` each; some are drawn and the others are the same
-// scans numbered apart, so that every page's bytes differ. The file is written to its path a page
-// at a time and is never held whole: a file of 450 pages of 2 MB is near a gigabyte.
+// in word/media compressed as Word stores every part. The pages are grey (or colour) A4 pages at
+// 300 dpi (2480 x 3508) of typed lines, a stamp and a signature, with a scanner's grain, saved as
+// JPEG at the quality that makes them about `pageBytes` each; some are drawn and the others are
+// the same scans numbered apart, so that every page's bytes differ. The file is written to its path
+// a page at a time and is never held whole: a file of 450 pages of 2 MB is near a gigabyte.
 
 #include <QString>
 
@@ -15,6 +15,11 @@ struct ScannedCourtFile {
     int pages = 450;
     qint64 pageBytes = qint64(2) << 20;
     bool deflated = true; // the pictures compressed in the package, as Word writes them
+    bool colour = false;  // colour pages in place of grey ones
+    // Each page a clean scan of a few dozen kilobytes followed by nothing up to `pageBytes`, as a
+    // scanner that writes its pages at a size of its own leaves them: deflated, a file of many
+    // such pages takes some megabytes on the disk.
+    bool padded = false;
 };
 
 // Writes the file; false (with nothing left at `path`) when it could not be written.

@@ -8,14 +8,17 @@
 #include "host/tests/ShownMessages.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportFormats.h"
+#include "wordproc/WpHeldPicture.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpNativeFormat.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -703,6 +706,64 @@ TEST(Docx, DamagedAndHostilePackagesAreRefusedWithAMessage) {
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message)))
             << c.what << ": " << r.error.toStdString();
         EXPECT_LT(t.elapsedMs(), wptest::kRefusedQuicklyMs) << c.what;
+    }
+}
+
+// A package past four gigabytes, or of more than 65,535 parts, is written in the zip format's 64-bit
+// form, which the readers find at its end; written so from its first bytes here (no test writes
+// gigabytes), it reads back whole, every part as it went in, stored or deflated, and is as long as
+// the writer said beforehand. Read from its file, its large JPEG pictures (held where they lie, and
+// read from there where the package's directory places them) read whole as well.
+TEST(Docx, LargePackagesAreWrittenInTheSixtyFourBitForm) {
+    QList<ZipEntry> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.append({QStringLiteral("word/parte%1.bin").arg(i), QByteArray(3000 + 700 * i, char('a' + i)),
+                        i % 2 == 0});
+    entries.append({QStringLiteral("word/document.xml"), QByteArray(2000, 'x'), true});
+    QByteArray jpeg;
+    {
+        QImage scan(40, 30, QImage::Format_Grayscale8);
+        scan.fill(90);
+        QBuffer out(&jpeg);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && scan.save(&out, "JPG"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        QByteArray padded = jpeg;
+        padded.append(QByteArray(qsizetype(kHeldPictureBytes) + 5000 * i, char(i)));
+        entries.append({QStringLiteral("word/media/image%1.jpeg").arg(i + 1), padded, i == 1});
+    }
+    for (const qint64 largeFrom : {qint64(0xffffffffLL), qint64(1000)}) {
+        const ZipWriter writer(entries, largeFrom);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writer.writeTo(&buffer)) << largeFrom;
+        EXPECT_EQ(bytes.size(), writer.size()) << largeFrom;
+        EXPECT_EQ(bytes.contains(QByteArrayView("PK\x06\x06", 4)), largeFrom == 1000) << "its 64-bit end";
+        const ZipReadResult read = readZip(bytes);
+        ASSERT_TRUE(read.ok) << largeFrom << ": " << read.error.toStdString();
+        EXPECT_EQ(read.entries.size(), entries.size()) << largeFrom;
+        for (const ZipEntry& e : entries)
+            EXPECT_EQ(read.entries.value(e.name), e.bytes) << largeFrom << " " << e.name.toStdString();
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("paquete.docx"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        const ZipReadResult fromFile = readZipFile(path);
+        ASSERT_TRUE(fromFile.ok) << largeFrom << ": " << fromFile.error.toStdString();
+        ASSERT_EQ(fromFile.held.size(), 2) << largeFrom;
+        const qint64 whereTheyLie = heldPictureReadsWhereTheyLie();
+        for (const ZipEntry& e : entries) {
+            if (!fromFile.held.contains(e.name)) continue;
+            bool whole = false;
+            EXPECT_EQ(fromFile.held.value(e.name).read(&whole), e.bytes)
+                << largeFrom << " " << e.name.toStdString();
+            EXPECT_TRUE(whole) << largeFrom << " " << e.name.toStdString();
+        }
+        EXPECT_EQ(heldPictureReadsWhereTheyLie() - whereTheyLie, 2) << largeFrom << ": found where they lie";
     }
 }
 

@@ -35,6 +35,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -538,6 +541,30 @@ QList<QByteArray> mediaOf(const QString& docx) {
     return media;
 }
 
+// A court file of 40 grey pages of 2 MB as Word writes it (ScannedCourtFile.h), written once for the
+// tests that read it.
+QString fortyPageCourtFile() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("expediente.docx"));
+        wptest::ScannedCourtFile shape;
+        shape.pages = 40;
+        return wptest::writeScannedCourtFile(file, shape) ? file : QString();
+    }();
+    return path;
+}
+
+// The bytes of every picture of a document, in its order.
+QList<QByteArray> picturesOf(const WpTextControl& control) {
+    QList<QByteArray> pictures;
+    const QTextDocument* doc = control.refs().body;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures.append(imageData(doc, it.fragment().charFormat().toImageFormat()).bytes);
+    return pictures;
+}
+
 } // namespace
 
 // A court file scanned as firms receive it (ScannedCourtFile.h): 40 grey pages of 2 MB, compressed
@@ -547,10 +574,8 @@ QList<QByteArray> mediaOf(const QString& docx) {
 // saved again whole; and once the letter is closed, what showing every page took goes back.
 TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClosed) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
-    wptest::ScannedCourtFile shape;
-    shape.pages = 40;
-    ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+    const QString path = fortyPageCourtFile();
+    ASSERT_FALSE(path.isEmpty());
     const double fileMegabytes = double(QFileInfo(path).size()) / (1 << 20);
     ASSERT_GT(fileMegabytes, 60);
     malloc_trim(0);
@@ -602,6 +627,66 @@ TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClo
         ASSERT_GT(scan.size(), 1 << 20) << "page " << page;
         EXPECT_TRUE(pdfBytes.contains(scan)) << "page " << page;
         EXPECT_TRUE(saved.contains(scan)) << "page " << page;
+    }
+}
+
+// The court file saved as the editor saves it, as DOCX, RTF and in the editor's own format, and
+// exported as PDF: written as it goes out, each page read from the package once (its compressed
+// data unpacked once), some pages in memory at most over what the open holds, and that given back
+// once written; no question, as each file opens again; and each holds every page as it came.
+TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
+    const QString path = fortyPageCourtFile();
+    ASSERT_FALSE(path.isEmpty());
+    const double pageMegabytes = double(QFileInfo(path).size()) / (1 << 20) / 40;
+    QList<QByteArray> scans;
+    for (int page : {1, 13, 40})
+        scans.append(entryOf(path, QStringLiteral("word/media/image%1.jpeg").arg(page)));
+    QTemporaryDir dir;
+    WpTextControl control;
+    ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+    struct Case {
+        const char* what;
+        int format;
+        const char* name;
+    };
+    for (const Case& c : {Case{"DOCX", WpFormatDocx, "copia.docx"}, Case{"RTF", WpFormatRtf, "copia.rtf"},
+                          Case{"txm", WpFormatNative, "copia.txm"}, Case{"PDF", WpFormatPdf, "copia.pdf"}}) {
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        malloc_trim(0);
+        const double held = heldMegabytes();
+        resetPeak();
+        const qint64 reads = heldPictureReads();
+        host::MessageBoxes::clearShown();
+        ASSERT_TRUE(control.save(out, 0, c.format)) << c.what << ": " << control.lastError().toStdString();
+        EXPECT_EQ(heldPictureReads() - reads, 40) << c.what << ": pages read from the package";
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << c.what;
+        const double peak = peakMegabytes() - held;
+        const double kept = heldMegabytes() - held;
+        std::printf("%s: %.0f MB more at most, %.0f MB more held after (a page is %.1f MB)\n", c.what, peak,
+                    kept, pageMegabytes);
+        if (kMegabytesTell) {
+            // The pages read ahead of the writing (some 16 MB), the page written and the writer's
+            // copy of it: a fraction of the file, which the saves took twice and three times over.
+            EXPECT_LT(peak, 16 * pageMegabytes) << c.what;
+            EXPECT_LT(kept, 2 * pageMegabytes) << c.what;
+        }
+        QList<QByteArray> written;
+        if (c.format == WpFormatDocx) {
+            written = mediaOf(out);
+        } else if (c.format == WpFormatPdf) {
+            QFile pdf(out);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.what;
+            const QByteArray bytes = pdf.readAll();
+            for (const QByteArray& scan : scans)
+                if (bytes.contains(scan)) written.append(scan);
+        } else {
+            WpTextControl again;
+            ASSERT_TRUE(again.load(out, 0, c.format)) << c.what << ": " << again.lastError().toStdString();
+            written = picturesOf(again);
+            EXPECT_EQ(written.size(), 40) << c.what;
+        }
+        for (const QByteArray& scan : scans)
+            EXPECT_TRUE(written.contains(scan)) << c.what;
     }
 }
 
@@ -663,9 +748,74 @@ TEST(ScannedCourtFile, APageDamagedInsideItsDataIsToldBeforeTheExport) {
     EXPECT_EQ(saved.size(), 12);
 }
 
+// A save whose file could not be opened here again is asked about before anything is written, with
+// the reason the open would give: a court file of 140 pages of 2 MB as RTF (twice its pictures'
+// bytes, past what an RTF file may have) and a writing of 4,001 pictures as DOCX (past the parts a
+// package may have). "Cancelar" writes nothing and reads no page; "Aceptar" writes the file, which
+// the open then refuses as the question said.
+TEST(SavesThatCouldNotOpenAgain, AreAskedAboutFirstWithTheReason) {
+    QTemporaryDir dir;
+    {
+        const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+        wptest::ScannedCourtFile shape;
+        shape.pages = 140;
+        shape.padded = true;
+        ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+        WpTextControl control;
+        ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+        const QString rtf = dir.filePath(QStringLiteral("expediente.rtf"));
+        const qint64 reads = heldPictureReads();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbCancel});
+        EXPECT_FALSE(control.save(rtf, 0, WpFormatRtf));
+        EXPECT_TRUE(control.lastSaveCancelled());
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        const QString question = host::MessageBoxes::shown().first().text;
+        EXPECT_TRUE(question.startsWith(
+            QStringLiteral("El archivo \"expediente.rtf\" no podría abrirse de nuevo aquí: ocuparía ")))
+            << question.toStdString();
+        EXPECT_TRUE(
+            question.contains(QStringLiteral("lo más que se lee de un archivo de ese tipo son 512 MB")))
+            << question.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(rtf));
+        EXPECT_EQ(heldPictureReads(), reads) << "pages read before the question";
+    }
+    {
+        WpTextControl control;
+        QTextCursor cursor(control.document());
+        cursor.beginEditBlock();
+        for (int i = 0; i < 4001; ++i) {
+            QImage dot(1, 1, QImage::Format_RGB32);
+            dot.setPixel(0, 0, qRgb(i & 0xff, (i >> 8) & 0xff, 7));
+            cursor.insertImage(makeImageFormat(control.document(), wptest::pngOfImage(dot), "png"));
+        }
+        cursor.endEditBlock();
+        const QString docx = dir.filePath(QStringLiteral("sellos.docx"));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        ASSERT_TRUE(control.save(docx, 0, WpFormatDocx)) << control.lastError().toStdString();
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
+        const QString question = host::MessageBoxes::shown().first().text;
+        const DocxReadResult again = readDocxFile(docx);
+        EXPECT_FALSE(again.ok);
+        QString reason = again.error;
+        ASSERT_TRUE(reason.endsWith(QStringLiteral("; no se abre."))) << reason.toStdString();
+        reason.chop(qsizetype(qstrlen("; no se abre.")));
+        reason[0] = reason[0].toLower();
+        EXPECT_TRUE(
+            question.startsWith(QStringLiteral("El archivo \"sellos.docx\" no podría abrirse de nuevo "
+                                               "aquí: ") +
+                                reason))
+            << question.toStdString() << " / " << again.error.toStdString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("partes"))) << reason.toStdString();
+    }
+}
+
 // Pages scanned as JPEG, the last damaged inside its compressed data (its markers whole, the
 // package sound), far past the pictures an open reads through: the open need not tell it, but a
-// PDF does before it goes, and leaves it out as it says, rather than showing it half black.
+// PDF does before it goes, and leaves it out as it says, rather than showing it half black; so
+// whether the pages came in memory or are held in their file, read as the export writes them
+// (each once, and the PDF made again without the damaged one).
 TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExport) {
     QList<QByteArray> pages;
     for (int i = 0; i < 9; ++i)
@@ -679,21 +829,36 @@ TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExp
     ASSERT_GT(scan, 0);
     for (qsizetype i = scan + damaged.size() / 3; i < scan + damaged.size() / 3 + 64; ++i)
         damaged[i] = char(uchar(damaged[i]) == 0xff ? 0x12 : ~uchar(damaged[i]) & 0x7f);
-    WpTextControl control;
-    ASSERT_TRUE(control.loadFromBytes(wptest::docxOfScans(pages), WpFormatDocx))
-        << control.lastError().toStdString();
-    host::MessageBoxes::clearShown();
-    host::MessageBoxes::scriptAnswers({host::vbCancel});
-    EXPECT_TRUE(control.saveToBytes(WpFormatPdf).isEmpty());
-    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the export went without a word";
-    EXPECT_TRUE(
-        host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
-        << host::MessageBoxes::shown().first().text.toStdString();
-    host::MessageBoxes::scriptAnswers({host::vbOK});
-    const QByteArray pdf = control.saveToBytes(WpFormatPdf);
-    ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
-    EXPECT_EQ(pdf.count("/DCTDecode"), 8);
-    EXPECT_FALSE(pdf.contains(damaged.mid(scan, 4096)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(wptest::docxOfScans(pages)) > 0);
+    }
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held in its file" : "in memory");
+        WpTextControl control;
+        if (held)
+            ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+        else
+            ASSERT_TRUE(control.loadFromBytes(wptest::docxOfScans(pages), WpFormatDocx))
+                << control.lastError().toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbCancel});
+        EXPECT_TRUE(control.saveToBytes(WpFormatPdf).isEmpty());
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the export went without a word";
+        EXPECT_TRUE(
+            host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+            << host::MessageBoxes::shown().first().text.toStdString();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
+        EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+        EXPECT_EQ(pdf.count("/DCTDecode"), 8);
+        EXPECT_FALSE(pdf.contains(damaged.mid(scan, 4096)));
+    }
 }
 
 namespace {
