@@ -554,11 +554,17 @@ void ControlPanelWindow::showCurrentDepartment() {
 
 bool ControlPanelWindow::standOnShown(data::Recordset& rs, const QString& list,
                                       const std::optional<qint64>& shown, const QString& gone,
-                                      const QString& nonePicked, void (ControlPanelWindow::*showAgain)()) {
+                                      const QString& nonePicked, void (ControlPanelWindow::*showAgain)(),
+                                      const QString& box) {
     if (standOnKey(rs, list, {}, shown)) return true;
     tell(shown ? gone : nonePicked);
+    // Nothing was written: the name in the box, typed for another try, stays, and with it the
+    // question about it before "Nuevo" or the exit lets it go.
+    auto* name = control<widgets::TextBox>(box);
+    const QString typed = name ? name->text() : QString();
     standBeforeFirst(rs);
     (this->*showAgain)();
+    if (name) name->setText(typed);
     return false;
 }
 
@@ -569,7 +575,7 @@ bool ControlPanelWindow::standOnCourt() {
                       QStringLiteral("El juzgado que muestra la ventana ya no está en la lista (otro usuario "
                                      "lo eliminó); no se modificó nada. Elija el juzgado en la lista."),
                       QStringLiteral("Debe haber seleccionado un juzgado para modificarlo"),
-                      &ControlPanelWindow::showCurrentCourt);
+                      &ControlPanelWindow::showCurrentCourt, QStringLiteral("Text9"));
 }
 
 bool ControlPanelWindow::standOnDepartment() {
@@ -580,7 +586,7 @@ bool ControlPanelWindow::standOnDepartment() {
                                      "usuario lo eliminó); no se modificó nada. Elija el departamento en la "
                                      "lista."),
                       QStringLiteral("Debe haber seleccionado un departamento"),
-                      &ControlPanelWindow::departmentSelected);
+                      &ControlPanelWindow::departmentSelected, QStringLiteral("Text2"));
 }
 
 void ControlPanelWindow::courtSelected() {

@@ -82,10 +82,11 @@ private:
     void showCurrentUser();
     void userPicked();
     // The shared list read again from the file and stood on the row the panel shows, before that
-    // row is named in a question or written: false, and told, when another copy deleted it.
+    // row is named in a question or written: false, and told, when another copy deleted it or none
+    // was picked; the panel then shows no row, its box (`box`) keeping what the user typed.
     bool standOnShown(data::Recordset& rs, const QString& list, const std::optional<qint64>& shown,
-                      const QString& gone, const QString& nonePicked,
-                      void (ControlPanelWindow::*showAgain)());
+                      const QString& gone, const QString& nonePicked, void (ControlPanelWindow::*showAgain)(),
+                      const QString& box);
     bool standOnCourt();
     bool standOnDepartment();
     bool standOnUser();

@@ -643,6 +643,45 @@ TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
 
 // A court or department added takes its place in its list, picked, and a refusal after it leaves
 // the list in the order the user sees: the next click by its place picks the row shown there.
+// A save refused for want of a row picked changes nothing, and drops nothing: the name typed stays
+// in its box, still typing the window asks about before "Nuevo" or the exit lets it go. The refusal
+// once emptied the box, and the typing went without a word.
+TEST(ControlPanel, ASaveRefusedForNoRowPickedKeepsTheNameTyped) {
+    struct Case {
+        const char* box;
+        const char* save;
+        const char* next;
+        const char* refusal;
+    };
+    for (const Case& c :
+         {Case{"Text9", "XPButton3", "XPButton6", "Debe haber seleccionado un juzgado para modificarlo"},
+          Case{"Text2", "XPButton9", "XPButton10", "Debe haber seleccionado un departamento"}}) {
+        SCOPED_TRACE(c.box);
+        TestFirm firm;
+        firm.exec("insert into jusgado (juzgado) values ('Civil 1')");
+        firm.exec("insert into deptojudi (departamento) values ('La Plata')");
+        ControlPanelWindow w;
+        w.show();
+        click(w, "XPButton2");
+        auto* box = find<widgets::TextBox>(w, c.box);
+        ASSERT_EQ(box->text(), QString()); // nothing picked
+        typeOver(box, "Laboral 9");
+        host::MessageBoxes::clearShown();
+        click(w, c.save);
+        EXPECT_EQ(TestFirm::shownTexts(), QStringList{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(box->text(), QStringLiteral("Laboral 9")) << "the refusal dropped the name typed";
+        EXPECT_FALSE(w.unsavedTyping().isEmpty()) << "the name typed is no longer asked about";
+        // "Nuevo" asks before it empties the box; "Cancelar" keeps it.
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbCancel});
+        click(w, c.next);
+        EXPECT_EQ(host::MessageBoxes::shown().size(), 1) << "\"Nuevo\" dropped the name without a question";
+        EXPECT_EQ(box->text(), QStringLiteral("Laboral 9"));
+        EXPECT_EQ(firm.value("select count(*) from jusgado").toInt(), 2);
+        EXPECT_EQ(firm.value("select count(*) from deptojudi").toInt(), 1);
+    }
+}
+
 TEST(ControlPanel, AListKeepsItsOrderAfterAnAddAndARefusal) {
     TestFirm firm;
     for (const char* court : {"Civil 1", "Civil 3"})
