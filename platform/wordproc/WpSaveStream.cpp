@@ -15,6 +15,9 @@ namespace {
 
 // Pages read and waiting to be written: some pages of a court file scanned at 2 MB a page.
 constexpr qint64 kAheadBytes = qint64(16) << 20;
+// Threads that read pages ahead; those that also decode each page through, for an export.
+constexpr int kMostReadingThreads = 3;
+constexpr int kMostJudgingThreads = 8;
 
 std::atomic<qint64> mostWaiting{0};
 
@@ -47,9 +50,12 @@ WpPictureReads::WpPictureReads(QList<WpPictureBytes> pictures, qint64 checkBudge
         if (cost <= checkBudget) checkBudget -= cost;
     }
     // One page is read as it is taken; more are read ahead, as many at once as there are cores
-    // to spare (unpacking a deflated page is most of what writing it costs).
+    // to spare (unpacking a deflated page is most of what writing it costs; decoding a scanned
+    // page through, for an export that judges them, costs more than all the rest, and takes every
+    // core the machine has).
     if (held < 2) return;
-    const int threads = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, 3), held));
+    const int most = checkBudget >= 0 ? kMostJudgingThreads : kMostReadingThreads;
+    const int threads = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, most), held));
     {
         const std::lock_guard lock(mutex_);
         schedule();
