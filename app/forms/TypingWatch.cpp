@@ -37,6 +37,15 @@ const QHash<QString, QList<RecordPanel>>& recordPanels() {
             out << QString::fromLatin1(name);
         return out;
     };
+    static const RecordPanel partialPayment{.boxes = names({"xpFrame2"}),
+                                            .savedBy = names({"XPButton12"}),
+                                            .searches = names({"XPText3", "XPText1", "XPText41"}),
+                                            .next = QStringLiteral("XPText2"),
+                                            .changedBy = names({"DataGrid1"}),
+                                            .row = {QStringLiteral("deuda"), true}};
+    // A pick in any of the case folder's lists, the case files ("Ver expedientes") and "Ver todo".
+    static const QStringList caseFolderPicks =
+        names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"});
     static const QHash<QString, QList<RecordPanel>> table = {
         // Clientes: the client's card with its notes (its name and its number, which is made from
         // the document), and a case file of the client (its court's number).
@@ -62,19 +71,19 @@ const QHash<QString, QList<RecordPanel>>& recordPanels() {
            .savedBy = names({"XPButton13"}),
            .identity = names({"XPText1"}),
            .next = QStringLiteral("XPButton17"),
-           .changedBy = names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"}),
+           .changedBy = caseFolderPicks,
            .row = {QStringLiteral("cédula"), true}},
           {.boxes = names({"xpFrame4"}),
            .savedBy = names({"XPButton14"}),
            .identity = names({"XPText4"}),
            .next = QStringLiteral("XPButton18"),
-           .changedBy = names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"}),
+           .changedBy = caseFolderPicks,
            .row = {QStringLiteral("mandamiento")}},
           {.boxes = names({"xpFrame5"}),
            .savedBy = names({"XPButton15"}),
            .identity = names({"XPText7"}),
            .next = QStringLiteral("XPButton16"),
-           .changedBy = names({"DataGrid1", "DataGrid2", "DataGrid3", "DataGrid5", "XPButton1", "XPButton6"}),
+           .changedBy = caseFolderPicks,
            .row = {QStringLiteral("oficio")}}}},
         // The ledgers of clients and of debtors: a new debt (its detail, amount and date; the late
         // interest calculator beside them keeps nothing). Each save adds a debt.
@@ -87,20 +96,8 @@ const QHash<QString, QList<RecordPanel>>& recordPanels() {
         // Pagos parciales of clients and of debtors: a payment of the debt picked (beside it the
         // debt's amount, what is still owed, and the border drawn under the detail); each save adds
         // one, and the next is keyed from its amount.
-        {QStringLiteral("Form9"),
-         {{.boxes = names({"xpFrame2"}),
-           .savedBy = names({"XPButton12"}),
-           .searches = names({"XPText3", "XPText1", "XPText41"}),
-           .next = QStringLiteral("XPText2"),
-           .changedBy = names({"DataGrid1"}),
-           .row = {QStringLiteral("deuda"), true}}}},
-        {QStringLiteral("Form12"),
-         {{.boxes = names({"xpFrame2"}),
-           .savedBy = names({"XPButton12"}),
-           .searches = names({"XPText3", "XPText1", "XPText41"}),
-           .next = QStringLiteral("XPText2"),
-           .changedBy = names({"DataGrid1"}),
-           .row = {QStringLiteral("deuda"), true}}}},
+        {QStringLiteral("Form9"), {partialPayment}},
+        {QStringLiteral("Form12"), {partialPayment}},
         // Deudores: the debtor's card with its notes; its name and document.
         {QStringLiteral("Form10"),
          {{.boxes = names({"Picture2", "xpFrame4"}),
