@@ -262,9 +262,11 @@ QString refusalOf(const Landing& l, Kind kind) {
     case EngineName::None:
         break;
     }
+    // A new file never lands on one that stands at its name (it is linked in, never written over):
+    // whatever stands there is a name taken, told by the caller, not a file to refuse.
     Identity file;
     struct stat st {};
-    if (identityOf(QFile::encodeName(l.path()), &file, &st)) {
+    if (kind != Kind::NewFile && identityOf(QFile::encodeName(l.path()), &file, &st)) {
         if (isDatabaseFile(file)) return firmFileRefusal(l);
         if (isHeldOpen(file))
             return QStringLiteral(
