@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -315,8 +316,12 @@ void ControlPanelWindow::tell(const QString& text) {
 // recordset then stands on its first row, and the grid would highlight a row the boxes do not show.
 // Once that window is done, the panel's grid comes back to the row its boxes show.
 void ControlPanelWindow::followReopens(data::Recordset& rs, std::optional<qint64>* shown) {
+    // The recordset may be gone by the time the loop comes round (the environment closes and frees
+    // its recordsets on the way out, and a close is a reset too).
     connect(&rs, &data::Recordset::reset, this, [this, &rs, shown] {
-        QTimer::singleShot(0, this, [this, &rs, shown] { highlightShownRow(rs, *shown); });
+        QTimer::singleShot(0, this, [this, held = QPointer<data::Recordset>(&rs), shown] {
+            if (held) highlightShownRow(*held, *shown);
+        });
     });
 }
 

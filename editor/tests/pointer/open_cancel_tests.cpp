@@ -115,6 +115,7 @@ struct Hand {
 
     std::atomic<bool> done{false};
     double workAtStop = -1;
+    bool endedBeforeTheMoment = false; // the open was whole before the hand's moment came
     std::string failure;
 
     void run() {
@@ -130,6 +131,7 @@ struct Hand {
         const auto until = [&](auto&& ready, const char* what) {
             while (!ready()) {
                 if (openEnded() || std::chrono::steady_clock::now() > deadline) {
+                    endedBeforeTheMoment = openEnded();
                     failure = std::string(openEnded() ? "the open ended before " : "never: ") + what;
                     return false;
                 }
@@ -206,8 +208,10 @@ protected:
 
     // Opens `path` as the user does, with Ctrl+O in the editor (the file dialog answers with it),
     // the hand stopping it as asked; returns the open's work after the stop (the whole open's work
-    // when it is not stopped), -1 when the open could not be followed.
-    double open(const QString& path, Stop stop, double share, double wholeMs, std::string* failure) {
+    // when it is not stopped), -1 when the open could not be followed. An open that ended whole
+    // before the hand's moment came returns -2, its work in `wholeSeen`.
+    double open(const QString& path, Stop stop, double share, double wholeMs, std::string* failure,
+                double* wholeSeen = nullptr) {
         if (!desktop::holdsTheKeys(frame)) {
             *failure = "the editor never had the keys";
             return -1;
@@ -230,6 +234,12 @@ protected:
         const bool over =
             QTest::qWaitFor([&] { return hand.done && shown.window != 0 && shown.hidden; }, kFramed);
         thread.join();
+        if (over && hand.endedBeforeTheMoment && wholeSeen &&
+            QTest::qWaitFor([&] { return wordproc::openWorksEnded() > hand.endedBefore; }, kFramed)) {
+            *wholeSeen = wordproc::openWorkMs() - hand.workBefore;
+            *failure = hand.failure;
+            return -2;
+        }
         if (!over || !hand.failure.empty()) {
             *failure = hand.failure.empty()
                            ? (shown.window ? "the open never ended" : "no progress window came up")
@@ -278,7 +288,26 @@ protected:
             const std::string how = std::string(stop == Stop::Click ? "Cancelar clicked" : "Escape pressed") +
                                     " at " + std::to_string(int(moment * 100)) + "% of the open of " +
                                     name.toStdString();
-            const double after = open(path, stop, moment, whole, &failure);
+            // The same open's work varies from one open to the next (a build with memory checks
+            // pays for fresh pages in its first opens and reuses them later, its work down to 40 %
+            // of the first): an open that came to its end before the hand's moment was a whole
+            // open that took less, and the least whole open seen is the whole the moment is
+            // taken of; the stop is then tried again.
+            double after = -1;
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                double wholeSeen = 0;
+                after = open(path, stop, moment, whole, &failure, &wholeSeen);
+                if (after != -2) break;
+                ASSERT_LT(wholeSeen, whole) << how << ": " << failure;
+                whole = wholeSeen;
+                for (editor::DocumentWindow* d : frame->documents())
+                    if (d != letter) {
+                        d->DirtyFlag = false;
+                        d->parentWidget()->close();
+                    }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return frame->documents().size() == 1; }, kFramed));
+                host::MessageBoxes::clearShown();
+            }
             ASSERT_GE(after, 0) << how << ": " << failure;
             EXPECT_EQ(frame->documents().size(), 1) << how << ": the document opened all the same";
             EXPECT_EQ(frame->ActiveForm(), letter) << how << ": the letter is no longer in front";
