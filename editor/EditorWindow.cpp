@@ -671,6 +671,9 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
     lastActive_ = child;
     UpdateToolbar();
+    // A scanned court file's pages are judged while the user reads it, so that its print or export
+    // need not decode every page first.
+    child->WpTextControl1()->judgeHeldPagesWhileIdle();
     // What the editor does not keep is told now, before a save can write the file without it.
     if (const QString notice = child->WpTextControl1()->openNotice(); !notice.isEmpty())
         host::MessageBoxes::show(notice, host::vbOKOnly | host::vbExclamation, QString(), this);

@@ -26,6 +26,8 @@
 #include "wordproc/WpDocumentRules.h"
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpExportProgress.h"
+#include "wordproc/WpIdleJudge.h"
+#include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpOpenWork.h"
 #include "wordproc/WpPageLines.h"
@@ -40,6 +42,7 @@
 #include "TestDocs.h"
 #include "UserActions.h"
 #include "host/tests/ShownMessages.h"
+#include "host/tests/TestTime.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -2684,6 +2687,18 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
     e.menu({"mnuFile", "mnuFile_Open"});
     ASSERT_TRUE(e.doc());
     ASSERT_EQ(e.doc()->WpTextControl1()->pageCount(), 140);
+    // The pages are given to be judged while idle as the file shows: the first comes judged.
+    wordproc::WpHeldPicture first;
+    for (QTextBlock b = e.doc()->WpTextControl1()->refs().body->begin(); b.isValid() && first.isNull();
+         b = b.next())
+        for (auto it = b.begin(); !it.atEnd() && first.isNull(); ++it)
+            first = wordproc::heldPictureOf(it.fragment().charFormat());
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return wordproc::pictureVerdict(first) != wordproc::WpPageVerdict::Unknown; },
+        testtime::kServerTime))
+        << "the file's pages were not given to be judged";
+    first = {};
     const QString rtf = firm.dir.filePath(QStringLiteral("Expediente.rtf"));
     const qint64 reads = wordproc::heldPictureReads();
     host::MessageBoxes::clearShown();
@@ -2703,5 +2718,7 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    // The tests run beside others: the judging while idle would wait for idle time.
+    wordproc::setIdleJudgesTakeTheirTurn(true);
     return RUN_ALL_TESTS();
 }

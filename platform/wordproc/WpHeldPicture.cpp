@@ -66,7 +66,8 @@ public:
                     QByteArray* scratch = nullptr) {
         QByteArray own;
         if (!scratch) scratch = &own;
-        ++reads;
+        if (idleReading) ++idleReads;
+        else ++reads;
         *whole = false;
         if (room.size() != size) room = QByteArray(qsizetype(size), Qt::Uninitialized);
         zip_stat_t st;
@@ -143,6 +144,8 @@ public:
     }
 
     static inline std::atomic<qint64> reads{0};
+    static inline std::atomic<qint64> idleReads{0};
+    static inline thread_local bool idleReading = false;
     static inline std::atomic<qint64> readsWhereTheyLie{0};
 
 private:
@@ -425,6 +428,18 @@ int heldPicturesAlive() {
 
 qint64 heldPictureReads() {
     return WpHeldPackage::reads;
+}
+
+WpIdleReads::WpIdleReads() {
+    WpHeldPackage::idleReading = true;
+}
+
+WpIdleReads::~WpIdleReads() {
+    WpHeldPackage::idleReading = false;
+}
+
+qint64 heldPictureReadsWhileIdle() {
+    return WpHeldPackage::idleReads;
 }
 
 qint64 heldPictureReadsWhereTheyLie() {

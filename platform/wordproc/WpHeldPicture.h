@@ -62,6 +62,19 @@ public:
     bool operator==(const WpHeldPicture& other) const { return d_ == other.d_; }
 
     struct Data;
+
+    // A hold that keeps neither the picture nor its package: lock() gives the picture while some
+    // document still holds it, else a null one.
+    class Weak {
+    public:
+        Weak() = default;
+        explicit Weak(const WpHeldPicture& picture) : d_(picture.d_) {}
+        [[nodiscard]] WpHeldPicture lock() const { return WpHeldPicture(d_.lock()); }
+
+    private:
+        std::weak_ptr<Data> d_;
+    };
+
     explicit WpHeldPicture(std::shared_ptr<Data> d) : d_(std::move(d)) {}
 
 private:
@@ -74,6 +87,17 @@ private:
 // How many times pictures were read from their packages since the program started (for the tests:
 // a save reads each page once).
 [[nodiscard]] qint64 heldPictureReads();
+// While one lives, what this thread reads of held pictures is the reading of pages judged while the
+// program is idle (WpIdleJudge.h): counted by heldPictureReadsWhileIdle(), not by
+// heldPictureReads(), which counts what the user's own work read.
+class WpIdleReads {
+public:
+    WpIdleReads();
+    ~WpIdleReads();
+    WpIdleReads(const WpIdleReads&) = delete;
+    WpIdleReads& operator=(const WpIdleReads&) = delete;
+};
+[[nodiscard]] qint64 heldPictureReadsWhileIdle();
 // How many of those were taken from the file where the entry lies, beside the other threads' reads
 // (for the tests: the others go through the zip library one at a time).
 [[nodiscard]] qint64 heldPictureReadsWhereTheyLie();

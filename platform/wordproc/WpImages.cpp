@@ -1,6 +1,7 @@
 #include "wordproc/WpImages.h"
 
 #include "wordproc/WpDocumentParts.h"
+#include "wordproc/WpIdleJudge.h"
 #include "wordproc/WpPngPicture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -623,7 +624,10 @@ thread_local JpegComplaints* JpegComplaints::listening_ = nullptr;
 
 // Whether a JPEG's scans read through without damage: decoded at an eighth of its size, which
 // still reads every byte of its compressed data, for a fraction of the cost of the whole picture.
+std::atomic<qint64> scansDecoded{0};
+
 bool jpegScansSound(const QByteArray& bytes) {
+    ++scansDecoded;
     const QSize whole = headerSize(bytes, "JPG");
     if (!whole.isValid() || whole.isEmpty()) return false;
     QByteArray data = bytes; // shared, only read
@@ -692,6 +696,11 @@ QSet<QString>& foundSound() {
     static QSet<QString> keys;
     return keys;
 }
+// The held pages found damaged inside their data by the judging while idle.
+QSet<QString>& foundDamagedInside() {
+    static QSet<QString> keys;
+    return keys;
+}
 
 } // namespace
 
@@ -699,6 +708,23 @@ void pictureFoundSound(const WpHeldPicture& held) {
     if (held.isNull()) return;
     const std::lock_guard lock(soundMutex);
     foundSound().insert(held.name());
+}
+
+qint64 jpegScansDecoded() {
+    return scansDecoded;
+}
+
+void pictureFoundDamagedInside(const WpHeldPicture& held) {
+    if (held.isNull()) return;
+    const std::lock_guard lock(soundMutex);
+    foundDamagedInside().insert(held.name());
+}
+
+WpPageVerdict pictureVerdict(const WpHeldPicture& held) {
+    if (held.isNull()) return WpPageVerdict::Unknown;
+    const std::lock_guard lock(soundMutex);
+    if (foundDamagedInside().contains(held.name())) return WpPageVerdict::Damaged;
+    return foundSound().contains(held.name()) ? WpPageVerdict::Sound : WpPageVerdict::Unknown;
 }
 
 QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures,
@@ -732,6 +758,9 @@ QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImag
         qint64 unbounded = std::numeric_limits<qint64>::max();
         c.sound = pixels > 0 && pixels <= kMaxPicturePixels && pictureDataSound(c.bytes, &unbounded);
     };
+    // The judging while idle waits while this one reads pages through on every core.
+    std::optional<WpIdleJudgingHeld> idleJudgingHeld;
+    if (readHeld && !jpegs.empty()) idleJudgingHeld.emplace();
     // Read here, one after the other, while threads decode what was read: no page is held by more
     // than its decoding, and no more pages than threads wait for one.
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
@@ -764,6 +793,10 @@ QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImag
     for (Check& c : jpegs) {
         // A page held in a file changed since it was opened is read again, whatever was found.
         if (!c.source.held.isNull() && (c.source.held.foundDamaged() || !c.source.held.readsToItsEnd())) {
+            c.sound = false;
+            continue;
+        }
+        if (pictureVerdict(c.source.held) == WpPageVerdict::Damaged) {
             c.sound = false;
             continue;
         }

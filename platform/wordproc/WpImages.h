@@ -101,9 +101,17 @@ void ensureImageResources(QTextDocument* doc);
 [[nodiscard]] QList<bool>
 picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures, qint64 inflateBudget,
                bool readHeld = true);
-// Notes a held page decoded through and found sound elsewhere (an export as it wrote it), so that
-// picturesDecode() does not read it again.
+// Notes a held page decoded through and found sound elsewhere (an export as it wrote it, the judging
+// while idle), so that picturesDecode() does not read it again.
 void pictureFoundSound(const WpHeldPicture& held);
+// Notes a held page decoded through and found damaged inside its data while the program was idle
+// (WpIdleJudge.h): the print or export that comes tells it, before it goes, without reading it.
+void pictureFoundDamagedInside(const WpHeldPicture& held);
+// What decoding a held page through found of its data: nothing yet, sound, or damaged.
+enum class WpPageVerdict { Unknown, Sound, Damaged };
+[[nodiscard]] WpPageVerdict pictureVerdict(const WpHeldPicture& held);
+// How many JPEG pictures had their scans decoded through since the program started (for the tests).
+[[nodiscard]] qint64 jpegScansDecoded();
 
 // The same for a picture's bytes. A JPEG's scans are decoded through (at a small size) when the
 // budget holds eight times its bytes: damage inside its compressed data, its markers whole, is

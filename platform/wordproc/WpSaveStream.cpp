@@ -32,10 +32,17 @@ void noteWaiting(qint64 bytes) {
 WpPictureReads::WpPictureReads(QList<WpPictureBytes> pictures, qint64 checkBudget)
     : pictures_(std::move(pictures)), slots_(size_t(pictures_.size())) {
     qsizetype held = 0;
+    if (checkBudget >= 0) idleJudgingHeld_.emplace();
     for (qsizetype i = 0; i < pictures_.size(); ++i) {
         if (!this->held(i)) continue;
         ++held;
         if (checkBudget < 0) continue;
+        // A page judged while the program was idle is only read; one found damaged then is told
+        // as one found so here.
+        if (const WpPageVerdict verdict = pictureVerdict(pictures_[i].held); verdict != WpPageVerdict::Unknown) {
+            slots_[size_t(i)].foundDamaged = verdict == WpPageVerdict::Damaged;
+            continue;
+        }
         // A JPEG (a scanned page) is decoded through whatever its size, as a print's look over its
         // pictures does (picturesDecode()): a page damaged inside its data far into the file is
         // found. Any other is judged within the budget, handed out in turn as that look spends it:
@@ -146,6 +153,7 @@ WpPictureReads::Read WpPictureReads::take(qsizetype i) {
         lock.lock();
     }
     slot.state = State::Taken;
+    if (slot.foundDamaged) read.sound = false;
     if (!read.sound) damaged_.insert(pictures_[i].held.name());
     // A page decoded through and found sound is not read again for a print of this session.
     else if (slot.checkBudget == std::numeric_limits<qint64>::max())

@@ -6,6 +6,7 @@
 // the text goes out with every picture read into its hole as it comes, each once, a few pages
 // read ahead on other threads while the writing goes on (WpPictureReads), never more at once.
 
+#include "wordproc/WpIdleJudge.h"
 #include "wordproc/WpImages.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,7 @@ private:
         qint64 weight = 0;        // what they take, counted in the bytes waiting until it is taken
         Read read;
         qint64 checkBudget = -1; // what judging it may spend; -1: not judged
+        bool foundDamaged = false; // judged while idle and found damaged inside its data
     };
     // Makes the pictures after the last taken Ready, as far as the bytes waiting allow (the mutex
     // held, on the writing thread).
@@ -85,6 +88,8 @@ private:
     bool stopping_ = false;
     QSet<QString> damaged_;
     std::vector<std::thread> workers_;
+    // The judging while idle waits for an export that judges its pages itself.
+    std::optional<WpIdleJudgingHeld> idleJudgingHeld_;
 };
 
 // How a picture's bytes go into a file.

@@ -17,6 +17,7 @@
 #include "wordproc/WpExportProgress.h"
 #include "wordproc/WpFields.h"
 #include "wordproc/WpFindDialog.h"
+#include "wordproc/WpIdleJudge.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpLayoutSteps.h"
 #include "wordproc/WpNativeFormat.h"
@@ -1689,6 +1690,19 @@ std::array<int, 3> WpTextControl::lineMetrics(int lineNumber) const {
 
 int WpTextControl::pageCount() const {
     return std::max(1, pages().count());
+}
+
+void WpTextControl::judgeHeldPagesWhileIdle() const {
+    const WpDocumentRefs r = refs();
+    QList<WpHeldPicture> pages;
+    for (const QTextDocument* doc : {r.body, r.header, r.footer, r.firstHeader, r.firstFooter}) {
+        if (!doc) continue;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (const QTextCharFormat f = it.fragment().charFormat(); f.isImageFormat())
+                    if (const WpHeldPicture held = heldPictureOf(f); !held.isNull()) pages.append(held);
+    }
+    wordproc::judgeHeldPagesWhileIdle(pages);
 }
 
 WpDocumentRefs WpTextControl::refs() const {

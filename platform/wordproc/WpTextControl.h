@@ -114,6 +114,9 @@ public:
     // that takes over half a second shows it); the document shown is as it was and nothing was
     // said.
     [[nodiscard]] bool lastOpenCancelled() const { return openCancelled_; }
+    // Gives the pages the document holds where they lie (a scanned court file's) to be judged
+    // while the machine is idle (WpIdleJudge.h), as the editor does once it has shown a file.
+    void judgeHeldPagesWhileIdle() const;
     // HTML whose stylesheet goes to a file of its own (export settings 9 = 2 or 3) links to this
     // name (export setting 8, else "estilos.css"); saving the page writes the stylesheet beside
     // it, and mode 2 keeps one that is already there.

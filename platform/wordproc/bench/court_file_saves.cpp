@@ -5,23 +5,33 @@
 // CMakeLists), so that wordproc_bench can run both in turns, each in a fresh process as the user
 // has it.
 //
-//   wordproc_court_file_saves <court file.docx> docx|rtf|native|pdf <output>
+//   wordproc_court_file_saves <court file.docx> docx|rtf|native|pdf <output> [look_ms]
+//
+// look_ms: how long the user reads the file once it shows, before the save (0: at once); the
+// program meanwhile does what it does while idle, as the editor has it (the pages judged).
 //
 // prints one line: open_ms open_peak_MB held_MB save_ms save_peak_MB after_MB output_MB
-// save_cpu_ms, the megabytes counted over what the process held before the open (the peak of the
+// save_cpu_ms judged_ms (when the pages were all judged while the user read, -1: not then), the
+// megabytes counted over what the process held before the open (the peak of the
 // save over what the open left held), save_cpu_ms the processor time of every thread of the process
 // during the save.
 
 #include "ProcessMemory.h"
 #include "host/Services.h"
 #include "wordproc/WpTextControl.h"
+#ifndef TORVANE_BENCH_PEER_BUILD
+#include "wordproc/WpIdleJudge.h"
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -36,8 +46,8 @@ double processCpuMs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|native|pdf <output>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|native|pdf <output> [look_ms]\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -64,6 +74,25 @@ int main(int argc, char** argv) {
     const double openMs = double(clock.nsecsElapsed()) / 1e6;
     const double openPeak = bench::processMegabytes("VmHWM:") - before;
     const double held = bench::processMegabytes("VmRSS:") - before;
+    // When the pages were all judged while the user read (from the open's end), -1 when not then.
+    double judgedMs = -1;
+#ifndef TORVANE_BENCH_PEER_BUILD
+    control.judgeHeldPagesWhileIdle();
+#endif
+    if (const int lookMs = argc == 5 ? std::atoi(argv[4]) : 0; lookMs > 0) {
+        QElapsedTimer reading;
+        reading.start();
+        QEventLoop loop;
+        QTimer::singleShot(lookMs, &loop, &QEventLoop::quit);
+#ifndef TORVANE_BENCH_PEER_BUILD
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (judgedMs < 0 && wordproc::idleJudgingDone(0)) judgedMs = double(reading.nsecsElapsed()) / 1e6;
+        });
+        watch.start(10);
+#endif
+        loop.exec();
+    }
 
     bench::resetPeak();
     const double cpuBefore = processCpuMs();
@@ -76,7 +105,7 @@ int main(int argc, char** argv) {
     const double saveCpuMs = processCpuMs() - cpuBefore;
     const double savePeak = bench::processMegabytes("VmHWM:") - before - held;
     const double after = bench::processMegabytes("VmRSS:") - before;
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", openMs, openPeak, held, saveMs, savePeak, after,
-                double(QFileInfo(out).size()) / (1 << 20), saveCpuMs);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", openMs, openPeak, held, saveMs, savePeak, after,
+                double(QFileInfo(out).size()) / (1 << 20), saveCpuMs, judgedMs);
     return 0;
 }

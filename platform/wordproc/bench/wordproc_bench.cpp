@@ -787,8 +787,11 @@ QString courtFileOfKind(int kind) {
 // side's medians: `save_ms` and `save_cpu_ms` (the processor time of all its threads), its
 // `save_peak_MB` over what the open held, `open_ms`, what the open held (`held_MB`) and what the
 // process holds once the file is written (`after_MB`), over what it held before the open.
+// The third argument is how long the user reads the file before the save (milliseconds; 0: at
+// once): meanwhile each program does what it does while idle.
 void BM_CourtFileSaved(benchmark::State& state) {
     const int kind = int(state.range(0));
+    const QString lookMs = QString::number(state.range(2));
     const char* formats[] = {"docx", "rtf", "native", "pdf"};
     const QString format = QLatin1String(formats[state.range(1)]);
     const QString file = courtFileOfKind(kind);
@@ -804,19 +807,19 @@ void BM_CourtFileSaved(benchmark::State& state) {
     QTemporaryDir out;
     const QString written = out.filePath(QStringLiteral("copia.") + format);
     struct Side {
-        std::vector<double> open, held, save, cpu, peak, after;
+        std::vector<double> open, held, save, cpu, peak, after, judged;
         double outputMb = 0;
     } a, b;
     bool failed = false;
     const auto run = [&](const QString& program, Side& side) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(program, {file, format, written});
+        p.start(program, {file, format, written, lookMs});
         const bool ended =
             p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
         QFile::remove(written);
-        if (!ended || f.size() != 8) {
+        if (!ended || f.size() != 9) {
             failed = true;
             return;
         }
@@ -827,6 +830,7 @@ void BM_CourtFileSaved(benchmark::State& state) {
         side.after.push_back(f[5].toDouble());
         side.outputMb = f[6].toDouble();
         side.cpu.push_back(f[7].toDouble());
+        side.judged.push_back(f[8].toDouble());
     };
     const int rounds = qEnvironmentVariableIsSet("TORVANE_BENCH_ROUNDS")
                            ? std::max(1, qEnvironmentVariableIntValue("TORVANE_BENCH_ROUNDS"))
@@ -851,13 +855,21 @@ void BM_CourtFileSaved(benchmark::State& state) {
         state.counters[prefix + "_after_MB"] = bench::medianOf(s.after);
     };
     count("ours", a);
+    // When our pages were all judged while the user read (-1: not before the save).
+    if (state.range(2) > 0) state.counters["ours_judged_ms"] = bench::medianOf(a.judged);
     if (withPeer) count("peer", b);
     state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
     state.counters["written_MB"] = a.outputMb;
     bench::countLoad(state);
 }
 BENCHMARK(BM_CourtFileSaved)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+// The export after a user has read the file for a few seconds.
+BENCHMARK(BM_CourtFileSaved)
+    ->ArgsProduct({{0, 1, 2, 3}, {3}, {3000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

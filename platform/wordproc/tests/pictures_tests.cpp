@@ -15,6 +15,8 @@
 #include "host/tests/TestTime.h"
 #include "wordproc/WpDocx.h"
 #include "wordproc/WpExportProgress.h"
+#include "wordproc/WpHeldPicture.h"
+#include "wordproc/WpIdleJudge.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageRenderer.h"
 #include "wordproc/WpPngPicture.h"
@@ -816,6 +818,31 @@ TEST(SavesThatCouldNotOpenAgain, AreAskedAboutFirstWithTheReason) {
 // PDF does before it goes, and leaves it out as it says, rather than showing it half black; so
 // whether the pages came in memory or are held in their file, read as the export writes them
 // (each once, and the PDF made again without the damaged one).
+namespace {
+
+// The document exported to PDF as the user does it when a page is damaged: the export asks before
+// it goes; "Cancelar" writes nothing, "Aceptar" writes it without the page. The PDF, empty when the
+// question did not come so.
+QByteArray exportTellingADamagedPage(WpTextControl& control) {
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    EXPECT_TRUE(control.saveToBytes(WpFormatPdf).isEmpty());
+    if (host::MessageBoxes::shown().size() != 1) {
+        ADD_FAILURE() << "the export went without a word";
+        return {};
+    }
+    EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+        << host::MessageBoxes::shown().first().text.toStdString();
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+    EXPECT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
+    EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+    return pdf;
+}
+
+} // namespace
+
 TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExport) {
     QList<QByteArray> pages;
     for (int i = 0; i < 9; ++i)
@@ -844,21 +871,91 @@ TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExp
         else
             ASSERT_TRUE(control.loadFromBytes(wptest::docxOfScans(pages), WpFormatDocx))
                 << control.lastError().toStdString();
-        host::MessageBoxes::clearShown();
-        host::MessageBoxes::scriptAnswers({host::vbCancel});
-        EXPECT_TRUE(control.saveToBytes(WpFormatPdf).isEmpty());
-        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the export went without a word";
-        EXPECT_TRUE(
-            host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
-            << host::MessageBoxes::shown().first().text.toStdString();
-        host::MessageBoxes::clearShown();
-        host::MessageBoxes::scriptAnswers({host::vbOK});
-        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
-        ASSERT_FALSE(pdf.isEmpty()) << control.lastError().toStdString();
-        EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+        const QByteArray pdf = exportTellingADamagedPage(control);
+        ASSERT_FALSE(pdf.isEmpty());
         EXPECT_EQ(pdf.count("/DCTDecode"), 8);
         EXPECT_FALSE(pdf.contains(damaged.mid(scan, 4096)));
     }
+}
+
+namespace {
+
+// A court file of nine scanned pages, the last damaged inside its JPEG data, written to `path`;
+// the damaged page's bytes.
+QByteArray writeCourtFileDamagedAtTheEnd(const QString& path) {
+    QList<QByteArray> pages;
+    for (int i = 0; i < 9; ++i)
+        pages << wptest::scannedPage(i, false, true);
+    QByteArray& damaged = pages.last();
+    const qsizetype scan = damaged.indexOf("\xff\xda");
+    for (qsizetype i = scan + damaged.size() / 3; i < scan + damaged.size() / 3 + 64; ++i)
+        damaged[i] = char(uchar(damaged[i]) == 0xff ? 0x12 : ~uchar(damaged[i]) & 0x7f);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wptest::docxOfScans(pages)) <= 0) return {};
+    return damaged;
+}
+
+} // namespace
+
+// Once the editor shows a court file, its pages are judged while the machine is idle: the export
+// that comes later reads each page only to write it, decodes none, and still tells the damaged
+// one before it goes, as when it found it itself; without the judging it decodes every page.
+TEST(ScannedCourtFile, PagesJudgedWhileIdleAreOnlyReadByTheExport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    const QByteArray damaged = writeCourtFileDamagedAtTheEnd(path);
+    ASSERT_FALSE(damaged.isEmpty());
+    for (const bool judged : {false, true}) {
+        SCOPED_TRACE(judged ? "judged while idle" : "not judged before the export");
+        WpTextControl control;
+        ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+        const qint64 judgedBefore = pagesJudgedWhileIdle();
+        const qint64 idleReadsBefore = heldPictureReadsWhileIdle();
+        if (judged) {
+            control.judgeHeldPagesWhileIdle();
+            ASSERT_TRUE(idleJudgingDone(60000)) << "the pages were never judged";
+            EXPECT_EQ(pagesJudgedWhileIdle() - judgedBefore, 9);
+            EXPECT_EQ(heldPictureReadsWhileIdle() - idleReadsBefore, 9);
+        }
+        const qint64 decodedBefore = jpegScansDecoded();
+        const qint64 readsBefore = heldPictureReads();
+        const QByteArray pdf = exportTellingADamagedPage(control);
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_EQ(pdf.count("/DCTDecode"), 8);
+        EXPECT_FALSE(pdf.contains(damaged.mid(damaged.indexOf("\xff\xda"), 4096)));
+        if (judged) {
+            EXPECT_EQ(jpegScansDecoded() - decodedBefore, 0) << "pages judged while idle decoded again";
+            EXPECT_EQ(heldPictureReads() - readsBefore, 8) << "the export reads each page it writes once";
+        } else {
+            EXPECT_GE(jpegScansDecoded() - decodedBefore, 9);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// The judging gives way: no page is taken while a print or an export holds it, and a document
+// closed before its pages are judged takes them out of it, its package let go.
+TEST(ScannedCourtFile, TheJudgingWhileIdleWaitsAndLetsAClosedDocumentGo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    ASSERT_FALSE(writeCourtFileDamagedAtTheEnd(path).isEmpty());
+    const qint64 judgedBefore = pagesJudgedWhileIdle();
+    {
+        const WpIdleJudgingHeld held;
+        auto control = std::make_unique<WpTextControl>();
+        ASSERT_TRUE(control->load(path, 0, WpFormatDocx)) << control->lastError().toStdString();
+        ASSERT_GT(heldPicturesAlive(), 0);
+        control->judgeHeldPagesWhileIdle();
+        EXPECT_FALSE(idleJudgingDone(300)) << "pages judged while the judging was held";
+        EXPECT_EQ(pagesJudgedWhileIdle(), judgedBefore);
+        control.reset();
+        EXPECT_EQ(heldPicturesAlive(), 0) << "the judging keeps the closed document's pages";
+    }
+    ASSERT_TRUE(idleJudgingDone(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pagesJudgedWhileIdle(), judgedBefore);
+    EXPECT_EQ(heldPicturesAlive(), 0);
+    EXPECT_EQ(openCount(path), 0) << "the file is still open";
 }
 
 namespace {
@@ -951,6 +1048,8 @@ TEST(AbsurdPictures, AreKeptAsTheirPixelsNotAsTheyWereStored) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true);
+    // The tests run beside others: the judging while idle would wait for idle time.
+    wordproc::setIdleJudgesTakeTheirTurn(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
