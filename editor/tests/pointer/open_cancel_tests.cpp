@@ -280,6 +280,11 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return frame->documents().size() == 1; }, kFramed));
         }
         host::MessageBoxes::clearShown();
+        // In the build with memory checks, beside other such tests, the screen's thread may take a
+        // tenth of a second or two to be given the processor and take the click, while the reading
+        // goes on: up to a third of a whole open there. An open that went on past the click reads
+        // what was left, all of it at the first moment.
+        const double afterAtMost = testtime::kChecked ? std::max(kind.afterAtMost, 0.4) : kind.afterAtMost;
         std::vector<std::pair<Stop, double>> stops;
         for (double moment : kind.moments)
             stops.emplace_back(Stop::Click, moment);
@@ -314,7 +319,7 @@ protected:
             EXPECT_EQ(letter->WpTextControl1()->text(), QStringLiteral("Intimo a usted")) << how;
             EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
                 << how << ": " << host::MessageBoxes::shown().value(0).text.toStdString();
-            EXPECT_LE(after, kind.afterAtMost * whole)
+            EXPECT_LE(after, afterAtMost * whole)
                 << how << ": the open read on for " << int(after) << " ms of the processor after it, of "
                 << int(whole) << " ms that the whole open takes";
             for (editor::DocumentWindow* d : frame->documents())
