@@ -175,6 +175,11 @@ struct Kind {
     // open may do after the click.
     std::vector<double> moments;
     double afterAtMost;
+    // Most of the open is one step that cannot be stopped once begun (Qt's import of a web page).
+    // In the build with memory checks the program's own steps are checked and slowed, Qt's are
+    // not, and the share of that step, and so of what may be read after a click, is not the
+    // normal build's: there only that nothing opens is checked.
+    bool mostlyUnstoppable = false;
 };
 
 class OpenCancel : public ::testing::Test {
@@ -319,9 +324,10 @@ protected:
             EXPECT_EQ(letter->WpTextControl1()->text(), QStringLiteral("Intimo a usted")) << how;
             EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
                 << how << ": " << host::MessageBoxes::shown().value(0).text.toStdString();
-            EXPECT_LE(after, afterAtMost * whole)
-                << how << ": the open read on for " << int(after) << " ms of the processor after it, of "
-                << int(whole) << " ms that the whole open takes";
+            if (!(testtime::kChecked && kind.mostlyUnstoppable))
+                EXPECT_LE(after, afterAtMost * whole)
+                    << how << ": the open read on for " << int(after) << " ms of the processor after it, of "
+                    << int(whole) << " ms that the whole open takes";
             for (editor::DocumentWindow* d : frame->documents())
                 if (d != letter) {
                     d->DirtyFlag = false;
@@ -363,7 +369,7 @@ TEST_F(OpenCancel, AJudgmentOfTheEditorsOwn) {
 TEST_F(OpenCancel, ACourtsListingSavedAsAWebPage) {
     cancelsAtEveryMoment(QStringLiteral("Listado.htm"),
                          wptest::courtListing(testtime::kChecked ? 400 : 1500, wptest::CourtRows::Ids),
-                         Kind{{0.0, 0.1}, 0.75});
+                         Kind{{0.0, 0.1}, 0.75, true});
 }
 
 int main(int argc, char** argv) {
