@@ -120,7 +120,9 @@ private:
             }
             ++busy_;
             lock.unlock();
-            if (pictureVerdict(page) == WpPageVerdict::Unknown) judgeOne(page);
+            // A print or export may have judged it meanwhile.
+            const bool judging = pictureVerdict(page) == WpPageVerdict::Unknown;
+            if (judging) judgeOne(page);
             // The picture's last hold may be this one (its document closed meanwhile): it is let go
             // on the screen's thread, where what was drawn of it is forgotten.
             if (QCoreApplication* app = QCoreApplication::instance())
@@ -128,7 +130,7 @@ private:
             page = {};
             lock.lock();
             --busy_;
-            ++judged_;
+            if (judging) ++judged_;
             judgedSinceTrim = true;
             changed_.notify_all();
         }

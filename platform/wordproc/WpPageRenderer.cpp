@@ -321,6 +321,13 @@ int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld) {
     return int(picturesLeftOutOfPrint(doc, readHeld).size());
 }
 
+QList<WpHeldPicture> heldPicturesOf(const WpDocumentRefs& doc) {
+    QList<WpHeldPicture> held;
+    for (const auto& [part, format] : picturesOf(doc))
+        if (WpHeldPicture picture = heldPictureOf(format); !picture.isNull()) held.append(std::move(picture));
+    return held;
+}
+
 int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc) {
     QSet<QString> names;
     for (const auto& [part, format] : picturesOf(doc))

@@ -2,9 +2,11 @@
 // Drawing whole pages of a document: one page into a painter or an image at a zoom, printing a
 // range of pages, and the PDF copy of the document. Pages are drawn the same way everywhere.
 
+#include "wordproc/WpHeldPicture.h"
 #include "wordproc/WpPages.h"
 
 #include <QImage>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -62,6 +64,8 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 // that was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()), counted before a
 // save so that the user is asked first.
 [[nodiscard]] int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc);
+// The pictures of a document held where they lie, each once, in the order its parts show them.
+[[nodiscard]] QList<WpHeldPicture> heldPicturesOf(const WpDocumentRefs& doc);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
 // without a copy of the whole, each read once (a page held where it lies is read, and its data

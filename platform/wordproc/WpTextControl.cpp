@@ -1693,16 +1693,7 @@ int WpTextControl::pageCount() const {
 }
 
 void WpTextControl::judgeHeldPagesWhileIdle() const {
-    const WpDocumentRefs r = refs();
-    QList<WpHeldPicture> pages;
-    for (const QTextDocument* doc : {r.body, r.header, r.footer, r.firstHeader, r.firstFooter}) {
-        if (!doc) continue;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (const QTextCharFormat f = it.fragment().charFormat(); f.isImageFormat())
-                    if (const WpHeldPicture held = heldPictureOf(f); !held.isNull()) pages.append(held);
-    }
-    wordproc::judgeHeldPagesWhileIdle(pages);
+    wordproc::judgeHeldPagesWhileIdle(heldPicturesOf(refs()));
 }
 
 WpDocumentRefs WpTextControl::refs() const {

@@ -261,6 +261,19 @@ protected:
         return wordproc::openWorkMs() - (stop == Stop::None ? hand.workBefore : hand.workAtStop);
     }
 
+    // Closes, unsaved, whatever opened beside the letter, and forgets what was said; false when
+    // something stays open.
+    bool closeAllButTheLetter() {
+        for (editor::DocumentWindow* d : frame->documents())
+            if (d != letter) {
+                d->DirtyFlag = false;
+                d->parentWidget()->close();
+            }
+        const bool closed = QTest::qWaitFor([&] { return frame->documents().size() == 1; }, kFramed);
+        host::MessageBoxes::clearShown();
+        return closed;
+    }
+
     void cancelsAtEveryMoment(const QString& name, const QByteArray& bytes, const Kind& kind) {
         const QString path = QDir(firm.dir.path()).filePath(name);
         {
@@ -310,13 +323,7 @@ protected:
                 if (after != -2) break;
                 ASSERT_LT(wholeSeen, whole) << how << ": " << failure;
                 whole = wholeSeen;
-                for (editor::DocumentWindow* d : frame->documents())
-                    if (d != letter) {
-                        d->DirtyFlag = false;
-                        d->parentWidget()->close();
-                    }
-                ASSERT_TRUE(QTest::qWaitFor([&] { return frame->documents().size() == 1; }, kFramed));
-                host::MessageBoxes::clearShown();
+                ASSERT_TRUE(closeAllButTheLetter()) << how;
             }
             ASSERT_GE(after, 0) << how << ": " << failure;
             EXPECT_EQ(frame->documents().size(), 1) << how << ": the document opened all the same";
@@ -324,17 +331,12 @@ protected:
             EXPECT_EQ(letter->WpTextControl1()->text(), QStringLiteral("Intimo a usted")) << how;
             EXPECT_TRUE(host::MessageBoxes::shown().isEmpty())
                 << how << ": " << host::MessageBoxes::shown().value(0).text.toStdString();
-            if (!(testtime::kChecked && kind.mostlyUnstoppable))
+            if (!(testtime::kChecked && kind.mostlyUnstoppable)) {
                 EXPECT_LE(after, afterAtMost * whole)
                     << how << ": the open read on for " << int(after) << " ms of the processor after it, of "
                     << int(whole) << " ms that the whole open takes";
-            for (editor::DocumentWindow* d : frame->documents())
-                if (d != letter) {
-                    d->DirtyFlag = false;
-                    d->parentWidget()->close();
-                }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return frame->documents().size() == 1; }, kFramed));
-            host::MessageBoxes::clearShown();
+            }
+            ASSERT_TRUE(closeAllButTheLetter()) << how;
         }
     }
 
