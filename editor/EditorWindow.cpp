@@ -531,6 +531,8 @@ QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* e
         }
     }
     files::Writing file(path, files::Kind::Document);
+    // A PDF is made again from the letter at will: a new one does not wait for the disk.
+    if (format == wordproc::WpFormatPdf) file.makeRemakable();
     if (!file.open()) {
         *error = file.errorString();
         return {};

@@ -429,7 +429,8 @@ public:
                 const size_t room = limit_ - outPos_;
                 const size_t n = std::min<size_t>(storedLeft_, room);
                 if (n < storedLeft_ && !streaming_) return Step::Failed;
-                if (n) std::memcpy(out_ + outPos_, in_ + inPos_, n);
+                // The input may lie within the output's memory (unpacked in place).
+                if (n) std::memmove(out_ + outPos_, in_ + inPos_, n);
                 inPos_ += n;
                 outPos_ += n;
                 storedLeft_ -= static_cast<uint32_t>(n);

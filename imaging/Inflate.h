@@ -15,6 +15,10 @@ namespace imaging {
 // ever is.
 // Input bytes past the end read as zero bits while a Huffman symbol is looked up, but a block
 // header, a stored block or extra bits needed beyond the end fail the stream.
+// `in` may lie at the end of the memory `out` begins (a stream unpacked in place): each input byte
+// is read before anything is written at it as long as what is decoded, and the 31 bytes past it,
+// stay before what is yet to be read. Where they would not, what is decoded is garbage but nothing
+// outside `out` is written, and no input is read outside `in`: the caller checks what it gets.
 bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, size_t& produced);
 
 // The same decompressor handing its output out a piece at a time, holding no more than the window

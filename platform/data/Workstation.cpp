@@ -12,27 +12,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace data {
 
 namespace {
-
-// The file system types of shares and of file systems in user space, as statfs(2) gives them.
-struct Kind {
-    unsigned long magic;
-    const char* name;
-    const char* given; // as TORVANE_FILE_SYSTEM names it
-};
-constexpr Kind kShared[] = {
-    {0x6969, "NFS", "nfs"},           {0x517B, "SMB/CIFS", "smb"},      {0xFF534D42, "SMB/CIFS", "cifs"},
-    {0xFE534D42, "SMB/CIFS", "smb2"}, {0x65735546, "FUSE", "fuse"},     {0x01021997, "9P", "9p"},
-    {0x00C36400, "Ceph", "ceph"},     {0x5346414F, "AFS", "afs"},       {0x6B414653, "AFS", "kafs"},
-    {0x73757245, "Coda", "coda"},     {0x564C, "NCP", "ncp"},           {0x7461636F, "OCFS2", "ocfs2"},
-    {0x01161970, "GFS2", "gfs2"},     {0x0BD00BD0, "Lustre", "lustre"}, {0x47504653, "GPFS", "gpfs"},
-    {0x19830326, "FhGFS", "beegfs"},
-};
 
 constexpr qint64 kMostBytes = 4096;
 
@@ -143,17 +127,7 @@ QByteArray readWhole(int fd) {
 } // namespace
 
 FolderFileSystem fileSystemOf(const QString& folder) {
-    FolderFileSystem fs;
-    const QString given = qEnvironmentVariable("TORVANE_FILE_SYSTEM").trimmed().toLower();
-    for (const Kind& k : kShared)
-        if (!given.isEmpty() && given.startsWith(QLatin1String(k.given))) // "nfs4", "fuse.sshfs"
-            return {true, QString::fromLatin1(k.name)};
-    struct statfs st {};
-    if (::statfs(QFile::encodeName(folder).constData(), &st) != 0) return fs;
-    for (const Kind& k : kShared)
-        if ((static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFul) == k.magic)
-            return {true, QString::fromLatin1(k.name)};
-    return fs;
+    return files::fileSystemOf(folder);
 }
 
 WorkstationClaim::~WorkstationClaim() {

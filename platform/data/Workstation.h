@@ -17,17 +17,15 @@
 // this is done.
 
 #include "DbResult.h"
+#include "files/FileSystems.h"
 
 #include <QDateTime>
 #include <QString>
 
 namespace data {
 
-// The file system of a folder, as the start tells it.
-struct FolderFileSystem {
-    bool shared = false; // a network or user-space file system
-    QString name;        // as the user knows it ("NFS", "SMB/CIFS", "FUSE"), when shared
-};
+// The file system of a folder, as the start tells it (files/FileSystems.h).
+using FolderFileSystem = files::FolderFileSystem;
 
 // From the folder's file system type (statfs). The environment variable TORVANE_FILE_SYSTEM, when it
 // names a shared kind ("nfs", "smb", "cifs", "fuse", …), is taken instead (tests); it cannot make a

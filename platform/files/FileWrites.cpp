@@ -1,4 +1,5 @@
 #include "FileWrites.h"
+#include "FileSystems.h"
 #include "SystemErrors.h"
 
 #include <QDir>
@@ -350,6 +351,8 @@ struct Writing::Impl {
     bool taken = false;
     bool insideData = false;
     bool userOnly = false;
+    bool remakable = false;
+    bool waitedForDisk = true;
     QString error;
     int systemError = 0;
     std::unique_ptr<QFile> device;
@@ -478,6 +481,14 @@ void Writing::makeUserOnly() {
     d->userOnly = true;
 }
 
+void Writing::makeRemakable() {
+    d->remakable = true;
+}
+
+bool Writing::waitedForDisk() const {
+    return d->waitedForDisk;
+}
+
 bool Writing::commit() {
     if (d->fd < 0) return d->fail(d->error.isEmpty() ? d->cannotWrite(EBADF) : d->error);
     errno = 0;
@@ -500,11 +511,13 @@ bool Writing::commit() {
             if (const QString why = refusalOf(d->landing, d->kind); !why.isEmpty()) return d->fail(why, true);
         }
         struct stat old {};
-        if (::fstatat(d->folderFd, name.constData(), &old, 0) == 0 && S_ISREG(old.st_mode))
+        const bool replaces = ::fstatat(d->folderFd, name.constData(), &old, 0) == 0;
+        if (replaces && S_ISREG(old.st_mode))
             (void)::fchmod(d->fd, old.st_mode & 07777);
         else if (d->insideData || d->userOnly)
             (void)::fchmod(d->fd, 0600);
-        if (::fsync(d->fd) != 0) return d->fail(d->cannotWrite(errno));
+        d->waitedForDisk = !d->remakable || replaces || fileSystemOfOpen(d->folderFd).shared;
+        if (d->waitedForDisk && ::fsync(d->fd) != 0) return d->fail(d->cannotWrite(errno));
         if (d->tempName.isEmpty()) {
             // The unnamed file takes a name of its own beside, then the final one.
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(d->fd);
@@ -552,7 +565,7 @@ bool Writing::commit() {
             }
             d->tempName.clear();
         }
-        (void)::fsync(d->folderFd);
+        if (d->waitedForDisk) (void)::fsync(d->folderFd);
     }
     const QString written = d->landing.path();
     d->drop();

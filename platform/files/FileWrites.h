@@ -83,7 +83,17 @@ public:
     // A new file readable and writable by the user alone, wherever it lands (a file that is replaced
     // keeps its permissions; a new file of the data folder is the user's alone anyway).
     void makeUserOnly();
+    // A file made from what the program keeps elsewhere, and made again at will (a PDF export, a
+    // print to a file). When it takes a name that held no file, on a disk of this computer, it is
+    // named without waiting for the disk to have it: a machine that stops before the system writes
+    // it loses nothing that was not there before, and the user does not wait for a gigabyte of
+    // scanned pages to reach the disk. A file it replaces waits for the disk as every other (the old
+    // file must not give way to one the disk does not have yet), and so does one on a network
+    // share, where a full or gone share is told only when the file is flushed.
+    void makeRemakable();
     [[nodiscard]] bool commit();
+    // Whether the commit waited for the disk to have the file (true until a commit named it without).
+    [[nodiscard]] bool waitedForDisk() const;
     void cancel();
 
     [[nodiscard]] bool refused() const;

@@ -344,6 +344,7 @@ QString PdfWriter::errorString() const {
 
 bool PdfWriter::open(const QString& path) {
     d->file = std::make_unique<files::Writing>(path, files::Kind::Document);
+    d->file->makeRemakable(); // a report is made again from the firm's data at will
     if (!d->file->open()) {
         d->error = d->file->errorString();
         d->file.reset();

@@ -780,6 +780,7 @@ bool ReportDocument::print(QPrinter& printer, QString* error) {
     std::optional<files::Writing> toFile;
     if (!named.isEmpty()) {
         toFile.emplace(named, files::Kind::Document);
+        toFile->makeRemakable();
         if (!toFile->open()) {
             if (error) *error = toFile->errorString();
             return false;

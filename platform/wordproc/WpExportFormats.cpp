@@ -281,9 +281,10 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
             const QSize size = QImageReader(&buffer, "JPG").size();
             if (!size.isValid()) return PdfPictures::NotPlaced;
             object.replaceStreamData(
-                [&take, index](Pipeline* p) {
-                    const QByteArray bytes = take(index);
+                [&take, &reads, index](Pipeline* p) {
+                    QByteArray bytes = take(index);
                     p->write(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+                    reads->giveBack(std::move(bytes));
                     p->finish();
                 },
                 QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());

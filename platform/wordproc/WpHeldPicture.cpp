@@ -60,16 +60,13 @@ public:
     // all of it with its checksum. A stored or deflated entry is taken from the package as it lies
     // and unpacked here, so that several pages are unpacked at once on as many threads (a save
     // reads ahead of what it writes): only taking it from the file waits for the others. `room`
-    // (of `size` bytes) and `scratch` (where the entry goes as it lies, kept for the next) may come
-    // made, so that a thread reading for another allocates nothing.
-    QByteArray read(quint64 index, qint64 size, bool* whole, QByteArray room = {},
-                    QByteArray* scratch = nullptr) {
-        QByteArray own;
-        if (!scratch) scratch = &own;
+    // may come made, of the capacity packedRoom() asks beyond `size`, so that a thread reading for
+    // another allocates nothing.
+    QByteArray read(quint64 index, qint64 size, bool* whole, QByteArray room = {}) {
         if (idleReading) ++idleReads;
         else ++reads;
         *whole = false;
-        if (room.size() != size) room = QByteArray(qsizetype(size), Qt::Uninitialized);
+        fit(room, size);
         zip_stat_t st;
         bool packed = false;
         bool checked = false; // its checksum compared by the zip library
@@ -80,7 +77,7 @@ public:
         }
         if (at) {
             // Taken from the file where it lies, beside the other threads' reads.
-            char* into = intoFor(st, room, *scratch);
+            char* into = intoFor(st, size, room);
             const qint64 want = qint64(st.comp_size);
             qint64 got = 0;
             while (got < want) {
@@ -93,20 +90,23 @@ public:
             ++readsWhereTheyLie;
         } else {
             const std::lock_guard lock(mutex_);
-            packed = readPacked(index, size, &st, room, *scratch);
+            packed = readPacked(index, size, &st, room);
             checked = packed && st.comp_method == ZIP_CM_STORE;
         }
         if (packed) {
             bool unpacked = st.comp_method == ZIP_CM_STORE;
             if (!unpacked) {
+                // Unpacked in place, toward the front of the memory it lies at the end of.
+                const qsizetype lies = kWrap + qsizetype(st.comp_size);
                 size_t produced = 0;
-                unpacked =
-                    imaging::Inflate(
-                        std::span<uint8_t>(reinterpret_cast<uint8_t*>(room.data()), size_t(room.size())),
-                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(scratch->constData()),
-                                                 size_t(scratch->size())),
-                        produced) &&
-                    produced == size_t(size);
+                unpacked = imaging::Inflate(
+                               std::span<uint8_t>(reinterpret_cast<uint8_t*>(room.data()), size_t(size)),
+                               std::span<const uint8_t>(
+                                   reinterpret_cast<const uint8_t*>(room.constData() + room.size() - lies),
+                                   size_t(lies)),
+                               produced) &&
+                           produced == size_t(size);
+                room.resize(qsizetype(size));
             }
             if (unpacked && (checked || crcOf(room) == st.crc)) {
                 *whole = true;
@@ -114,6 +114,7 @@ public:
             }
         }
         // Damaged, cut, or packed some other way: read by the zip library, as far as it reads.
+        if (at) ++readsAgain;
         const std::lock_guard lock(mutex_);
         zip_file_t* file = zip_fopen_index(archive_, index, 0);
         if (!file) return {};
@@ -131,8 +132,8 @@ public:
         return room;
     }
 
-    // Room enough for the entry of `size` bytes as it lies packed (stored blocks add a few bytes in
-    // thousands to any compressor's); none when it is stored, and read where it goes.
+    // The room an entry of `size` bytes needs beyond its own bytes to be read as it lies: none when
+    // it is stored (read where it goes), inPlaceRoom() when it is deflated.
     qsizetype packedRoom(quint64 index, qint64 size) {
         const std::lock_guard lock(mutex_);
         zip_stat_t st;
@@ -140,13 +141,15 @@ public:
         if (zip_stat_index(archive_, index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD) &&
             st.comp_method == ZIP_CM_STORE)
             return 0;
-        return kWrap + qsizetype(size + size / 256 + 1024);
+        const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : size + size / 256 + 1024;
+        return qsizetype(inPlaceRoom(size, packed));
     }
 
     static inline std::atomic<qint64> reads{0};
     static inline std::atomic<qint64> idleReads{0};
     static inline thread_local bool idleReading = false;
     static inline std::atomic<qint64> readsWhereTheyLie{0};
+    static inline std::atomic<qint64> readsAgain{0};
 
 private:
     // The unpacker takes a stream with the two bytes of a zlib header in front, unread.
@@ -170,14 +173,33 @@ private:
                (st->comp_method == ZIP_CM_DEFLATE || qint64(st->comp_size) == size);
     }
 
-    // Where the entry as it lies goes: a stored one into `room`, a deflated one into `scratch`
-    // after kWrap bytes.
-    static char* intoFor(const zip_stat_t& st, QByteArray& room, QByteArray& scratch) {
+    // `room` of `n` bytes, in its own memory when that is large enough.
+    static void fit(QByteArray& room, qint64 n) {
+        if (room.isDetached() && room.capacity() >= n)
+            room.resize(qsizetype(n));
+        else
+            room = QByteArray(qsizetype(n), Qt::Uninitialized);
+    }
+
+    // A deflated entry of `packed` bytes is read at the end of the memory its `size` bytes are
+    // unpacked into, and unpacked in place toward the front: what is unpacked stays behind what is
+    // yet to be, as long as the rest of the entry never takes more than this room beyond what it
+    // gives (a scanned page packs to 98 % of itself, and what packs at all packs everywhere). Where
+    // it would, what is unpacked fails its checksum and the zip library reads the entry again.
+    static qint64 inPlaceRoom(qint64 size, qint64 packed) {
+        return std::max<qint64>(0, kWrap + packed - size) + packed / 16 + (qint64(64) << 10);
+    }
+
+    // Where the entry as it lies goes: a stored one into `room`, as it is; a deflated one at the end
+    // of `room`, made inPlaceRoom() longer, after kWrap bytes.
+    static char* intoFor(const zip_stat_t& st, qint64 size, QByteArray& room) {
         if (st.comp_method != ZIP_CM_DEFLATE) return room.data();
-        scratch.resize(kWrap + qsizetype(st.comp_size));
-        scratch[0] = char(0x78);
-        scratch[1] = char(0x9c);
-        return scratch.data() + kWrap;
+        const qint64 lies = kWrap + qint64(st.comp_size);
+        fit(room, size + inPlaceRoom(size, qint64(st.comp_size)));
+        char* at = room.data() + room.size() - lies;
+        at[0] = char(0x78);
+        at[1] = char(0x9c);
+        return at + kWrap;
     }
 
     // Where the entry's bytes begin in the file, from its local header, once that header is found
@@ -273,9 +295,9 @@ private:
 
     // The entry as it lies in the package, read by the zip library (a stored one with its checksum
     // compared), when packedAsRead(); false otherwise.
-    bool readPacked(quint64 index, qint64 size, zip_stat_t* st, QByteArray& room, QByteArray& scratch) {
+    bool readPacked(quint64 index, qint64 size, zip_stat_t* st, QByteArray& room) {
         if (!packedAsRead(index, size, st)) return false;
-        char* into = intoFor(*st, room, scratch);
+        char* into = intoFor(*st, size, room);
         zip_file_t* file = zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED);
         if (!file) return false;
         qint64 got = 0;
@@ -389,10 +411,10 @@ QByteArray WpHeldPicture::bytes() const {
 }
 
 QByteArray WpHeldPicture::read(bool* whole) const {
-    return read(whole, {}, nullptr);
+    return read(whole, {});
 }
 
-QByteArray WpHeldPicture::read(bool* whole, QByteArray room, QByteArray* scratch) const {
+QByteArray WpHeldPicture::read(bool* whole, QByteArray room) const {
     *whole = false;
     if (!d_) return {};
     {
@@ -402,7 +424,7 @@ QByteArray WpHeldPicture::read(bool* whole, QByteArray room, QByteArray* scratch
             return *hit;
         }
     }
-    QByteArray bytes = d_->package->read(d_->index, d_->bytes, whole, std::move(room), scratch);
+    QByteArray bytes = d_->package->read(d_->index, d_->bytes, whole, std::move(room));
     d_->damaged = !*whole;
     return bytes;
 }
@@ -428,6 +450,10 @@ int heldPicturesAlive() {
 
 qint64 heldPictureReads() {
     return WpHeldPackage::reads;
+}
+
+qint64 heldPictureReadsAgain() {
+    return WpHeldPackage::readsAgain;
 }
 
 WpIdleReads::WpIdleReads() {

@@ -45,11 +45,10 @@ public:
     // last ones read when they are still there, else read from the package and not kept.
     // `whole` says whether they read whole (as foundDamaged() will).
     [[nodiscard]] QByteArray read(bool* whole) const;
-    // The same into `room` (of byteCount() bytes) with `scratch` (reserved for packedRoom() bytes,
-    // and kept for the next) for its bytes as they lie packed, both made by the caller: a thread
-    // that reads pictures for another then allocates nothing, and the memory goes back where it
-    // came from.
-    [[nodiscard]] QByteArray read(bool* whole, QByteArray room, QByteArray* scratch) const;
+    // The same into `room`, made by the caller with a capacity of byteCount() and packedRoom()
+    // bytes (a deflated page is read at its end and unpacked in place): a thread that reads
+    // pictures for another then allocates nothing, and the memory goes back where it came from.
+    [[nodiscard]] QByteArray read(bool* whole, QByteArray room) const;
     [[nodiscard]] qsizetype packedRoom() const;
     // Whether its bytes were found not to read whole when they were last read (false until then).
     [[nodiscard]] bool foundDamaged() const;
@@ -87,6 +86,10 @@ private:
 // How many times pictures were read from their packages since the program started (for the tests:
 // a save reads each page once).
 [[nodiscard]] qint64 heldPictureReads();
+// How many of those (and of the idle reads) read a page again through the zip library, after what
+// was taken from where it lies did not unpack whole to its checksum (a damaged page, or one whose
+// packed end is longer than unpacking in place leaves room for).
+[[nodiscard]] qint64 heldPictureReadsAgain();
 // While one lives, what this thread reads of held pictures is the reading of pages judged while the
 // program is idle (WpIdleJudge.h): counted by heldPictureReadsWhileIdle(), not by
 // heldPictureReads(), which counts what the user's own work read.

@@ -634,7 +634,10 @@ bool jpegScansSound(const QByteArray& bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "JPG");
-    reader.setScaledSize(QSize((whole.width() + 7) / 8, (whole.height() + 7) / 8));
+    // An eighth of each side, rounded down: Qt's reader asks the decoder for an eighth only when the
+    // whole is at least eight times the size asked in both ways (rounded up, a page of 3508 rows
+    // asked 439 and was decoded at a quarter, four times the work, then scaled down).
+    reader.setScaledSize(QSize(std::max(1, whole.width() / 8), std::max(1, whole.height() / 8)));
     QImage image;
     const JpegComplaints complaints;
     return reader.read(&image) && !image.isNull() && !complaints.damageTold();

@@ -87,15 +87,41 @@ void WpPictureReads::schedule() {
     for (qsizetype i = next_; i < pictures_.size(); ++i) {
         Slot& slot = slots_[size_t(i)];
         if (slot.state != State::Waiting || !held(i)) continue;
-        const qsizetype packed = pictures_[i].held.packedRoom();
-        if (waiting_ > 0 && waiting_ + sizeOf(i) + packed > kAheadBytes) break;
-        slot.room = QByteArray(qsizetype(sizeOf(i)), Qt::Uninitialized);
-        slot.scratch.reserve(packed);
+        // The page's bytes, and the room a deflated page is read into beyond them.
+        const qint64 need = sizeOf(i) + pictures_[i].held.packedRoom();
+        // A page's memory handed back serves this one.
+        QByteArray room;
+        for (auto it = givenBack_.begin(); it != givenBack_.end() && room.isNull(); ++it)
+            if (it->capacity() >= need) {
+                room = std::move(*it);
+                givenBack_.erase(it);
+                waiting_ -= room.capacity();
+            }
+        const qint64 weight = std::max<qint64>(need, room.capacity());
+        if (waiting_ > 0 && waiting_ + weight > kAheadBytes) {
+            if (!room.isNull()) {
+                waiting_ += room.capacity();
+                givenBack_.push_back(std::move(room));
+            }
+            break;
+        }
+        if (room.isNull()) room.reserve(qsizetype(need));
+        room.resize(qsizetype(sizeOf(i)));
+        slot.room = std::move(room);
         slot.state = State::Ready;
-        slot.weight = sizeOf(i) + packed;
+        slot.weight = weight;
         waiting_ += slot.weight;
         noteWaiting(waiting_);
     }
+}
+
+void WpPictureReads::giveBack(QByteArray bytes) {
+    if (bytes.isNull() || !bytes.isDetached()) return;
+    const std::lock_guard lock(mutex_);
+    // Never more than the pages waiting may hold; one is enough to go round.
+    if (givenBack_.size() >= 2 || waiting_ + bytes.capacity() > kAheadBytes) return;
+    waiting_ += bytes.capacity();
+    givenBack_.push_back(std::move(bytes));
 }
 
 void WpPictureReads::work() {
@@ -115,13 +141,11 @@ void WpPictureReads::work() {
         Slot& slot = slots_[size_t(pick)];
         slot.state = State::Reading;
         QByteArray room = std::move(slot.room);
-        QByteArray scratch = std::move(slot.scratch);
         // Judged here as well, beside the writing (the JPEG reader's complaints are heard on each
         // thread apart).
         qint64 budget = slot.checkBudget;
         lock.unlock();
-        Read read = readHeld(pictures_[pick].held, budget >= 0 ? &budget : nullptr, std::move(room),
-                             std::move(scratch));
+        Read read = readHeld(pictures_[pick].held, budget >= 0 ? &budget : nullptr, std::move(room));
         lock.lock();
         slot.read = std::move(read);
         slot.state = State::Read;
@@ -144,12 +168,10 @@ WpPictureReads::Read WpPictureReads::take(qsizetype i) {
         // Not yet begun (out of turn, or no thread free), or again: read here.
         if (slot.state == State::Ready) waiting_ -= slot.weight;
         QByteArray room = std::move(slot.room);
-        QByteArray scratch = std::move(slot.scratch);
         slot.state = State::Reading;
         qint64 budget = slot.checkBudget;
         lock.unlock();
-        read =
-            readHeld(pictures_[i].held, budget >= 0 ? &budget : nullptr, std::move(room), std::move(scratch));
+        read = readHeld(pictures_[i].held, budget >= 0 ? &budget : nullptr, std::move(room));
         lock.lock();
     }
     slot.state = State::Taken;
@@ -163,10 +185,9 @@ WpPictureReads::Read WpPictureReads::take(qsizetype i) {
     return read;
 }
 
-WpPictureReads::Read WpPictureReads::readHeld(const WpHeldPicture& held, qint64* budget, QByteArray room,
-                                              QByteArray scratch) {
+WpPictureReads::Read WpPictureReads::readHeld(const WpHeldPicture& held, qint64* budget, QByteArray room) {
     Read read;
-    read.bytes = held.read(&read.whole, std::move(room), &scratch);
+    read.bytes = held.read(&read.whole, std::move(room));
     read.sound = read.whole && (!budget || pictureDataSound(read.bytes, budget));
     return read;
 }
@@ -264,8 +285,9 @@ bool WpWrittenFile::writeTo(QIODevice* out, QSet<QString>* notWhole,
     for (size_t i = 0; i < holes_.size(); ++i) {
         if (keepGoing && !keepGoing(int(i), total)) return false;
         if (!writeText(holes_[i].at)) return false;
-        const WpPictureReads::Read read = reads.take(qsizetype(i));
+        WpPictureReads::Read read = reads.take(qsizetype(i));
         if (!writePicture(out, read.bytes, holes_[i].encoding)) return false;
+        reads.giveBack(std::move(read.bytes));
     }
     if (notWhole) *notWhole += reads.damaged();
     return writeText(text.size());

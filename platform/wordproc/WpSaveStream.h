@@ -45,12 +45,15 @@ public:
         bool whole = true; // false: what read of a picture whose bytes no longer read whole
         bool sound = true; // whole, and its data judged sound when it is judged
     };
-    // Reads a held picture (into `room` and `scratch`: see WpHeldPicture::read()), judged with
-    // `budget` when it is not null.
-    [[nodiscard]] static Read readHeld(const WpHeldPicture& held, qint64* budget, QByteArray room = {},
-                                       QByteArray scratch = {});
+    // Reads a held picture (into `room`: see WpHeldPicture::read()), judged with `budget` when it is
+    // not null.
+    [[nodiscard]] static Read readHeld(const WpHeldPicture& held, qint64* budget, QByteArray room = {});
     // Picture i's bytes (i in the order given).
     [[nodiscard]] Read take(qsizetype i);
+    // Bytes taken and written, handed back: their memory takes a page read later (a fresh page's
+    // memory is given by the system a piece at a time, which costs a gigabyte's export more than
+    // reading it).
+    void giveBack(QByteArray bytes);
     [[nodiscard]] qsizetype size() const { return pictures_.size(); }
     [[nodiscard]] const WpPictureBytes& picture(qsizetype i) const { return pictures_[i]; }
     // The names of the held pictures found so far not to read whole, or not sound.
@@ -66,8 +69,8 @@ private:
     enum class State { Waiting, Ready, Reading, Read, Taken };
     struct Slot {
         State state = State::Waiting;
-        QByteArray room, scratch; // made for it while it is Ready
-        qint64 weight = 0;        // what they take, counted in the bytes waiting until it is taken
+        QByteArray room;   // made for it while it is Ready
+        qint64 weight = 0; // what it takes, counted in the bytes waiting until it is taken
         Read read;
         qint64 checkBudget = -1; // what judging it may spend; -1: not judged
         bool foundDamaged = false; // judged while idle and found damaged inside its data
@@ -84,7 +87,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     qsizetype next_ = 0; // the first not taken in turn
-    qint64 waiting_ = 0; // bytes made ready, being read or read, not yet taken
+    qint64 waiting_ = 0; // bytes made ready, being read or read, not yet taken, or handed back
+    std::vector<QByteArray> givenBack_;
     bool stopping_ = false;
     QSet<QString> damaged_;
     std::vector<std::thread> workers_;

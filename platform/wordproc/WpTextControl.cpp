@@ -1513,6 +1513,8 @@ bool WpTextControl::save(const QString& path, qint64 offset, int format, bool se
         lastError_.clear();
         saveCancelled_ = false;
         files::Writing f(path, files::Kind::Document);
+        // An export is made again from the document at will: a new one does not wait for the disk.
+        if (format == WpFormatPdf) f.makeRemakable();
         if (!f.open()) return fail(1004, f.errorString());
         if (!saveTo(f.device(), format, path, selectionOnly)) {
             f.cancel();
@@ -1733,6 +1735,7 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     std::optional<files::Writing> toFile;
     if (!printToFilePath().isEmpty()) {
         toFile.emplace(printToFilePath(), files::Kind::Document);
+        toFile->makeRemakable();
         if (!toFile->open()) return fail(1005, toFile->errorString());
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(toFile->pendingName());

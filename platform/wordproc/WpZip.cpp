@@ -563,6 +563,7 @@ bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
             if (largeOffset) put64(c, quint64(at));
         }
         if (!write(local) || !write(data)) return false;
+        if (e.picture >= 0) reads.giveBack(std::move(data));
     }
     const qint64 directoryAt = at;
     const qint64 count = entries_.size();

@@ -224,4 +224,38 @@ TEST(FileWrites, EveryFileWrittenIsToldByTheNameItTook) {
               QStringList{QFileInfo(firm.data + QStringLiteral("/Documentos/real.pdf")).canonicalFilePath()});
 }
 
+// A file made again at will (an export) that takes a name holding no file is named without waiting
+// for a local disk; a file it replaces, any other file, and every file on a network share wait for
+// the disk to have them. Each lands whole either way.
+TEST(FileWrites, OnlyANewExportOnALocalDiskIsNamedWithoutWaitingForTheDisk) {
+    struct Case {
+        const char* what;
+        bool remakable, replaces;
+        const char* fileSystem;
+        bool waits;
+    } const cases[] = {
+        {"a new export", true, false, "", false},
+        {"an export over an older one", true, true, "", true},
+        {"a new export on a network share", true, false, "nfs", true},
+        {"a new letter", false, false, "", true},
+        {"a letter saved over", false, true, "", true},
+    };
+    for (const Case& c : cases) {
+        Firm firm;
+        const QString file = firm.data + QStringLiteral("/Documentos/escrito.pdf");
+        if (c.replaces) put(file, "el anterior");
+        qputenv("TORVANE_FILE_SYSTEM", c.fileSystem);
+        files::Writing w(file, files::Kind::Document);
+        if (c.remakable) w.makeRemakable();
+        ASSERT_TRUE(w.open()) << c.what;
+        w.device()->write("%PDF nuevo");
+        ASSERT_TRUE(w.commit()) << c.what << ": " << qPrintable(w.errorString());
+        qunsetenv("TORVANE_FILE_SYSTEM");
+        EXPECT_EQ(w.waitedForDisk(), c.waits) << c.what;
+        EXPECT_EQ(contentsOf(file), "%PDF nuevo") << c.what;
+        EXPECT_EQ(QDir(firm.data + QStringLiteral("/Documentos")).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << c.what;
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QList>
+#include <QRandomGenerator>
 
 #include <zlib.h>
 
@@ -32,14 +33,14 @@ class ZipOut {
 public:
     explicit ZipOut(const QString& path) : file_(path) { ok_ = file_.open(QIODevice::WriteOnly); }
 
-    bool add(const QString& name, const QByteArray& bytes, bool deflate) {
+    bool add(const QString& name, const QByteArray& bytes, bool deflate, bool fixedCodes = false) {
         if (!ok_) return false;
         const QByteArray utf8 = name.toUtf8();
         const quint32 crc = quint32(crc32(
             crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
         QByteArray data = bytes;
         if (deflate) {
-            std::optional<QByteArray> packed = deflated(bytes);
+            std::optional<QByteArray> packed = fixedCodes ? deflatedWithFixedCodes(bytes) : deflated(bytes);
             if (!packed) return ok_ = false;
             data = *packed;
         }
@@ -114,11 +115,62 @@ private:
         return out;
     }
 
+    // One block of the fixed codes, as a packer that never falls back to storing writes it: every
+    // byte a code of its own (bytes from 144 up take nine bits), a run of nothing as copies of 258
+    // of the byte before.
+    static QByteArray deflatedWithFixedCodes(const QByteArray& bytes) {
+        QByteArray out;
+        quint32 held = 0;
+        int count = 0;
+        const auto bits = [&](quint32 value, int n) { // the stream's bits, least significant first
+            held |= value << count;
+            count += n;
+            for (; count >= 8; count -= 8, held >>= 8)
+                out += char(held & 0xff);
+        };
+        const auto code = [&](quint32 value, int n) { // a code, its most significant bit first
+            quint32 reversed = 0;
+            for (int i = 0; i < n; ++i)
+                reversed |= ((value >> i) & 1) << (n - 1 - i);
+            bits(reversed, n);
+        };
+        bits(1, 1); // the last block
+        bits(1, 2); // of the fixed codes
+        const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+        for (qsizetype i = 0; i < bytes.size();) {
+            if (i > 0 && b[i - 1] == 0 && bytes.size() - i >= 258 &&
+                std::all_of(b + i, b + i + 258, [](uchar c) { return c == 0; })) {
+                code(0xC0 + 5, 8); // length 258
+                code(0, 5);        // distance 1
+                i += 258;
+                continue;
+            }
+            if (b[i] < 144)
+                code(0x30 + b[i], 8);
+            else
+                code(0x190 + (b[i] - 144), 9);
+            ++i;
+        }
+        code(0, 7); // the block's end
+        if (count > 0) out += char(held & 0xff);
+        return out;
+    }
+
     QFile file_;
     QByteArray directory_;
     int entries_ = 0;
     bool ok_ = false;
 };
+
+// The scan followed by what some programs leave after a JPEG's end: `zeros` bytes of nothing, then
+// `high` of bytes from 144 to 255 (which the fixed codes write in nine bits).
+QByteArray withTrailer(const QByteArray& jpeg, qint64 zeros, qint64 high, int seed) {
+    QByteArray out = jpeg + QByteArray(qsizetype(zeros), '\0');
+    QRandomGenerator random(quint32(seed) + 1);
+    for (qint64 i = 0; i < high; ++i)
+        out += char(144 + random.bounded(112));
+    return out;
+}
 
 // The quality at which the first grey page is saved nearest to `bytes`.
 int qualityFor(const QImage& page, qint64 bytes) {
@@ -213,7 +265,9 @@ bool writeScannedCourtFile(const QString& path, const ScannedCourtFile& shape) {
             QByteArray page = i < scans.size() ? scan : jpegNumbered(scan, i + 1);
             if (shape.padded)
                 page += QByteArray(std::max<qsizetype>(0, qsizetype(shape.pageBytes) - page.size()), '\0');
-            ok = zip.add(QStringLiteral("word/media/image%1.jpeg").arg(i + 1), page, shape.deflated);
+            if (shape.growsWhenPacked) page = withTrailer(page, qint64(1) << 20, qint64(4) << 20, i);
+            ok = zip.add(QStringLiteral("word/media/image%1.jpeg").arg(i + 1), page, shape.deflated,
+                         shape.growsWhenPacked);
             const QByteArray id = "rId" + QByteArray::number(i + 10);
             rels += "<Relationship Id=\"" + id +
                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "

@@ -20,6 +20,11 @@ struct ScannedCourtFile {
     // scanner that writes its pages at a size of its own leaves them: deflated, a file of many
     // such pages takes some megabytes on the disk.
     bool padded = false;
+    // Each page deflated with the fixed codes alone, never stored (as some zip tools pack), and followed after
+    // its end by a megabyte of nothing and then four of bytes that those codes write in nine bits
+    // (what some programs leave after a JPEG): the end of the page lies in more bytes packed than
+    // it has, which no compressor of ours or Word's makes.
+    bool growsWhenPacked = false;
 };
 
 // Writes the file; false (with nothing left at `path`) when it could not be written.

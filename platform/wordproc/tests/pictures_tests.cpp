@@ -692,6 +692,43 @@ TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
     }
 }
 
+// A deflated page is unpacked in place, at the end of its own memory (the saves above read every
+// page so, each once). A package whose pages' ends lie in more bytes packed than they have still
+// reads every page whole: where unpacking in place would write over what is still to be read, the
+// page is read again through the zip library.
+TEST(ScannedCourtFile, PagesPackedLongerThanTheyAreReadAsTheyCame) {
+    // More pages than the last ones read are kept of (WpHeldPicture::read()).
+    constexpr int kPages = 10;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    shape.pages = kPages;
+    shape.pageBytes = 512 << 10;
+    shape.growsWhenPacked = true;
+    ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+    QList<QByteArray> scans;
+    for (int page = 1; page <= kPages; ++page) {
+        scans.append(entryOf(path, QStringLiteral("word/media/image%1.jpeg").arg(page)));
+        ASSERT_GT(scans.last().size(), 5 << 20) << "page " << page;
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+    const qint64 reads = heldPictureReads();
+    const qint64 again = heldPictureReadsAgain();
+    host::MessageBoxes::clearShown();
+    const QString pdf = dir.filePath(QStringLiteral("expediente.pdf"));
+    ASSERT_TRUE(control.save(pdf, 0, WpFormatPdf)) << control.lastError().toStdString();
+    EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
+    const qint64 read = heldPictureReads() - reads;
+    ASSERT_GE(read, 1) << "the export read no page from the package";
+    EXPECT_EQ(heldPictureReadsAgain() - again, read);
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    for (int page = 0; page < kPages; ++page)
+        EXPECT_TRUE(bytes.contains(scans[page])) << "page " << page + 1;
+}
+
 // A page of such a file damaged inside its data (the package's checksum no longer matches): the
 // open reads no page, so it tells nothing then; the page is drawn blank and the export tells it
 // before it goes, as of any damaged picture; the other pages show.
