@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -20,6 +22,12 @@ constexpr int kMostReadingThreads = 3;
 constexpr int kMostJudgingThreads = 8;
 
 std::atomic<qint64> mostWaiting{0};
+
+// The threads that read pages ahead each decode a page to judge it, and each thread's own pool of
+// the allocator kept the most its decoding ever took: an export of a gigabyte's pages took half
+// again the memory over its open, and more time, than with every thread sharing two pools. Set for
+// the process as the library loads, before those threads exist.
+[[maybe_unused]] const bool poolsShared = mallopt(M_ARENA_MAX, 2) == 1;
 
 void noteWaiting(qint64 bytes) {
     qint64 most = mostWaiting.load();
@@ -89,14 +97,19 @@ void WpPictureReads::schedule() {
         if (slot.state != State::Waiting || !held(i)) continue;
         // The page's bytes, and the room a deflated page is read into beyond them.
         const qint64 need = sizeOf(i) + pictures_[i].held.packedRoom();
-        // A page's memory handed back serves this one.
+        // A page's memory handed back serves this one; memory too small for it is let go, not
+        // kept from the pages read ahead.
         QByteArray room;
-        for (auto it = givenBack_.begin(); it != givenBack_.end() && room.isNull(); ++it)
-            if (it->capacity() >= need) {
-                room = std::move(*it);
-                givenBack_.erase(it);
-                waiting_ -= room.capacity();
+        for (auto it = givenBack_.begin(); it != givenBack_.end();) {
+            const bool fits = it->capacity() >= need;
+            if (fits && !room.isNull()) {
+                ++it;
+                continue;
             }
+            waiting_ -= it->capacity();
+            if (fits) room = std::move(*it);
+            it = givenBack_.erase(it);
+        }
         const qint64 weight = std::max<qint64>(need, room.capacity());
         if (waiting_ > 0 && waiting_ + weight > kAheadBytes) {
             if (!room.isNull()) {
