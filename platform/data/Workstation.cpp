@@ -126,10 +126,6 @@ QByteArray readWhole(int fd) {
 
 } // namespace
 
-FolderFileSystem fileSystemOf(const QString& folder) {
-    return files::fileSystemOf(folder);
-}
-
 WorkstationClaim::~WorkstationClaim() {
     release();
 }

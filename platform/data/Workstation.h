@@ -24,13 +24,10 @@
 
 namespace data {
 
-// The file system of a folder, as the start tells it (files/FileSystems.h).
-using FolderFileSystem = files::FolderFileSystem;
-
-// From the folder's file system type (statfs). The environment variable TORVANE_FILE_SYSTEM, when it
-// names a shared kind ("nfs", "smb", "cifs", "fuse", …), is taken instead (tests); it cannot make a
-// share local.
-[[nodiscard]] FolderFileSystem fileSystemOf(const QString& folder);
+// The file system of a folder, as the start tells it (files/FileSystems.h: statfs's type, or the one
+// TORVANE_FILE_SYSTEM names in tests).
+using files::FolderFileSystem;
+using files::fileSystemOf;
 
 // Who holds a firm on a share.
 struct WorkstationHolder {
