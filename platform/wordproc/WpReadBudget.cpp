@@ -499,11 +499,21 @@ public:
         // Elements with no content, and any element written closed (<b/>), stay out. (Pictures
         // side by side are counted apart: they cost the importer the square of their number.)
         if (selfClosing || e.kind == Empty) return 0;
+        // The importer puts a body met right inside the head beside it: the head ends there.
+        if (e.isBody && !open_.empty() && open_.back().kind == Head) open_.pop_back();
+        const bool inHead = !open_.empty() && open_.back().inHead;
         switch (e.kind) {
         case Paragraph:
-            // A paragraph ends the open one, through the text-level elements inside it.
-            closeNearest(bit(Paragraph), bit(Block) | bit(ListBlock) | bit(Item) | bit(Term) | bit(List) |
-                                             bit(Cell) | bit(Row) | bit(Table));
+            // A paragraph ends the open one, through the text-level elements inside it. What the
+            // importer reads in the head is never shown and makes no blocks, so there a paragraph
+            // ends only the one it stands right in, and one after a bold left open goes inside
+            // it (200 KB of them inside a style sheet held the editor some forty seconds).
+            if (inHead) {
+                if (open_.back().kind == Paragraph) open_.pop_back();
+            } else {
+                closeNearest(bit(Paragraph), bit(Block) | bit(ListBlock) | bit(Item) | bit(Term) | bit(List) |
+                                                 bit(Cell) | bit(Row) | bit(Table));
+            }
             break;
         case Item:
             // An item ends the item before it only when nothing else is open inside that one.
@@ -524,6 +534,8 @@ public:
             break;
         }
         e.items = 0;
+        // Whatever opens inside the head is of the head, a body too unless right inside it.
+        e.inHead = e.kind == Head || e.kind == Hidden || inHead;
         open_.push_back(e);
         return itemOfList;
     }
@@ -540,11 +552,15 @@ public:
     }
 
 private:
-    enum Kind { Other, Empty, Paragraph, Item, Term, List, Cell, Row, Table, Block, ListBlock };
+    // Hidden: the elements of a page's head besides the head itself, not shown and holding what
+    // follows them until their end tag (a link too).
+    enum Kind { Other, Empty, Paragraph, Item, Term, List, Cell, Row, Table, Block, ListBlock, Head, Hidden };
     struct Element {
         int id;
         Kind kind;
-        qint64 items = 0; // of an open list
+        bool isBody = false;
+        qint64 items = 0;    // of an open list
+        bool inHead = false; // it or an element it is inside is of the head
     };
     static constexpr unsigned bit(Kind k) { return 1u << k; }
 
@@ -554,17 +570,19 @@ private:
         const auto known = ids_.constFind(name);
         if (known != ids_.cend()) return *known;
         static const std::pair<const char*, Kind> kKinds[] = {
-            {"br", Empty},    {"hr", Empty},         {"meta", Empty},   {"img", Empty},     {"p", Paragraph},
-            {"li", Item},     {"dt", Term},          {"dd", Term},      {"dl", List},       {"td", Cell},
-            {"th", Cell},     {"tr", Row},           {"table", Table},  {"div", Block},     {"h1", Block},
-            {"h2", Block},    {"h3", Block},         {"h4", Block},     {"h5", Block},      {"h6", Block},
-            {"pre", Block},   {"blockquote", Block}, {"ol", ListBlock}, {"ul", ListBlock},  {"center", Block},
-            {"thead", Block}, {"tbody", Block},      {"tfoot", Block},  {"caption", Block}, {"body", Block},
-            {"html", Block}};
+            {"br", Empty},      {"hr", Empty},         {"meta", Empty},    {"img", Empty},
+            {"p", Paragraph},   {"li", Item},          {"dt", Term},       {"dd", Term},
+            {"dl", List},       {"td", Cell},          {"th", Cell},       {"tr", Row},
+            {"table", Table},   {"div", Block},        {"h1", Block},      {"h2", Block},
+            {"h3", Block},      {"h4", Block},         {"h5", Block},      {"h6", Block},
+            {"pre", Block},     {"blockquote", Block}, {"ol", ListBlock},  {"ul", ListBlock},
+            {"center", Block},  {"thead", Block},      {"tbody", Block},   {"tfoot", Block},
+            {"caption", Block}, {"body", Block},       {"html", Block},    {"head", Head},
+            {"title", Hidden},  {"style", Hidden},     {"script", Hidden}, {"link", Hidden}};
         Kind kind = Other;
         for (const auto& [knownName, k] : kKinds)
             if (name == QLatin1String(knownName)) kind = k;
-        const Element e{int(ids_.size()), kind, 0};
+        const Element e{int(ids_.size()), kind, name == QLatin1String("body")};
         ids_.insert(name, e);
         return e;
     }

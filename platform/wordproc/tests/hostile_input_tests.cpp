@@ -920,6 +920,23 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
         // Each sheet runs to the end of the page, and its rules are read once.
         {"sheets closed with the bold around them", deep("<b><style></b>", 20000), WpFormatHtml,
          "reglas de estilo"},
+        // In the page's head (its title, style sheets, scripts and links, and all inside them) the
+        // importer makes no blocks, so a paragraph ends no paragraph through the elements left open
+        // inside it: each goes inside the one before (200 KB of them took the control some forty
+        // seconds). A body right inside the head goes beside it; inside anything else there, it is
+        // more of the head.
+        {"paragraphs with bold in the head", "<head>" + deep("<p><b>", 200), WpFormatHtml, "anidados"},
+        {"paragraphs with spans in a style sheet", "<style>p {}" + deep("<p><span>", 200) + "</style>",
+         WpFormatHtml, "anidados"},
+        {"paragraphs with fonts in the title", "<title>" + deep("<p><font>x", 200), WpFormatHtml, "anidados"},
+        {"paragraphs with links in a script", "<script>" + deep("<p><a>x", 200), WpFormatHtml, "anidados"},
+        {"paragraphs with bold after a link", "<link rel=stylesheet href=a.css>" + deep("<p><b>", 200),
+         WpFormatHtml, "anidados"},
+        {"a body inside bold in the head", "<head><b><body>" + deep("<p><b>", 200), WpFormatHtml, "anidados"},
+        {"divs on both sides of the end of a head the body left",
+         "<head><body>" + deep("<div>", 150) + "</head>" + deep("<div>", 150), WpFormatHtml, "anidados"},
+        {"a style sheet of 200 KB of paragraphs with bold",
+         "<style>p {}" + deep("<p><b>", 33000) + "</style>", WpFormatHtml, "anidados"},
     });
 
     // Pages that close their elements, or leave them to be closed as HTML does, open however long
@@ -942,6 +959,13 @@ TEST(Html, ElementsInsideOneAnotherBeyondAPageAreRefused) {
              std::pair{"pictures one to a paragraph", repeated("", "<p><img src=\"logo.png\">", 900)},
              std::pair{"anchors closed after a quoted '>'",
                        repeated("<p>", "<a name=\"n\" title=\"a > b\"/>x", 3000)},
+             std::pair{"paragraphs left open after a head left open",
+                       repeated("<html><head><title>Listado</title><body>", "<p><b>Autos", 3000)},
+             std::pair{
+                 "paragraphs left open after a head closed over its link",
+                 repeated("<html><head><link rel=stylesheet href=a.css></head><body>", "<p><b>Autos", 3000)},
+             std::pair{"a body right inside the head",
+                       repeated("<head><body>" + deep("<div>", 100) + "</head>", "<p><b>Autos", 3000)},
          }) {
         WpTextControl control;
         EXPECT_TRUE(control.loadFromBytes(page, WpFormatHtml))
