@@ -153,7 +153,8 @@ data::WorkstationClaim& workstation() {
 std::optional<StartResult> takeTheFirm(const QString& dataFolder, bool ask) {
     const data::FolderFileSystem fileSystem = data::fileSystemOf(dataFolder);
     if (workstation().held() &&
-        workstation().path() == QDir(dataFolder).filePath(data::WorkstationClaim::fileName()))
+        workstation().path() == QDir(dataFolder).filePath(data::WorkstationClaim::fileName()) &&
+        workstation().stillHeld())
         return std::nullopt;
     data::WorkstationClaim::Outcome outcome = workstation().take(dataFolder, fileSystem);
     bool told = false;

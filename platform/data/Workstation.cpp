@@ -490,6 +490,11 @@ struct Held {
     ino_t claimIno = 0;
     QString mark;
     QString folderShown; // as the user is told
+    // On a disk of this computer a claim never changes in place: the file last read whole at the
+    // name, by its identity and times, is still the claim while they are the same.
+    bool local = false;
+    std::mutex seenMutex;
+    struct stat seen {};
     std::atomic<bool> lost{false};
     QString lostText; // under the registry's mutex, once lost
 };
@@ -525,6 +530,7 @@ void remember(int claimFd, const QString& folder, const QString& claim, const QS
     held->claim = nameOf(claim);
     held->mark = mark;
     held->folderShown = native(folder);
+    held->local = !files::fileSystemOfOpen(held->folder).shared;
     const std::lock_guard guard(registryMutex());
     registry().push_back(std::move(held));
     g_heldCount = int(registry().size());
@@ -597,8 +603,21 @@ QString lossText(const Held& held, const WorkstationHolder& now) {
 // claim (none at the name, another file, another mark, no file) takes the firm from the process; a
 // look the system cannot make now (no descriptor left, a share that does not answer) lets the engine
 // go on, to fail on its own if the file fails it.
+bool sameStat(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 bool stillOurs(Held& held) {
     if (held.lost) return false;
+    if (held.local) {
+        struct stat now {};
+        if (::lstat(held.claim.constData(), &now) == 0 && S_ISREG(now.st_mode)) {
+            const std::lock_guard guard(held.seenMutex);
+            if (sameStat(now, held.seen)) return true;
+        }
+    }
     bool gone = false;
     WorkstationHolder now;
     const int fd = ::open(held.claim.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -615,6 +634,10 @@ bool stillOurs(Held& held) {
                 now = claimOf(readAll(fd, &failed)).holder;
                 gone = st.st_dev != held.claimDev || st.st_ino != held.claimIno ||
                        (!failed && now.mark != held.mark);
+                if (!gone && !failed) {
+                    const std::lock_guard guard(held.seenMutex);
+                    held.seen = st;
+                }
             }
         }
         ::close(fd);
@@ -669,6 +692,17 @@ QString lostText() {
 
 WorkstationClaim::~WorkstationClaim() {
     release();
+}
+
+bool WorkstationClaim::stillHeld() const {
+    if (fd_ < 0) return false;
+    std::shared_ptr<Held> held;
+    {
+        const std::lock_guard guard(registryMutex());
+        for (const auto& h : registry())
+            if (h->claimFd == fd_) held = h;
+    }
+    return held && stillOurs(*held);
 }
 
 WorkstationClaim::Outcome WorkstationClaim::holdAs(int fd, const QString& folder,

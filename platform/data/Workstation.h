@@ -83,6 +83,8 @@ public:
     void release();
 
     [[nodiscard]] bool held() const { return fd_ >= 0; }
+    // Whether the claim this copy holds is still its own: no other workstation took the firm since.
+    [[nodiscard]] bool stillHeld() const;
     // The data folder's file taken (its full path).
     [[nodiscard]] const QString& path() const { return path_; }
     [[nodiscard]] const WorkstationHolder& holder() const { return holder_; }
