@@ -895,19 +895,19 @@ QString WorkstationClaim::heldText(const QString& folder, const FolderFileSystem
         holder.since.isValid()
             ? QStringLiteral(" desde el %1").arg(holder.since.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
             : QString();
-    if (fileSystem.shared)
-        return QStringLiteral(
-                   "La carpeta de datos %1 está en un disco de red (%2) y la base de datos del estudio "
-                   "la está usando %3%4%5%6. En un disco de red la base de datos la usa un solo "
-                   "equipo a la vez: dos equipos a la vez la dañarían. Cierre el programa en ese "
-                   "equipo y vuelva a intentarlo.")
-            .arg(native(folder), fileSystem.name, who, here, user, since);
-    return QStringLiteral(
-               "La base de datos del estudio de la carpeta de datos %1 la está usando %2%3%4%5. La "
-               "base de datos la usa un solo equipo a la vez, y por un solo acceso a su carpeta (en "
-               "este disco o a través de la red): dos a la vez la dañarían. Cierre el programa en ese "
-               "equipo y vuelva a intentarlo.")
-        .arg(native(folder), who, here, user, since);
+    const QString held =
+        fileSystem.shared
+            ? QStringLiteral(
+                  "La carpeta de datos %1 está en un disco de red (%2) y la base de datos del estudio "
+                  "la está usando %3%4%5%6.")
+                  .arg(native(folder), fileSystem.name, who, here, user, since)
+            : QStringLiteral(
+                  "La base de datos del estudio de la carpeta de datos %1 la está usando %2%3%4%5.")
+                  .arg(native(folder), who, here, user, since);
+    return held +
+           QStringLiteral(" La base de datos la usa un solo equipo a la vez, y por un solo acceso a su "
+                          "carpeta: dos a la vez la dañarían. Cierre el programa allí y vuelva a "
+                          "intentarlo.");
 }
 
 QString WorkstationClaim::letGoQuestion(const WorkstationHolder& holder) {
