@@ -1,9 +1,9 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
-#include "Mounts.h"
 #include "host/tests/ChildProgram.h"
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
+#include "testsupport/Mounts.h"
 #include "testsupport/PageCache.h"
 
 #include "data/DataEnvironment.h"

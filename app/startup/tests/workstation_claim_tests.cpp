@@ -11,9 +11,10 @@
 // Every copy is a process of its own: this test program started again as a copy (`--copy`), which
 // makes the program's own start and then stores purchases as the test tells it, line by line.
 
-#include "Mounts.h"
 #include "host/tests/ChildProgram.h"
 #include "startup/Startup.h"
+#include "testsupport/AnotherComputer.h"
+#include "testsupport/Mounts.h"
 
 #include "data/DataEnvironment.h"
 #include "data/Workstation.h"
@@ -30,17 +31,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -60,44 +58,6 @@ void say(const QString& line) {
 }
 
 // ---- The copy's side --------------------------------------------------------------------------
-
-bool writeTo(const char* file, const QByteArray& bytes) {
-    QFile f(QString::fromLatin1(file));
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// This process becomes a computer of its own on the share: its own name, and its own machine id
-// where the system keeps one. Empty when done; else why it could not be.
-QString becomeAnotherComputer(const QByteArray& name, const QString& scratch) {
-    if (::unshare(CLONE_NEWUTS | CLONE_NEWNS) != 0) {
-        // Without the right to: in a namespace of users of its own, as the same user.
-        const QByteArray uid = QByteArray::number(::getuid()), gid = QByteArray::number(::getgid());
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWUTS | CLONE_NEWNS) != 0)
-            return QStringLiteral("no namespaces of its own (%1)")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        if (!writeTo("/proc/self/setgroups", "deny") ||
-            !writeTo("/proc/self/uid_map", uid + ' ' + uid + " 1") ||
-            !writeTo("/proc/self/gid_map", gid + ' ' + gid + " 1"))
-            return QStringLiteral("its users could not be mapped");
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return QStringLiteral("its mounts could not be its own (%1)")
-            .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::sethostname(name.constData(), size_t(name.size())) != 0)
-        return QStringLiteral("no name of its own (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    const QString id = QDir(scratch).filePath(QStringLiteral("machine-id-") + QString::fromLatin1(name));
-    {
-        QFile f(id);
-        if (!f.open(QIODevice::WriteOnly) || f.write("0f1e2d3c4b5a69788796a5b4c3d2e1f0\n") <= 0)
-            return QStringLiteral("no machine id of its own");
-    }
-    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-        if (QFileInfo::exists(QString::fromLatin1(file)) &&
-            ::mount(QFile::encodeName(id).constData(), file, nullptr, MS_BIND, nullptr) != 0)
-            return QStringLiteral("%1 could not be its own (%2)")
-                .arg(QString::fromLatin1(file), QString::fromLocal8Bit(std::strerror(errno)));
-    return {};
-}
 
 // A copy of the program on `folder`: the program's start, the boxes it showed (answered as `answer`
 // says), then the test's commands until "end".
@@ -667,7 +627,7 @@ int main(int argc, char** argv) {
     if (argc >= 4 && qstrcmp(argv[1], "--copy") == 0) {
         // Another computer first: its namespaces can only be had while the process has one thread.
         QString cannot;
-        if (argc >= 6) cannot = becomeAnotherComputer(QByteArray(argv[4]), QString::fromLocal8Bit(argv[5]));
+        if (argc >= 6) cannot = anothercomputer::become(QByteArray(argv[4]), QString::fromLocal8Bit(argv[5]));
         if (!cannot.isEmpty()) {
             say(QStringLiteral("cannot ") + cannot);
             say(QStringLiteral("started %1 -").arg(kNoOtherComputer));

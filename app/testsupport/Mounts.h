@@ -1,5 +1,5 @@
 #pragma once
-// Second paths to one folder for the start's tests: a file system in user space (bindfs) mounting
+// Second paths to one folder for the tests: a file system in user space (bindfs) mounting
 // the folder again somewhere else, as a share of the folder's own disk is reached from another
 // computer. The engine's locks and its log's shared memory do not cross from one path to another.
 
