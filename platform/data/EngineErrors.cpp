@@ -17,6 +17,11 @@ bool toldFileInUse(const QString& message) {
     return message.contains(fileInUseText());
 }
 
+bool toldFirmTaken(const QString& message) {
+    const QString lost = claimed::lostText();
+    return !lost.isEmpty() && message.contains(lost);
+}
+
 QString engineFailureText(int code) {
     // Once another workstation took the firm every failure of the engine here comes of it.
     if (QString lost = claimed::lostText(); !lost.isEmpty()) return lost;
