@@ -764,9 +764,14 @@ WorkstationClaim::Outcome WorkstationClaim::take(const QString& folder, const Fo
             // A copy of this workstation that lets go of it holds it whole for a moment, or one that
             // takes over a claim whose holders are gone.
             if (!lockAs(fd, F_RDLCK)) {
-                ::close(fd);
-                std::this_thread::sleep_for(kAMoment);
-                continue;
+                if (errno == EAGAIN || errno == EACCES) {
+                    ::close(fd);
+                    std::this_thread::sleep_for(kAMoment);
+                    continue;
+                }
+                // A file system that keeps no such locks: the copies share the claim unlocked, and
+                // it stays after them, for the next of the workstation to share.
+                return holdAs(fd, folder, holder);
             }
             const bool alone = lockAs(fd, F_WRLCK);
             if (alone && !processLives(holder)) {
