@@ -11,7 +11,8 @@
 namespace app {
 
 QString failedSaveText(const data::DbResult& result, const QString& windowWords) {
-    if (!result.ok() && data::toldFileInUse(result.message())) return result.message();
+    if (!result.ok() && (data::toldFileInUse(result.message()) || data::toldFirmTaken(result.message())))
+        return result.message();
     return windowWords;
 }
 

@@ -16,7 +16,8 @@ namespace app {
 // What a window tells of a save of its own that failed: its own words, but a file in use by another
 // copy of the program (or another program) past the wait is told as such, in the data layer's
 // words, whatever the window says of other failures: the user is to wait and try again, not to
-// mend what was typed. Nothing of the failed save stays to be stored twice.
+// mend what was typed; and so is a firm another workstation took from this copy, whose user is to
+// close the program. Nothing of the failed save stays to be stored twice.
 [[nodiscard]] QString failedSaveText(const data::DbResult& result, const QString& windowWords);
 
 // Tells the user the failures of `env` that no window tells.

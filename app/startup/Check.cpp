@@ -37,8 +37,8 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
     const data::DataFolder folder = data::DataFolder::resolve(folderArgs);
     const QString databasePath = folder.databasePath();
     const QFileInfo database(databasePath);
-    // On a share, the firm another workstation holds is not read at all: the check says who holds it,
-    // in the start's words.
+    // The firm another workstation holds (another computer, or this one through another path to the
+    // folder) is not read at all: the check says who holds it, in the start's words.
     if (QFileInfo(folder.path()).isDir()) {
         if (const auto refused = takeTheFirm(folder.path(), false)) {
             std::fprintf(stderr, "Torvane: %s\n", qPrintable(refused->message));

@@ -152,23 +152,26 @@ data::WorkstationClaim& workstation() {
 
 std::optional<StartResult> takeTheFirm(const QString& dataFolder, bool ask) {
     const data::FolderFileSystem fileSystem = data::fileSystemOf(dataFolder);
-    if (!fileSystem.shared) return std::nullopt;
     if (workstation().held() &&
-        workstation().path() == QDir(dataFolder).filePath(data::WorkstationClaim::fileName()))
+        workstation().path() == QDir(dataFolder).filePath(data::WorkstationClaim::fileName()) &&
+        workstation().stillHeld())
         return std::nullopt;
     data::WorkstationClaim::Outcome outcome = workstation().take(dataFolder, fileSystem);
     bool told = false;
+    // A holder of this computer that lives is never offered to be let go of: it is told as is, by the
+    // start's caller as by the check.
     if (outcome == data::WorkstationClaim::Outcome::HeldElsewhere && ask) {
         told = true;
         const QString question = workstation().message() + QStringLiteral("\n\n") +
                                  data::WorkstationClaim::letGoQuestion(workstation().holder());
         if (kTakeTheFirm.ask(question, QStringLiteral("Torvane")) == host::vbYes)
-            outcome = workstation().letGoAndTake(dataFolder, fileSystem);
+            outcome = workstation().letGoAndTake(dataFolder, fileSystem,
+                                                 data::DataFolder(dataFolder).databasePath());
     }
     if (outcome == data::WorkstationClaim::Outcome::Taken) return std::nullopt;
-    StartResult r = failure(outcome == data::WorkstationClaim::Outcome::HeldElsewhere ? StartFirmInUse
-                                                                                      : StartBadDataFolder,
-                            workstation().message(), dataFolder);
+    const bool held = outcome == data::WorkstationClaim::Outcome::HeldElsewhere ||
+                      outcome == data::WorkstationClaim::Outcome::HeldHere;
+    StartResult r = failure(held ? StartFirmInUse : StartBadDataFolder, workstation().message(), dataFolder);
     r.told = told && outcome == data::WorkstationClaim::Outcome::HeldElsewhere;
     return r;
 }
@@ -208,7 +211,7 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
                            "del enlace.")
                 .arg(QDir::toNativeSeparators(folder.databasePath())),
             folder.path());
-    // On a share, one workstation at a time: taken before anything reads the file.
+    // One workstation at a time, wherever the folder lies: taken before anything reads the file.
     if (auto refused = takeTheFirm(folder.path(), !options.check)) return *refused;
     // No reader of the program opens the database's files, whatever path a user gives it
     // (host/OutsideFiles.h): closing them would drop the locks SQLite holds on them.

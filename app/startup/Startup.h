@@ -26,7 +26,7 @@ enum StartExit : int {
     StartBadPasswordFile = 4,
     StartNoAdministrator = 5,
     StartDamagedDatabase = 6, // --check: the database's own check found damage, or key tables out of step
-    StartFirmInUse = 7,       // the data folder is on a share, and another workstation holds the firm
+    StartFirmInUse = 7,       // another workstation (computer, or path to the folder) holds the firm
 };
 
 struct StartOptions {
@@ -61,10 +61,11 @@ struct StartResult {
 [[nodiscard]] StartResult start(data::DataEnvironment& env, const StartOptions& options,
                                 const PasswordPrompt& prompt);
 
-// On a network or user-space file system, takes the firm of the data folder for this workstation for
-// as long as the process runs (data/Workstation.h); nothing on a local disk. Empty when the start may
-// go on; otherwise the failure, whose message the start and `torvane --check` give alike. `ask`:
-// a firm another workstation holds is told in a box that lets the user let a holder gone for good go.
+// Takes the firm of the data folder for this workstation (this computer, through this path to the
+// folder) for as long as the process runs, wherever the folder lies (data/Workstation.h). Empty when
+// the start may go on; otherwise the failure, whose message the start and `torvane --check` give
+// alike. `ask`: a firm another computer holds is told in a box that lets the user let a holder gone
+// for good go; a holder of this computer that lives is only told.
 [[nodiscard]] std::optional<StartResult> takeTheFirm(const QString& dataFolder, bool ask);
 // Lets go of that hold before the process ends (tests: a program that ended).
 void letGoOfTheFirm();

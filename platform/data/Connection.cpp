@@ -8,6 +8,7 @@
 #include "SearchKeys.h"
 #include "SpanishText.h"
 #include "Statistics.h"
+#include "Workstation.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -135,12 +136,29 @@ thread_local int t_withoutWaiting = 0; // Connection::WithoutWaiting standing on
 int waitForTheFile(void*, int tries) {
     // A listing index the builder makes beside the program lets the save through.
     if (tries == 0) keys::yieldToTheProgramsWrite();
-    if (t_withoutWaiting > 0) return 0;
+    // Another workstation took the firm: no wait gives this copy the file again.
+    if (t_withoutWaiting > 0 || claimed::anyLost()) return 0;
     static thread_local QElapsedTimer waited;
     if (tries == 0) waited.start();
     if (waited.elapsed() >= g_busyTimeoutMs) return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(tries < 100 ? 200 : 1000));
     return 1;
+}
+
+// After every commit: one made once another workstation took the firm (Workstation.h) is no save,
+// for it may have landed in files the firm no longer uses, and its statement fails in words that say
+// so. Then the log is copied into the file by the commit that makes it `pages` long (none: never
+// here), as SQLite's own look after a commit does.
+int afterTheCommit(void* pages, sqlite3* db, const char* schema, int logPages) {
+    if (!claimed::mayUse(sqlite3_db_filename(db, schema))) return SQLITE_READONLY;
+    if (const auto at = int(reinterpret_cast<intptr_t>(pages)); at > 0 && logPages >= at)
+        (void)sqlite3_wal_checkpoint(db, schema);
+    return SQLITE_OK;
+}
+
+// The log is copied into the file by the commit that makes it long, as SQLite does by default.
+void setLogCopy(sqlite3* db, int pages = 1000) {
+    sqlite3_wal_hook(db, &afterTheCommit, reinterpret_cast<void*>(intptr_t(pages)));
 }
 
 // A connection of its own to the file, with the program's functions, for work beside the program's
@@ -156,6 +174,7 @@ struct Beside {
             return;
         }
         sqlite3_extended_result_codes(db, 1);
+        setLogCopy(db);
     }
     ~Beside() {
         if (db) sqlite3_close_v2(db);
@@ -228,11 +247,6 @@ void keepTheHeapsTop() {
 // A firm's file fits in memory: searches and listings read it without a system call per page.
 int setFileMapping(sqlite3* db) {
     return sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
-}
-
-// The log is copied into the file by the commit that makes it long, as SQLite does by default.
-void setLogCopy(sqlite3* db) {
-    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=1000", nullptr, nullptr, nullptr);
 }
 
 // A log longer than this after the open is copied into the file beside the program.
@@ -331,7 +345,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress, bool conve
             rc = keys::changeInPlace(db, making);
         }
         // The log's copy into the file goes beside the program once it is open.
-        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        setLogCopy(db, 0);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         setLogCopy(db);
         if (rc != SQLITE_OK) return failed(rc);
@@ -356,7 +370,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress, bool conve
             int rc = now.waiting > 0 ? keys::keyWaitingRows(db, making) : SQLITE_OK;
             // The commit leaves the pages in the log: their copy into the file goes beside the
             // program once it is open (Connection::copyTheLogBeside()), not while the user waits.
-            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+            setLogCopy(db, 0);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             setLogCopy(db);
             if (rc != SQLITE_OK) return failed(rc);
@@ -568,6 +582,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     if (rc != SQLITE_OK) return failWith(rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_handler(db, &waitForTheFile, nullptr);
+    setLogCopy(db);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
     if ((rc = keys::registerFunctions(db)) != SQLITE_OK) return failWith(rc);
 
@@ -687,9 +702,9 @@ void Connection::startTitleBuilder() {
         // its own writes, often, so that the program's save that ends next does not find the log
         // long and copy it while the user waits.
         sqlite3_exec(db,
-                     "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA wal_autocheckpoint=256; "
-                     "PRAGMA journal_size_limit=67108864",
+                     "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192; PRAGMA journal_size_limit=67108864",
                      nullptr, nullptr, nullptr);
+        setLogCopy(db, 256);
         bool leftForRoom = false;
         const int rc = keys::buildTitleIndexes(
             db, [&stop] { return stop.stop_requested(); }, {}, &leftForRoom);
@@ -1022,7 +1037,7 @@ DbResult Connection::keyWaitingRowsBeside() {
             if (rc == SQLITE_OK) return bringKeysInStep(db, work.progress(0, 950), false);
         }
         // The log's copy into the file goes beside the program, once the keying is over.
-        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        setLogCopy(db, 0);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return DbResult{};
         const int code = sqlite3_extended_errcode(db);

@@ -1,5 +1,7 @@
 #include "EngineErrors.h"
 
+#include "Workstation.h"
+
 #include <sqlite3.h>
 
 namespace data {
@@ -15,7 +17,14 @@ bool toldFileInUse(const QString& message) {
     return message.contains(fileInUseText());
 }
 
+bool toldFirmTaken(const QString& message) {
+    const QString lost = claimed::lostText();
+    return !lost.isEmpty() && message.contains(lost);
+}
+
 QString engineFailureText(int code) {
+    // Once another workstation took the firm every failure of the engine here comes of it.
+    if (QString lost = claimed::lostText(); !lost.isEmpty()) return lost;
     switch (code) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:

@@ -21,6 +21,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 // a step wrapped it).
 [[nodiscard]] QString fileInUseText();
 [[nodiscard]] bool toldFileInUse(const QString& message);
+// Whether `message` tells that another workstation took the firm from this copy (Workstation.h):
+// whatever a window would say of its failed step, that is what the user must read.
+[[nodiscard]] bool toldFirmTaken(const QString& message);
 
 // Writes the engine's own account of a failure to the log, with what was being done.
 void logEngineFailure(int extendedCode, const QString& engineText, const QString& doing = {});

@@ -1,5 +1,7 @@
 #include "FileLocks.h"
 
+#include "Workstation.h"
+
 #include <QFile>
 #include <atomic>
 #include <cerrno>
@@ -30,11 +32,18 @@ namespace {
 
 using Fcntl = int (*)(int, int, ...);
 using Close = int (*)(int);
+using Open = int (*)(const char*, int, int);
+using Unlink = int (*)(const char*);
 
 // The engine's own calls, for everything that is not a record lock.
 Fcntl g_fcntl = nullptr;
 Close g_close = nullptr;
+Open g_open = nullptr;
+Unlink g_unlink = nullptr;
 std::atomic<bool> g_installed{false};
+// The engine's calls go through this layer even with classic locks asked for: what a firm this
+// process took asks of them (Workstation.h) holds either way.
+bool g_ofdLocks = false;
 
 bool classicAsked() {
     const char* value = std::getenv("TORVANE_CLASSIC_LOCKS");
@@ -128,7 +137,22 @@ int ofdCommand(int cmd) {
     return cmd == F_GETLK ? F_OFD_GETLK : F_OFD_SETLK;
 }
 
-// The engine's fcntl(): record locks go through the file's holder as OFD locks; the rest goes on.
+// Where the engine's locks that begin a change of the files lie: the log's write, checkpoint and
+// recovery locks are bytes 120 to 122 of `-shm` (its eight locks follow the 120 bytes of its header);
+// the rollback journal's reserved, pending and exclusive locks of the database lie from byte 2^30 on.
+constexpr off_t kLogWriteLock = 120;
+constexpr off_t kLogRecoveryLock = 122;
+constexpr off_t kDatabaseLocks = off_t(1) << 30;
+
+bool beginsAChange(const struct flock& lock) {
+    return lock.l_type == F_WRLCK && lock.l_whence == SEEK_SET &&
+           ((lock.l_start >= kLogWriteLock && lock.l_start <= kLogRecoveryLock) ||
+            lock.l_start >= kDatabaseLocks);
+}
+
+// The engine's fcntl(): record locks go through the file's holder as OFD locks; the rest goes on. A
+// lock that begins a change of a firm this process took and another workstation took since is
+// refused (Workstation.h): nothing more is written there, nor copied from the log, nor mended.
 int lockCall(int fd, int cmd, ...) {
     va_list args;
     va_start(args, cmd);
@@ -137,6 +161,11 @@ int lockCall(int fd, int cmd, ...) {
     if (cmd != F_SETLK && cmd != F_SETLKW && cmd != F_GETLK) return g_fcntl(fd, cmd, argument);
 
     auto* lock = static_cast<struct flock*>(argument);
+    if (lock && cmd != F_GETLK && beginsAChange(*lock) && !claimed::mayWrite(fd)) {
+        errno = EACCES;
+        return -1;
+    }
+    if (!g_ofdLocks) return g_fcntl(fd, cmd, argument);
     struct stat st {};
     if (!lock || ::fstat(fd, &st) != 0) return g_fcntl(fd, cmd, argument);
     const FileId id{st.st_dev, st.st_ino};
@@ -224,6 +253,38 @@ int closeCall(int fd) {
     return g_close(fd);
 }
 
+// The engine's open(): a file of a firm this process took is opened only while the firm is still the
+// process's, looked at once the file is open: a file opened then is the one the firm used when it was
+// opened, and what a holder let go of keeps is never the firm's again (WorkstationClaim::letGoAndTake()
+// puts copies in place of the firm's files).
+int openCall(const char* path, int flags, int mode) {
+    const int fd = g_open(path, flags, mode);
+    if (fd < 0 || claimed::mayUse(path)) return fd;
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+}
+
+// The engine's unlink() (its log at the last close, its shared memory, a rollback journal): a file of
+// a firm this process took is put aside first, and removed only if the firm is still the process's
+// after that; otherwise the name may be another workstation's file by now, and it goes back.
+int unlinkCall(const char* path) {
+    if (!claimed::any() || !claimed::inAFirm(path)) return g_unlink(path);
+    if (!claimed::mayUse(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray aside =
+        QByteArray(path) + "-quitado-" + QByteArray::number(::getpid()) + '-' +
+        QByteArray::number(qint64(std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (::rename(path, aside.constData()) != 0) return -1;
+    if (claimed::mayUse(path)) return g_unlink(aside.constData());
+    // Back at its name, unless a file of the new holder's stands there already.
+    if (::link(aside.constData(), path) == 0 || errno != EEXIST) (void)g_unlink(aside.constData());
+    errno = ENOENT;
+    return -1;
+}
+
 // In place before the first connection of any program or test that links this library: the library
 // has every program that links it take this file in (its link options name the anchor below).
 const bool g_atLoad = install();
@@ -232,26 +293,34 @@ const bool g_atLoad = install();
 
 bool install() {
     static const bool done = [] {
-        if (classicAsked()) return false;
         sqlite3_vfs* unixFiles = sqlite3_vfs_find("unix");
         if (!unixFiles || unixFiles->iVersion < 3 || !unixFiles->xGetSystemCall || !unixFiles->xSetSystemCall)
             return false;
         g_fcntl = reinterpret_cast<Fcntl>(unixFiles->xGetSystemCall(unixFiles, "fcntl"));
         g_close = reinterpret_cast<Close>(unixFiles->xGetSystemCall(unixFiles, "close"));
-        if (!g_fcntl || !g_close) return false;
-        if (unixFiles->xSetSystemCall(unixFiles, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&lockCall)) !=
-            SQLITE_OK)
-            return false;
-        if (unixFiles->xSetSystemCall(unixFiles, "close",
-                                      reinterpret_cast<sqlite3_syscall_ptr>(&closeCall)) != SQLITE_OK) {
-            unixFiles->xSetSystemCall(unixFiles, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(g_fcntl));
-            return false;
+        g_open = reinterpret_cast<Open>(unixFiles->xGetSystemCall(unixFiles, "open"));
+        g_unlink = reinterpret_cast<Unlink>(unixFiles->xGetSystemCall(unixFiles, "unlink"));
+        if (!g_fcntl || !g_close || !g_open || !g_unlink) return false;
+        g_ofdLocks = !classicAsked();
+        const std::pair<const char*, sqlite3_syscall_ptr> standIns[] = {
+            {"fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&lockCall)},
+            {"close", reinterpret_cast<sqlite3_syscall_ptr>(&closeCall)},
+            {"open", reinterpret_cast<sqlite3_syscall_ptr>(&openCall)},
+            {"unlink", reinterpret_cast<sqlite3_syscall_ptr>(&unlinkCall)},
+        };
+        for (const auto& [call, standIn] : standIns) {
+            if (unixFiles->xSetSystemCall(unixFiles, call, standIn) != SQLITE_OK) {
+                // All of them or none: the engine's own calls back in place.
+                for (const char* own : {"fcntl", "close", "open", "unlink"})
+                    unixFiles->xSetSystemCall(unixFiles, own, nullptr);
+                return false;
+            }
         }
         return true;
     }();
-    g_installed = done;
+    g_installed = done && g_ofdLocks;
     (void)g_atLoad;
-    return done;
+    return g_installed;
 }
 
 bool installed() {

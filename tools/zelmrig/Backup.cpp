@@ -8,14 +8,13 @@ namespace zelmrig {
 BackupResult backupDatabase(const QString& dataDir, const QDateTime& when,
                             const data::BackupOptions& options) {
     const data::DataFolder folder(dataDir);
-    // On a share the copy is read only on the workstation that holds the firm (data/Workstation.h).
+    // The copy is read only on the workstation that holds the firm (data/Workstation.h).
     data::WorkstationClaim workstation;
-    if (const data::FolderFileSystem fileSystem = data::fileSystemOf(folder.path()); fileSystem.shared) {
-        if (workstation.take(folder.path(), fileSystem) != data::WorkstationClaim::Outcome::Taken) {
-            BackupResult refused;
-            refused.message = workstation.message() + QStringLiteral("\nNo se guardó ningún resguardo.");
-            return refused;
-        }
+    if (workstation.take(folder.path(), data::fileSystemOf(folder.path())) !=
+        data::WorkstationClaim::Outcome::Taken) {
+        BackupResult refused;
+        refused.message = workstation.message() + QStringLiteral("\nNo se guardó ningún resguardo.");
+        return refused;
     }
     return data::backupDatabase(folder.databasePath(), folder.backupsPath(), when, options);
 }

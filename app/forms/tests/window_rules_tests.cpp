@@ -1002,6 +1002,53 @@ TEST(WindowRules, ASaveThatFindsTheFileInUseSaysSoAndStoresOnceWhenTriedAgain) {
     }
 }
 
+// Every save of the program's windows, once another workstation took the firm from this copy (its
+// claim in the data folder replaced, as a start elsewhere lets a holder gone for good go): the user
+// reads, in one box, that another computer took the folder and that the save was not made, and
+// nothing is stored.
+TEST(WindowRules, ASaveAfterAnotherWorkstationTookTheFirmSaysSoAndStoresNothing) {
+    for (const SaveCase& c : saveCases()) {
+        SCOPED_TRACE(c.name);
+        Firm firm;
+        ASSERT_FALSE(app::takeTheFirm(firm.dir.path(), false).has_value());
+        const auto letGo = qScopeGuard([] { app::letGoOfTheFirm(); });
+        app::tellDatabaseFailures(*firm.env);
+        QWidget* w = open(c.design);
+        ASSERT_TRUE(w);
+        c.prepare(*w);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const QString stored = QString::fromUtf8(c.stored);
+        const int before = firm.count(stored);
+
+        // Another computer's claim put in place of this copy's, in one step.
+        const QString claim = firm.dir.filePath(QStringLiteral("torvane.puesto"));
+        {
+            QFile other(claim + QStringLiteral(".otro"));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("equipo=escritorio-2\nusuario=dra.gomez\nmaquina=otra-maquina\nmarca=otra\nfin\n");
+        }
+        ASSERT_TRUE(::rename(QFile::encodeName(claim + QStringLiteral(".otro")).constData(),
+                             QFile::encodeName(claim).constData()) == 0);
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        press(*w, c.save);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return !host::MessageBoxes::shown().isEmpty(); }, testtime::kServerTime));
+        QCoreApplication::processEvents();
+        int told = 0;
+        for (const QString& text : TestFirm::shownTexts())
+            if (text.contains(QStringLiteral("«escritorio-2»")) &&
+                text.contains(QStringLiteral("ya no guarda nada")))
+                ++told;
+        EXPECT_EQ(told, 1) << "the user was not told, once, that another computer took the folder: "
+                           << TestFirm::shownTexts().join(" / ").toStdString();
+        EXPECT_EQ(firm.count(stored), before) << "stored after another workstation took the firm";
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Every question the program can ask, as the question service lists them (each declared where it
 // is asked): the answer it has ready loses nothing of the user's, so that a question whose "Sí"
 // drops typing, deletes or writes over a row or a file has "No" or "Cancelar" ready; and asked, the
@@ -1010,8 +1057,9 @@ TEST(WindowRules, ASaveThatFindsTheFileInUseSaysSoAndStoresOnceWhenTriedAgain) {
 TEST(WindowRules, EveryQuestionHasAnAnswerThatLosesNothingReady) {
     TestFirm firm;
     // The start's question comes with the routine that asks it, from a library of its own: the
-    // routine run (on a local disk it takes nothing), the question is in the program.
+    // routine run (it takes the test's folder, and lets it go), the question is in the program.
     EXPECT_FALSE(app::takeTheFirm(firm.dir.path(), false).has_value());
+    app::letGoOfTheFirm();
     const QList<const host::Question*> questions = host::Question::all();
     // The windows' deletes, renames, stores again, typing left, the long texts, the editor's, the
     // exit's: a list that lost its declarations is no list.

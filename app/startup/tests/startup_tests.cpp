@@ -3,6 +3,7 @@
 #include "host/tests/ChildProgram.h"
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
+#include "testsupport/Mounts.h"
 #include "testsupport/PageCache.h"
 
 #include "data/DataEnvironment.h"
@@ -846,7 +847,7 @@ struct GivenFileSystem {
 // at their end; one that another computer holds is refused by both in the same words, which name the
 // computer, the user and since when, without reading the database; the user may let a holder gone
 // for good go; a holder of this computer and mount that ended without letting go is taken over. On a
-// local disk the same file changes nothing.
+// disk of this computer another computer's claim holds the firm as well.
 TEST_F(Start, OnANetworkFileSystemOneWorkstationAtATime) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     QStringList args = checkedFolder(dir, QStringLiteral("datos"));
@@ -915,12 +916,16 @@ TEST_F(Start, OnANetworkFileSystemOneWorkstationAtATime) {
     EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
     EXPECT_FALSE(QFileInfo::exists(holderFileOf(folder())));
 
-    // On a local disk nothing of this is done: another computer's file is no hold.
+    // On a disk of this computer too: another computer reaches the folder through the network, and
+    // holds the firm. Told in the same words, but for the share's.
     holdAs(folder(), QStringLiteral("escritorio-2"), QStringLiteral("dra.gomez"),
            QStringLiteral("otra-maquina"), QStringLiteral("41"));
     ran = runTorvane(args, QString());
-    EXPECT_EQ(ran.code, 0) << ran.told.toStdString();
-    EXPECT_FALSE(ran.told.contains(QStringLiteral("disco de red")));
+    EXPECT_EQ(ran.code, int(app::StartFirmInUse)) << ran.told.toStdString();
+    EXPECT_FALSE(ran.told.contains(QStringLiteral("disco de red"))) << ran.told.toStdString();
+    for (const char* said :
+         {"«escritorio-2»", "usuario dra.gomez", "17/12/2026 09:30", "un solo equipo a la vez"})
+        EXPECT_TRUE(ran.told.contains(QString::fromUtf8(said))) << said << ": " << ran.told.toStdString();
     EXPECT_TRUE(QFileInfo::exists(holderFileOf(folder())));
 }
 
@@ -933,20 +938,8 @@ TEST_F(Start, TwoMountsOfOneFolderInUserSpaceAreTwoWorkstations) {
                   first = dir.filePath(QStringLiteral("a")), second = dir.filePath(QStringLiteral("b"));
     for (const QString& f : {source, first, second})
         ASSERT_TRUE(QDir().mkpath(f));
-    const auto mount = [](const QString& from, const QString& at) {
-        QProcess p;
-        p.start(QStringLiteral("bindfs"), {from, at});
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    };
-    // Lazily: a mount something of the test still reads goes when that is let go of.
-    const auto unmount = [](const QString& at) {
-        QProcess p;
-        p.start(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), at});
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            p.start(QStringLiteral("umount"), {QStringLiteral("-l"), at});
-            (void)p.waitForFinished(30000);
-        }
-    };
+    using mounts::mount;
+    using mounts::unmount;
     if (!mount(source, first)) GTEST_SKIP() << "FUSE cannot mount here (bindfs missing, or no /dev/fuse)";
     const auto unmounted = qScopeGuard([&] {
         unmount(first);

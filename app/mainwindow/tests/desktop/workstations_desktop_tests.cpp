@@ -13,6 +13,8 @@
 
 #include "RealInput.h"
 
+#include "../../../testsupport/AnotherComputer.h"
+#include "../../../testsupport/Mounts.h"
 #include "../../../testsupport/TestFirm.h"
 #include "GradToolBar.h"
 #include "casefolder/CaseFolderWindow.h"
@@ -22,6 +24,7 @@
 #include "report/ReportPreview.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,11 +32,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,7 +227,12 @@ bool holdsLockOn(qint64 pid, const QString& file) {
 struct Setup {
     bool classicLocks = false;
     bool stranger = false;
+    // The program is another computer's (a machine id of its own, made in this folder).
+    QString anotherComputer;
 };
+
+// The exit of this test program started as another computer's program where it cannot be one.
+constexpr int kNoOtherComputer = 77;
 
 // The program, as a user at one workstation runs it: started through the launcher on the firm's
 // folder, its windows driven through the X server.
@@ -247,7 +257,12 @@ public:
         }
         program_.setProcessEnvironment(environment);
         program_.setProcessChannelMode(QProcess::ForwardedChannels);
-        program_.start(QStringLiteral(TORVANE_BINARY), {QStringLiteral("--data-dir"), folder});
+        if (setup.anotherComputer.isEmpty())
+            program_.start(QStringLiteral(TORVANE_BINARY), {QStringLiteral("--data-dir"), folder});
+        else
+            program_.start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--another-computer"), setup.anotherComputer,
+                            QStringLiteral(TORVANE_BINARY), QStringLiteral("--data-dir"), folder});
     }
     ~Workstation() {
         if (program_.state() == QProcess::NotRunning) return;
@@ -259,6 +274,48 @@ public:
 
     [[nodiscard]] qint64 pid() const { return program_.processId(); }
     [[nodiscard]] bool hasPurchasesOpen() const { return purchases_ != 0; }
+    // Whether this program ended by itself with `code`.
+    [[nodiscard]] bool endedWith(int code) {
+        return program_.waitForFinished(0) || program_.state() == QProcess::NotRunning
+                   ? program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == code
+                   : false;
+    }
+
+    // Stopped, as a laptop's lid closed with the program open, and back.
+    void stop() { ASSERT_EQ(::kill(pid_t(pid()), SIGSTOP), 0); }
+    void resume() { (void)::kill(pid_t(pid()), SIGCONT); }
+
+    // The start's question whether to let another workstation's hold go, answered "Sí" by the keys
+    // ("No" is ready: Tab reaches "Sí", the space presses it), before the login comes up.
+    ::testing::AssertionResult letsTheHolderGo() {
+        unsigned long asked = 0;
+        if (!waitFor([&] { return (asked = realinput::focusedWindowOf(long(pid()))) != 0; }))
+            return ::testing::AssertionFailure() << "the program never came to hold the keyboard";
+        const std::vector<unsigned long> before = windows();
+        realinput::key("Tab");
+        realinput::key("space");
+        realinput::sync();
+        if (!waitFor([&] { return !shown(asked); }))
+            return ::testing::AssertionFailure()
+                   << "the first window stayed after \"Sí\": no question about the other workstation came";
+        // The window manager gives the keyboard back to the window in front before the box, the
+        // stopped program's, which cannot take it: the user clicks into the login that came up.
+        const unsigned long login = newWindow(before);
+        if (!login) return ::testing::AssertionFailure() << "no login after \"Sí\"";
+        return clickIn(login, QPoint(6, 6));
+    }
+
+    // A box of the program that came up over its windows since `before`, read by the user and closed
+    // with Enter.
+    ::testing::AssertionResult toldInABox(const std::vector<unsigned long>& before) {
+        const unsigned long box = newWindow(before, true);
+        if (!box) return ::testing::AssertionFailure() << "no box came up";
+        realinput::key("Return");
+        realinput::sync();
+        if (!waitFor([&] { return !shown(box); })) return ::testing::AssertionFailure() << "the box stayed";
+        return ::testing::AssertionSuccess();
+    }
+    [[nodiscard]] std::vector<unsigned long> windowsShown() const { return windows(); }
 
     // The login window up, holding the keyboard.
     ::testing::AssertionResult atLogin() {
@@ -1064,7 +1121,95 @@ TEST(TwoWorkstations, WithClassicLocksAStrangerInTheProcessLosesASave) {
 
 } // namespace
 
+// A program on another computer, through the firm's share, stores purchases and is stopped, as a
+// laptop's lid closed with the program open. The program started on the folder's own disk tells of it
+// and asks; its user lets it go, logs in and stores purchases. The first program comes back: the
+// purchase its user stores then is told in a box, and is not in the file. At the end the file checks
+// whole and holds every purchase either program stored before.
+TEST(TwoWorkstations, AProgramLetGoOfWhileStoppedStoresNothingMore) {
+    if (!realinput::available()) GTEST_SKIP() << "needs an X server with the test extension";
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "needs the stock sqlite3 shell";
+    const Places places = readPlaces();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString disk = dir.filePath(QStringLiteral("compartida")),
+                  share = dir.filePath(QStringLiteral("red"));
+    ASSERT_TRUE(QDir().mkpath(disk) && QDir().mkpath(share));
+    const QString here = disk + QStringLiteral("/datos"), there = share + QStringLiteral("/datos");
+    makeFirm(here);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (!mounts::mount(disk, share))
+        GTEST_SKIP() << "FUSE cannot mount here (bindfs missing, or no /dev/fuse)";
+    const auto unmounted = qScopeGuard([&] { mounts::unmount(share); });
+    const auto inTheFile = [](const QString& folder, const QString& detail) {
+        return QTest::qWaitFor([&] { return purchasesNamed(folder, detail) == 1; }, kServerTime);
+    };
+    QStringList stored;
+
+    auto first = std::make_unique<Workstation>(there, places, ::Setup{false, false, dir.path()});
+    if (!first->atLogin()) {
+        if (first->endedWith(kNoOtherComputer)) GTEST_SKIP() << "no process can be another computer here";
+        FAIL() << "the login window of the program on the other computer never came to hold the keyboard";
+    }
+    ASSERT_TRUE(first->logIn());
+    ASSERT_TRUE(first->openPurchases());
+    for (int n = 1; n <= 4; ++n) {
+        const QString detail = QStringLiteral("Antes %1").arg(n);
+        ASSERT_TRUE(first->storePurchase(detail, "1000"));
+        // Read through its own path, as its own computer reads it.
+        ASSERT_TRUE(inTheFile(there, detail)) << "the first program's purchase never reached the file";
+        stored << detail;
+    }
+    // On a desktop of its own, as another computer's, nobody would ask the stopped program for the
+    // text it holds picked: here the test takes the display's selections from it before it stops.
+    QGuiApplication::clipboard()->setText(QStringLiteral("-"), QClipboard::Selection);
+    QGuiApplication::clipboard()->setText(QStringLiteral("-"), QClipboard::Clipboard);
+    QTest::qWait(200);
+    first->stop();
+
+    Workstation second(here, places);
+    ASSERT_TRUE(second.letsTheHolderGo());
+    ASSERT_TRUE(second.atLogin());
+    ASSERT_TRUE(second.logIn());
+    ASSERT_TRUE(second.openPurchases());
+    for (int n = 1; n <= 2; ++n) {
+        const QString detail = QStringLiteral("Relevo %1").arg(n);
+        ASSERT_TRUE(second.storePurchase(detail, "700"));
+        EXPECT_TRUE(inTheFile(here, detail)) << "the second program's purchase never reached the file";
+        stored << detail;
+    }
+
+    first->resume();
+    const std::vector<unsigned long> before = first->windowsShown();
+    ASSERT_TRUE(first->storePurchase(QStringLiteral("Despues"), "1000"));
+    EXPECT_TRUE(first->toldInABox(before))
+        << "the program let go of stored its purchase without a word to its user";
+    first.reset();
+
+    ASSERT_TRUE(second.storePurchase(QStringLiteral("Relevo 3"), "700"));
+    EXPECT_TRUE(inTheFile(here, QStringLiteral("Relevo 3"))) << "the second program's last purchase";
+    stored << QStringLiteral("Relevo 3");
+    ASSERT_TRUE(second.close());
+
+    EXPECT_EQ(shell(here, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"))
+        << "the file is damaged";
+    for (const QString& detail : stored)
+        EXPECT_EQ(purchasesNamed(here, detail), 1)
+            << "a purchase shown as stored is gone: " << qPrintable(detail);
+    EXPECT_EQ(purchasesNamed(here, QStringLiteral("Despues")), 0)
+        << "the program let go of stored a purchase after another workstation took the firm";
+}
+
 int main(int argc, char** argv) {
+    // This program started again as another computer's program: its namespaces first, then the
+    // program itself in its place.
+    if (argc >= 4 && qstrcmp(argv[1], "--another-computer") == 0) {
+        if (!anothercomputer::become(QByteArray(), QString::fromLocal8Bit(argv[2])).isEmpty())
+            return kNoOtherComputer;
+        ::execv(argv[3], argv + 3);
+        return kNoOtherComputer;
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
