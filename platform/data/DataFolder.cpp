@@ -1,12 +1,23 @@
 #include "DataFolder.h"
 
 #include "PrivateFiles.h"
+#include "Schema.h"
+#include "files/FileWrites.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace data {
+
+namespace {
+// The door of writes knows the firm's database by this mark wherever it is reached (a second mount
+// of the folder, a share), not only by the path the program opened it by.
+[[maybe_unused]] const bool kFirmsMarkKnown = [] {
+    files::knowTheFirmsMark(quint32(schema::kApplicationId));
+    return true;
+}();
+} // namespace
 
 DataFolder DataFolder::resolve(const QStringList& arguments) {
     for (int i = 0; i < arguments.size(); ++i) {
@@ -44,6 +55,8 @@ DbResult DataFolder::prepare() const {
     if (!again.isWritable())
         return DbResult::failure(
             QStringLiteral("No se puede escribir en la carpeta de datos %1.").arg(native));
+    // What writes killed before they named their file left (the settings', the agenda's) goes.
+    files::removeLeftTemporaries(path_);
     return {};
 }
 
