@@ -1,7 +1,6 @@
 #include "DataFolder.h"
 
 #include "PrivateFiles.h"
-#include "Schema.h"
 #include "files/FileWrites.h"
 
 #include <QDir>
@@ -9,15 +8,6 @@
 #include <QStandardPaths>
 
 namespace data {
-
-namespace {
-// The door of writes knows the firm's database by this mark wherever it is reached (a second mount
-// of the folder, a share), not only by the path the program opened it by.
-[[maybe_unused]] const bool kFirmsMarkKnown = [] {
-    files::knowTheFirmsMark(quint32(schema::kApplicationId));
-    return true;
-}();
-} // namespace
 
 DataFolder DataFolder::resolve(const QStringList& arguments) {
     for (int i = 0; i < arguments.size(); ++i) {
