@@ -534,6 +534,12 @@ TEST(EditorFiles, RecentFilesAreKeptNewestFirstAndAMissingOneIsDropped) {
     EXPECT_FALSE(RecentFiles::list().contains(saved.at(0)));
     EXPECT_EQ(int(e.frame->documents().size()), windows);
     EXPECT_EQ(e.frame->OpenRecentFile(7), nullptr);
+    // A path is shown as it is: its ampersand is no key to underline.
+    const QString withAmpersand = firm.dir.filePath(QStringLiteral("Pérez & Gómez.rtf"));
+    ASSERT_TRUE(e.frame->SaveDocument(e.doc(), withAmpersand));
+    emit file->aboutToShow();
+    EXPECT_EQ(first->text(),
+              QStringLiteral("&1 ") + QString(withAmpersand).replace(u'&', QStringLiteral("&&")));
 }
 
 // The recent list is kept in torvane.ini beside the firm's other settings: a settings file the

@@ -21,7 +21,9 @@
 #include "data/tests/FullDisk.h"
 #include "data/tests/SqliteTool.h"
 #include "host/Services.h"
+#include "host/tests/MarkupBait.h"
 #include "host/tests/ShownMessages.h"
+#include "host/tests/TestTime.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
 #include "mainwindow/DueDateAlerts.h"
@@ -732,6 +734,38 @@ TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_TRUE(shownmessages::at(0).text.contains(named));
     EXPECT_FALSE(notices(false).contains(named)) << "told again after a start showed it";
+}
+
+// Another program stores two courts named alike, one name holding markup: the notice of the names
+// read as one, which the start shows in a box before the login, shows them as the characters they
+// are, and the picture the markup names is never read to draw them.
+TEST_F(Firm, NamesAnotherProgramStoresAreShownAsTextInTheStartsNotice) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    markupbait::Bait bait;
+    ASSERT_TRUE(bait.ready());
+    const QString name = bait.text();
+    const auto [exitCode, error] =
+        shell(QStringLiteral("insert into jusgado (juzgado) values ('%1'), ('%2');")
+                  .arg(QString(name).replace(u'\'', QStringLiteral("''")),
+                       name.toUpper().replace(u'\'', QStringLiteral("''"))));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder();
+    const app::StartResult r = app::start(env, o, {});
+    ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+    ASSERT_TRUE(r.notices.join(u'\n').contains(name)) << r.notices.join(u'\n').toStdString();
+    const markupbait::BoxLooker boxes(name);
+    host::MessageBoxes::setScripted(false);
+    {
+        const testtime::ModalGuard guard;
+        app::showStartNotices(env, r.notices);
+    }
+    host::MessageBoxes::setScripted(true);
+    data::DataEnvironment::setCurrent(nullptr);
+    EXPECT_EQ(boxes.looked(), r.notices.size()) << "the notice was not shown";
+    EXPECT_FALSE(bait.pictureRead()) << "the court's name was drawn as markup: the picture it names was read";
 }
 
 namespace {
