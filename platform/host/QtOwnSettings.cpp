@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -21,11 +25,31 @@ void removeTheFolder() {
     if (!folder().isEmpty()) (void)QDir(folder()).removeRecursively();
 }
 
+const QString kPrefix = QStringLiteral("torvane-qt-");
+
+// The folders of runs that ended without removing theirs (killed, or gone with the machine): a
+// folder is named after the process that made it, and goes once that process is gone.
+void removeThoseOfRunsGone(const QString& base) {
+    const QDir dir(base);
+    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::Hidden)) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(kPrefix.size()).section(u'-', 0, 0).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid == qint64(::getpid())) continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) (void)QDir(dir.filePath(name)).removeRecursively();
+    }
+}
+
 // Made before any QSettings of Qt's is, as the application object is made.
 void keepQtsOwnSettingsAside() {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QFileInfo(base).isDir()) base = QDir::tempPath();
-    QByteArray pattern = QFile::encodeName(base + QStringLiteral("/torvane-qt-XXXXXX"));
+    removeThoseOfRunsGone(base);
+    QByteArray pattern =
+        QFile::encodeName(base + u'/' + kPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     // mkdtemp makes a folder no one else has, the user's alone (0700).
     const char* made = ::mkdtemp(pattern.data());
     // A folder that cannot be made: Qt's settings go to one that is not there and cannot be (its

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,9 +129,27 @@ TEST(QtsOwnSettings, NoFileDialogWritesItsSettingsOverTheFirmsDatabase) {
 // The folder Qt's own settings are kept in is the program's for the run: made private when the
 // application object is made, gone with it.
 TEST(QtsOwnSettings, QtKeepsItsSettingsInAFolderOfTheRunsOwn) {
+    // What a run killed before its end left: gone with the next run; a living run's stays.
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir()) base = QDir::tempPath();
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(testtime::ended(gone));
+    const QString leftByAKilledRun =
+        base +
+        QStringLiteral("/torvane-qt-%1-aB3dEf").arg(gone.processId() > 0 ? gone.processId() : 999999999);
+    const QString ofALivingRun = base + QStringLiteral("/torvane-qt-%1-aB3dEf").arg(::getppid());
+    for (const QString& left : {leftByAKilledRun, ofALivingRun}) {
+        ASSERT_TRUE(QDir().mkpath(left));
+        QFile conf(left + QStringLiteral("/QtProject.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    }
+    const auto removed = qScopeGuard([&] { QDir(ofALivingRun).removeRecursively(); });
     QString folder;
     {
         QApplication app(argc, nullptr);
+        EXPECT_FALSE(QFileInfo::exists(leftByAKilledRun)) << "a killed run's folder stays";
+        EXPECT_TRUE(QFileInfo::exists(ofALivingRun)) << "a living run's folder was taken";
         folder = host::qtOwnSettingsFolder();
         ASSERT_FALSE(folder.isEmpty());
         EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
