@@ -183,8 +183,8 @@ bool isFirmsMark(const ContentSeen& seen) {
 }
 
 // The database beside which `name` in `folder` is a name of its engine's, found by its content at
-// that name, spelt as given or in any letter case (a share of another system knows names without
-// their case): `<database>-wal`, `-shm`, `-journal`, `-claves`, `-mj…` beside any database; any
+// that name: `<database>-wal`, `-shm`, `-journal`, `-claves`, `-mj…` beside any database, spelt as
+// given or in any letter case (a share of another system knows names without their case); any
 // `<database>-…` beside one that carries the firm's mark, as beside the firm's own. Nothing when
 // there is none.
 ContentSeen databaseBeside(const QString& folder, const QString& name, QString* database) {
@@ -196,9 +196,12 @@ ContentSeen databaseBeside(const QString& folder, const QString& name, QString* 
         for (const char* suffix : kBesideAnyDatabase)
             enginesOwn = enginesOwn || rest.compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
         QStringList spellings{base};
-        if (!entries) entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& entry : *entries)
-            if (entry != base && entry.compare(base, Qt::CaseInsensitive) == 0) spellings << entry;
+        // Other spellings only of the engine's own names (a folder of letters is listed only then).
+        if (enginesOwn) {
+            if (!entries) entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QString& entry : *entries)
+                if (entry != base && entry.compare(base, Qt::CaseInsensitive) == 0) spellings << entry;
+        }
         for (const QString& spelt : spellings) {
             const ContentSeen seen = contentOf(QFile::encodeName(folder + u'/' + spelt));
             if (seen.is == EngineContent::Database && (enginesOwn || isFirmsMark(seen))) {
