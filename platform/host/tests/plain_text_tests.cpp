@@ -56,6 +56,13 @@ TEST(PlainText, EveryLabelBoxNoteAndTipShowsWhatItHoldsAsTheCharactersItIs) {
              label->show();
              expectShownAsText(label, text);
          }},
+        {"a label asked its size before it shows (a layout)",
+         [&] {
+             auto* label = new QLabel(text, &window);
+             (void)label->sizeHint();
+             (void)label->heightForWidth(200);
+             expectShownAsText(label, text);
+         }},
         {"a label given the text while it shows",
          [&] {
              auto* label = new QLabel(QStringLiteral("antes"), &window);
