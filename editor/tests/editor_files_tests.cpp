@@ -74,6 +74,14 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A report's preview of one row, as a listing shows it.
+report::ReportPreview* cedulaPreview() {
+    auto rows = std::make_shared<report::MemoryRowSource>(QStringList{QStringLiteral("cedulaid")});
+    rows->addRow({1});
+    report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
+    return report::Reports::show(QStringLiteral("Cedula"));
+}
+
 } // namespace
 
 TEST(EditorFiles, EveryFormatSavesAndOpensThroughTheFrame) {
@@ -362,10 +370,7 @@ TEST(EditorFiles, EveryWriteOfTheWindowsLandsThroughOneDoorAndNoneOnTheFirmsFile
     e.text()->setText(QStringLiteral("Señor Juez: solicito se provea de conformidad."));
     // A web page's stylesheet goes to a file of its own beside it.
     e.text()->setExportSetting(wordproc::WpExportStylesheetMode, 3);
-    auto rows = std::make_shared<report::MemoryRowSource>(QStringList{QStringLiteral("cedulaid")});
-    rows->addRow({1});
-    report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
-    report::ReportPreview* preview = report::Reports::show(QStringLiteral("Cedula"));
+    report::ReportPreview* preview = cedulaPreview();
     ASSERT_NE(preview, nullptr);
     auto* pdfButton = preview->findChild<QToolButton*>(QStringLiteral("pdfButton"));
     ASSERT_NE(pdfButton, nullptr);
@@ -524,10 +529,7 @@ TEST(EditorFiles, TheFirmReachedThroughASecondMountIsNeverWrittenOver) {
 
     Editor e;
     e.text()->setText(QStringLiteral("Señor Juez: solicito se provea de conformidad."));
-    auto rows = std::make_shared<report::MemoryRowSource>(QStringList{QStringLiteral("cedulaid")});
-    rows->addRow({1});
-    report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
-    report::ReportPreview* preview = report::Reports::show(QStringLiteral("Cedula"));
+    report::ReportPreview* preview = cedulaPreview();
     ASSERT_NE(preview, nullptr);
     auto* pdfButton = preview->findChild<QToolButton*>(QStringLiteral("pdfButton"));
     ASSERT_NE(pdfButton, nullptr);
