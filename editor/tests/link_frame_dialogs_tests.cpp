@@ -539,7 +539,8 @@ TEST(EditorFiles, RecentFilesAreKeptNewestFirstAndAMissingOneIsDropped) {
     ASSERT_TRUE(e.frame->SaveDocument(e.doc(), withAmpersand));
     emit file->aboutToShow();
     EXPECT_EQ(first->text(),
-              QStringLiteral("&1 ") + QString(withAmpersand).replace(u'&', QStringLiteral("&&")));
+              QStringLiteral("&1 ") + QString(withAmpersand).replace(u'&', QStringLiteral("&&")))
+        << "the menu takes the path's ampersand for a key to underline, and does not show it";
 }
 
 // The recent list is kept in torvane.ini beside the firm's other settings: a settings file the
