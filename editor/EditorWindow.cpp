@@ -349,8 +349,10 @@ void EditorWindow::showRecentFiles(QMenu* file) {
         if (!name.startsWith(QLatin1String("mnuRecentFile("))) continue;
         const int i = name.mid(14, 1).toInt();
         a->setVisible(i == 0 ? !paths.isEmpty() : i <= paths.size());
+        // The path as it is: an ampersand in it is no key to underline.
         if (i > 0 && i <= paths.size())
-            a->setText(QStringLiteral("&%1 %2").arg(i).arg(QDir::toNativeSeparators(paths.at(i - 1))));
+            a->setText(QStringLiteral("&%1 %2").arg(i).arg(
+                QDir::toNativeSeparators(paths.at(i - 1)).replace(u'&', QStringLiteral("&&"))));
     }
 }
 

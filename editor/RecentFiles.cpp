@@ -2,6 +2,7 @@
 
 #include "data/DataEnvironment.h"
 #include "data/IniText.h"
+#include "host/Services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,12 @@ void store(const QStringList& paths) {
     data::ini::Values values;
     for (qsizetype i = 0; i < paths.size(); ++i)
         values.append({QStringLiteral("archivo%1").arg(i + 1), paths.at(i)});
-    (void)data::ini::setValues(file, kSection, values, true);
+    // A settings file that could not be read whole (or that a link leads out of the data folder) is
+    // left as it is: the list is not kept, and the user hears why once.
+    QString error;
+    if (!data::ini::setValues(file, kSection, values, true, &error) && data::ini::tellOnce(file))
+        host::MessageBoxes::show(error + QStringLiteral(" La lista de documentos recientes no se guarda."),
+                                 host::vbExclamation, QStringLiteral("Editor QK"));
 }
 
 } // namespace

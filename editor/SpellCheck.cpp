@@ -3,6 +3,7 @@
 #include "files/FileWrites.h"
 
 #include "forms/Modules.h"
+#include "host/OutsideFiles.h"
 #include "host/Services.h"
 
 #include <hunspell/hunspell.hxx>
@@ -20,7 +21,8 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextStream>
+
+#include <optional>
 
 namespace editor {
 
@@ -39,6 +41,23 @@ std::string utf8(const QString& s) {
 const QRegularExpression& wordPattern() {
     static const QRegularExpression re(QStringLiteral("\\p{L}+(?:['\\-]\\p{L}+)*"));
     return re;
+}
+
+// The most a user's word list holds: some hundred thousand words.
+constexpr qint64 kMostUserWordsBytes = qint64(4) << 20;
+
+// The user's word list through the readers' door, which opens no pipe, folder or device and no file
+// larger than a list: empty when the list is not there; nullopt, with why in `unread`, when it is
+// there and could not be read.
+std::optional<QByteArray> readUserWords(const QString& path, QString* unread) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return QByteArray();
+    const host::OutsideRead read = host::OutsideFiles::read(path, kMostUserWordsBytes);
+    if (read.ok()) return read.bytes;
+    *unread =
+        read.refused
+            ? read.refusal
+            : QStringLiteral("No se pudo leer %1: %2.").arg(QDir::toNativeSeparators(path), read.refusal);
+    return std::nullopt;
 }
 
 } // namespace
@@ -73,13 +92,10 @@ SpellDictionary::SpellDictionary(const QString& userWordsPath) : userWordsPath_(
         error_ = QStringLiteral("No se encontró el diccionario de español (Argentina)");
         return;
     }
-    QFile words(userWordsPath_);
-    if (words.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&words);
-        while (!in.atEnd()) {
-            const QString w = in.readLine().trimmed();
-            if (!w.isEmpty()) hunspell_->add(utf8(w));
-        }
+    const std::optional<QByteArray> words = readUserWords(userWordsPath_, &userWordsUnread_);
+    for (const QByteArray& line : words.value_or(QByteArray()).split('\n')) {
+        const QString w = QString::fromUtf8(line).trimmed();
+        if (!w.isEmpty()) hunspell_->add(utf8(w));
     }
 }
 
@@ -101,12 +117,14 @@ void SpellDictionary::addWord(const QString& word) {
     if (!hunspell_ || word.isEmpty()) return;
     hunspell_->add(utf8(word));
     QDir().mkpath(QFileInfo(userWordsPath_).absolutePath());
-    // The list is written anew with the word at its end, as every file of the program is written.
-    QByteArray words;
-    if (QFileInfo(userWordsPath_).isFile() && !files::isFirmFile(userWordsPath_))
-        if (QFile f(userWordsPath_); f.open(QIODevice::ReadOnly)) words = f.readAll();
-    if (!words.isEmpty() && !words.endsWith('\n')) words += '\n';
-    (void)files::write(userWordsPath_, words + (word + QLatin1Char('\n')).toUtf8(), files::Kind::ProgramFile);
+    // The list is written anew with the word at its end, as every file of the program is written:
+    // never from a reading that failed, which would leave the word alone in it.
+    QString unread;
+    std::optional<QByteArray> words = readUserWords(userWordsPath_, &unread);
+    if (!words) return;
+    if (!words->isEmpty() && !words->endsWith('\n')) *words += '\n';
+    (void)files::write(userWordsPath_, *words + (word + QLatin1Char('\n')).toUtf8(),
+                       files::Kind::ProgramFile);
 }
 
 frmSpellCheck::frmSpellCheck(wordproc::WpTextControl* control, SpellDictionary& dictionary, QWidget* parent)
@@ -213,6 +231,11 @@ void SpellCheck(wordproc::WpTextControl* control, QWidget* parent) {
         control->setSetting(28, false);
         return;
     }
+    if (!dictionary.userWordsUnread().isEmpty())
+        host::MessageBoxes::show(dictionary.userWordsUnread() +
+                                     QStringLiteral(" La revisión sigue sin la lista de palabras propias, y "
+                                                    "las palabras que se agreguen no se guardan en ella."),
+                                 host::vbExclamation, QStringLiteral("Ortografia"), parent);
     frmSpellCheck dialog(control, dictionary, parent);
     const bool any = dialog.findNext();
     const bool completed = !any || dialog.exec() == QDialog::Accepted;

@@ -28,8 +28,12 @@ public:
     [[nodiscard]] const QString& error() const { return error_; }
     [[nodiscard]] bool knows(const QString& word);
     [[nodiscard]] QStringList suggestions(const QString& word);
-    // Adds the word for this run and to the user's word list file.
+    // Adds the word for this run and to the user's word list file (not to a list that could not be
+    // read whole: it is left as it is).
     void addWord(const QString& word);
+    // Why the user's word list, there, could not be read (a pipe, a folder, too large, not
+    // allowed): the check goes on without it. Empty when it was read or is not there.
+    [[nodiscard]] const QString& userWordsUnread() const { return userWordsUnread_; }
 
     // Where the user's words are kept (a setting of the program; tests use their own folder).
     static void setUserWordsPath(const QString& path);
@@ -38,6 +42,7 @@ public:
 private:
     std::unique_ptr<Hunspell> hunspell_;
     QString userWordsPath_;
+    QString userWordsUnread_;
     QString error_;
 };
 

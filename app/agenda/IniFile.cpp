@@ -1,22 +1,25 @@
 #include "IniFile.h"
 
 #include "AgendaRecord.h"
+#include "data/IniText.h"
 #include "files/FileWrites.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <optional>
 
 namespace agenda {
 
 namespace {
 
-QStringList readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = fromWindows1252(f.readAll());
+// The file's lines; nullopt when it is there but could not be read whole (it is then never written
+// back from what was read).
+std::optional<QStringList> readLines(const QString& path) {
+    const data::ini::Reading reading = data::ini::readWhole(path);
+    if (!reading.whole()) return std::nullopt;
+    QString text = fromWindows1252(reading.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text.split(QLatin1Char('\n'));
 }
@@ -53,7 +56,7 @@ QString IniFile::IniReadValue(const QString& section, const QString& key, const 
     if (section.isEmpty() || key.isEmpty()) return defaultValue;
     QString current;
     bool inSection = false;
-    for (const QString& line : readLines(path())) {
+    for (const QString& line : readLines(path()).value_or(QStringList())) {
         if (isSection(line, &current)) {
             inSection = current.compare(section, Qt::CaseInsensitive) == 0;
             continue;
@@ -66,7 +69,9 @@ QString IniFile::IniReadValue(const QString& section, const QString& key, const 
 
 bool IniFile::IniWriteValue(const QString& section, const QString& key, const QString& value) const {
     if (section.isEmpty() || key.isEmpty() || value.isEmpty()) return false;
-    QStringList lines = readLines(path());
+    const std::optional<QStringList> read = readLines(path());
+    if (!read) return false;
+    QStringList lines = *read;
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     const QString entry = key + QLatin1Char('=') + value;

@@ -80,7 +80,8 @@ int runCheck(int /*argc*/, char** /*argv*/, const StartOptions& options) {
                 std::fprintf(stderr, "Torvane: %s\n", qPrintable(note));
             if (!keys.message.isEmpty()) {
                 std::fprintf(stderr, "Torvane: %s\n", qPrintable(keys.message));
-                return StartDamagedDatabase;
+                // A file the start refuses ends the check as the start would end.
+                return keys.namesInTheWay.isEmpty() ? StartDamagedDatabase : StartBadDatabase;
             }
             // Dates another program wrote in its own forms are named, and are no damage: the check
             // still ends well.

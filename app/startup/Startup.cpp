@@ -225,6 +225,7 @@ StartResult start(data::DataEnvironment& env, const StartOptions& options, const
     const data::Settings settings(folder.settingsPath());
     (void)settings.writeDefaultsIfMissing();
     result.administratorName = settings.administratorName();
+    if (const QString unread = settings.unreadNotice(); !unread.isEmpty()) result.notices << unread;
 
     QVariant users;
     if (auto r = env.queryValue(QStringLiteral("select count(*) from usuario"), {}, &users); !r.ok())

@@ -32,8 +32,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -50,6 +52,8 @@
 #include "OutsideDocs.h"
 #include "ScannedCourtFile.h"
 #include "files/tests/FolderWrites.h"
+#include "files/tests/SecondMount.h"
+#include "host/tests/ChildProgram.h"
 #include "host/tests/FolderOpens.h"
 #include "host/tests/ShownMessages.h"
 
@@ -68,6 +72,14 @@ using Editor = edtest::EditorFrame;
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A report's preview of one row, as a listing shows it.
+report::ReportPreview* cedulaPreview() {
+    auto rows = std::make_shared<report::MemoryRowSource>(QStringList{QStringLiteral("cedulaid")});
+    rows->addRow({1});
+    report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
+    return report::Reports::show(QStringLiteral("Cedula"));
 }
 
 } // namespace
@@ -358,10 +370,7 @@ TEST(EditorFiles, EveryWriteOfTheWindowsLandsThroughOneDoorAndNoneOnTheFirmsFile
     e.text()->setText(QStringLiteral("Señor Juez: solicito se provea de conformidad."));
     // A web page's stylesheet goes to a file of its own beside it.
     e.text()->setExportSetting(wordproc::WpExportStylesheetMode, 3);
-    auto rows = std::make_shared<report::MemoryRowSource>(QStringList{QStringLiteral("cedulaid")});
-    rows->addRow({1});
-    report::Reports::setRowProvider([rows](const report::ReportLayout&) { return rows; });
-    report::ReportPreview* preview = report::Reports::show(QStringLiteral("Cedula"));
+    report::ReportPreview* preview = cedulaPreview();
     ASSERT_NE(preview, nullptr);
     auto* pdfButton = preview->findChild<QToolButton*>(QStringLiteral("pdfButton"));
     ASSERT_NE(pdfButton, nullptr);
@@ -489,6 +498,93 @@ TEST(EditorFiles, EveryWriteOfTheWindowsLandsThroughOneDoorAndNoneOnTheFirmsFile
     // The running copy works on the firm's file, whole, with every row.
     EXPECT_EQ(firm.value(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos where detalle = 'x'")).toInt(), 1);
+}
+
+// The firm's folder reached through a second mount (a share mounted twice, a user-space mount beside
+// the disk) while the program works on it: a preview's "Exportar a PDF…" named as the journal, as
+// the database or as the live log (with "Sí" to replacing it), and the editor's "Guardar como" of a
+// letter named without its extension where that name with it is a link to the database, each tell the
+// user and write nothing; the database and its log are the files they were, no journal stands, and
+// another program reads every purchase the program stored.
+TEST(EditorFiles, TheFirmReachedThroughASecondMountIsNeverWrittenOver) {
+    TestFirm firm;
+    for (int n = 1; n <= 5; ++n)
+        firm.exec(QStringLiteral("insert into gastos (anno, detalle, monto, fecha) values (2026, ?, ?, "
+                                 "'2026-01-02')"),
+                  {QStringLiteral("compra %1").arg(n), n * 100});
+    const QString db = firm.env->Connection1().path();
+    ASSERT_TRUE(QFileInfo::exists(db + QStringLiteral("-wal")));
+    QTemporaryDir root;
+    secondmount::SecondMount mount(firm.dir.path(), root.filePath(QStringLiteral("otra")));
+    if (!mount.mounted()) GTEST_SKIP() << qPrintable(mount.whyNot());
+    const QString other = mount.path();
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/Documentos")));
+    ASSERT_EQ(::symlink(QFile::encodeName(other + QStringLiteral("/quarnel.db")).constData(),
+                        QFile::encodeName(other + QStringLiteral("/Documentos/informe.txm")).constData()),
+              0);
+    struct stat dbBefore {};
+    struct stat logBefore {};
+    ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &dbBefore), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(db + QStringLiteral("-wal")).constData(), &logBefore), 0);
+
+    Editor e;
+    e.text()->setText(QStringLiteral("Señor Juez: solicito se provea de conformidad."));
+    report::ReportPreview* preview = cedulaPreview();
+    ASSERT_NE(preview, nullptr);
+    auto* pdfButton = preview->findChild<QToolButton*>(QStringLiteral("pdfButton"));
+    ASSERT_NE(pdfButton, nullptr);
+    const auto exportAs = [&](const QString& name) {
+        return [&, name] {
+            // Asked whether to replace it, the user says yes.
+            host::MessageBoxes::scriptAnswers({host::vbYes});
+            host::FileDialogs::scriptAnswers({other + u'/' + name});
+            QTest::mouseClick(pdfButton, Qt::LeftButton);
+        };
+    };
+    struct Refused {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Refused refused[] = {
+        {"\"Exportar a PDF…\" named as the journal", exportAs(QStringLiteral("quarnel.db-journal"))},
+        {"\"Exportar a PDF…\" named as the database", exportAs(QStringLiteral("quarnel.db"))},
+        {"\"Exportar a PDF…\" named as the live log", exportAs(QStringLiteral("quarnel.db-wal"))},
+        {"\"Guardar como\" a letter without its extension, its name with it a link to the database",
+         [&] {
+             host::MessageBoxes::scriptAnswers({host::vbYes});
+             host::FileDialogs::scriptAnswers({other + QStringLiteral("/Documentos/informe")});
+             e.frame->FileSaveAs();
+         }},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        host::MessageBoxes::clearShown();
+        r.act();
+        if (host::MessageBoxes::shown().isEmpty())
+            ADD_FAILURE() << "the user is not told, and the file is written";
+        else
+            EXPECT_TRUE(shownmessages::last().text.contains(QStringLiteral("base de datos del estudio")))
+                << shownmessages::last().text.toStdString();
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, dbBefore.st_ino) << "the database was replaced";
+        ASSERT_EQ(::stat(QFile::encodeName(db + QStringLiteral("-wal")).constData(), &now), 0)
+            << "the log is gone";
+        EXPECT_EQ(now.st_ino, logBefore.st_ino) << "the log was replaced";
+        EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("-journal"))) << "a journal was made";
+    }
+    preview->close();
+    EXPECT_TRUE(QFileInfo(other + QStringLiteral("/Documentos/informe.txm")).isSymLink());
+    // Another program, as a copy started now would, reads every purchase stored; so does the program.
+    QProcess shell;
+    shell.start(QStandardPaths::findExecutable(QStringLiteral("sqlite3")),
+                {db, QStringLiteral("SELECT count(*) FROM gastos WHERE detalle LIKE 'compra %'; PRAGMA "
+                                    "integrity_check;")});
+    ASSERT_TRUE(testtime::ended(shell));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError()).trimmed(),
+              QStringLiteral("5\nok"));
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos where detalle like 'compra %'")).toInt(),
+              5);
 }
 
 TEST(ExportOptions, PdfDialogChecksAndWritesThePermissions) {

@@ -9,6 +9,7 @@
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
 #include "editor/SpellCheck.h"
+#include "host/tests/FolderOpens.h"
 
 #include "XPButton.h"
 #include "XPText.h"
@@ -52,6 +53,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using app::testing::TestFirm;
@@ -841,6 +843,39 @@ TEST(EditorDialogs, SpellCheckStopsAtUnknownWordsAndCorrectsInPlace) {
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold); // formatting kept
     editor::SpellDictionary next(words);
     EXPECT_TRUE(next.knows(QStringLiteral("Quarnel")));
+}
+
+// The user's word list is read through the readers' door: a pipe at its name holds the spelling check
+// up at nothing and is never written over; the check goes on without the list, and says why.
+TEST(EditorDialogs, AWordListThatIsNoFileToReadHoldsTheCheckUpAtNothing) {
+    TestFirm firm;
+    const QString words = firm.dir.filePath(QStringLiteral("palabras.dic"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(words).constData(), 0600), 0);
+    folderopens::OpenWatch watch(firm.dir.path());
+    ASSERT_TRUE(watch.watching());
+    editor::SpellDictionary dictionary(words);
+    EXPECT_EQ(watch.pipesLetGo(), 0) << "the word list, a pipe, held the editor at \"Ortografia\" until the "
+                                        "test let it go";
+    ASSERT_TRUE(dictionary.ok()) << qPrintable(dictionary.error());
+    EXPECT_TRUE(dictionary.userWordsUnread().contains(QStringLiteral("tubería")))
+        << dictionary.userWordsUnread().toStdString();
+    dictionary.addWord(QStringLiteral("Quarnel"));
+    EXPECT_TRUE(dictionary.knows(QStringLiteral("Quarnel")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(words).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was written over";
+    // The check as the user starts it: told why, and done.
+    editor::SpellDictionary::setUserWordsPath(words);
+    wordproc::WpTextControl control;
+    control.setText(QStringLiteral("El juez resolvió la demanda."));
+    host::MessageBoxes::clearShown();
+    editor::SpellCheck(&control, nullptr);
+    EXPECT_EQ(watch.pipesLetGo(), 0);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 2);
+    EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Ortografia"));
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("palabras.dic")));
+    EXPECT_EQ(shownmessages::at(1).text, QStringLiteral("Chequeo completado."));
+    editor::SpellDictionary::setUserWordsPath(QString());
 }
 
 // ---- ribbon commands

@@ -3,6 +3,7 @@
 // single message of a file that cannot be opened.
 
 #include "../../app/testsupport/TestFirm.h"
+#include "data/tests/LargeSettings.h"
 
 #include "editor/DocumentWindow.h"
 #include "editor/EditorWindow.h"
@@ -533,6 +534,44 @@ TEST(EditorFiles, RecentFilesAreKeptNewestFirstAndAMissingOneIsDropped) {
     EXPECT_FALSE(RecentFiles::list().contains(saved.at(0)));
     EXPECT_EQ(int(e.frame->documents().size()), windows);
     EXPECT_EQ(e.frame->OpenRecentFile(7), nullptr);
+    // A path is shown as it is: its ampersand is no key to underline.
+    const QString withAmpersand = firm.dir.filePath(QStringLiteral("Pérez & Gómez.rtf"));
+    ASSERT_TRUE(e.frame->SaveDocument(e.doc(), withAmpersand));
+    emit file->aboutToShow();
+    EXPECT_EQ(first->text(),
+              QStringLiteral("&1 ") + QString(withAmpersand).replace(u'&', QStringLiteral("&&")))
+        << "the menu takes the path's ampersand for a key to underline, and does not show it";
+}
+
+// The recent list is kept in torvane.ini beside the firm's other settings: a settings file the
+// program could not read whole (another program's recent list of 100,000 entries) is left as it is
+// by every save, and the user hears why once.
+TEST(EditorFiles, TheRecentListNeverWritesOverSettingsItCouldNotRead) {
+    Scripted s;
+    app::testing::TestFirm firm;
+    app::registerEditor();
+    const QString ini = firm.dir.filePath(QStringLiteral("torvane.ini"));
+    const QByteArray settings = settingsWithManyRecent(100000);
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(settings), settings.size());
+    }
+    Editor e;
+    e.text()->setText(QStringLiteral("escrito"));
+    host::MessageBoxes::clearShown();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(
+            e.frame->SaveDocument(e.doc(), firm.dir.filePath(QStringLiteral("escrito%1.rtf").arg(i))));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_TRUE(after == settings) << "the settings file was written over with " << after.size()
+                                   << " bytes: " << after.left(200).toStdString();
+    int told = 0;
+    for (const host::ShownMessage& m : host::MessageBoxes::shown())
+        told += m.text.contains(QStringLiteral("torvane.ini")) ? 1 : 0;
+    EXPECT_EQ(told, 1) << "the user is not told once why the recent list is not kept";
 }
 
 TEST(EditorFiles, ADamagedFileGivesOneMessage) {

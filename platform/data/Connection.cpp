@@ -9,6 +9,7 @@
 #include "SpanishText.h"
 #include "Statistics.h"
 #include "Workstation.h"
+#include "files/FileWrites.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -320,14 +321,7 @@ DbResult bringKeysInStep(sqlite3* db, const keys::Progress& progress, bool conve
         // A table that another tool made under a name the program keeps for its keys' indexes may
         // hold a firm's rows: the user is told which, and the file stays as it was.
         if (const QStringList taken = keys::namesInTheWay(db); !taken.isEmpty())
-            return DbResult::failure(
-                QStringLiteral(
-                    "La base de datos tiene %1 que no es del programa con un nombre que el programa "
-                    "usa para los índices de sus claves de búsqueda y de los listados (%2). Cámbiele el "
-                    "nombre, o bórrela si no hace falta, con el programa con que se creó, y vuelva a "
-                    "abrir Torvane. %3")
-                    .arg(taken.size() == 1 ? QStringLiteral("una tabla") : QStringLiteral("tablas"),
-                         taken.join(QStringLiteral(", ")), asItWas));
+            return DbResult::failure(keys::namesInTheWayText(taken) + QLatin1Char(' ') + asItWas);
         const QString told = engineFailureText(code);
         return DbResult::failure(
             QStringLiteral("No se pudieron preparar las claves de búsqueda y de los listados. ") +
@@ -533,6 +527,9 @@ QString Connection::connectionString() const {
 
 DbResult Connection::open(const QString& path, OpenMode mode) {
     close();
+    // The door of writes knows the firm's database by its mark wherever it is reached (a second mount
+    // of the folder, a share), not only by the path it is opened by.
+    files::knowTheFirmsMark(quint32(schema::kApplicationId));
     createdNew_ = false;
     path_ = path;
     const QFileInfo info(path);

@@ -1,6 +1,7 @@
 #include "DataFolder.h"
 
 #include "PrivateFiles.h"
+#include "files/FileWrites.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,8 @@ DbResult DataFolder::prepare() const {
     if (!again.isWritable())
         return DbResult::failure(
             QStringLiteral("No se puede escribir en la carpeta de datos %1.").arg(native));
+    // What writes killed before they named their file left (the settings', the agenda's) goes.
+    files::removeLeftTemporaries(path_);
     return {};
 }
 

@@ -1,10 +1,20 @@
 #include "IniText.h"
 
 #include "files/FileWrites.h"
+#include "files/SystemErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace data::ini {
 
@@ -188,17 +198,87 @@ QByteArray withValues(const QByteArray& text, const QString& section, const Valu
     return out;
 }
 
+Reading readWhole(const QString& path) {
+    Reading r;
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto failed = [&r, &shown](const QString& why) {
+        r.failure = QStringLiteral("El archivo de ajustes %1 no se pudo leer entero: %2.").arg(shown, why);
+        r.text.clear();
+        return r;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        // Not there (nor anything a link leads to): a write makes it.
+        if (errno == ENOENT) return r;
+        return failed(files::systemErrorText(errno, QStringLiteral("la carpeta de datos")));
+    }
+    if (!S_ISREG(st.st_mode))
+        return failed(
+            QStringLiteral("no es un archivo común (es una carpeta, un dispositivo o una tubería)"));
+    if (files::isFirmFile(path))
+        return failed(QStringLiteral("es un archivo de la base de datos del estudio"));
+    const auto tooLarge = [&failed](qint64 size) {
+        return failed(
+            QStringLiteral("tiene %1 bytes y lo más que el programa lee de un archivo de ajustes es "
+                           "%2 bytes")
+                .arg(size)
+                .arg(kMostBytes));
+    };
+    if (st.st_size > kMostBytes) return tooLarge(st.st_size);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed(files::systemErrorText(errno, QStringLiteral("la carpeta de datos")));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return failed(
+            QStringLiteral("no es un archivo común (es una carpeta, un dispositivo o una tubería)"));
+    }
+    // A file that grew since it was looked at is read no further than a byte past what is taken.
+    QByteArray text(kMostBytes + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(files::systemErrorText(error, QStringLiteral("la carpeta de datos")));
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > kMostBytes) return tooLarge(got);
+    text.truncate(got);
+    r.text = text;
+    return r;
+}
+
 QByteArray read(const QString& path) {
-    if (!QFileInfo(path).isFile() || files::isFirmFile(path)) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMostBytes) return {};
-    return f.read(kMostBytes);
+    return readWhole(path).text;
+}
+
+bool tellOnce(const QString& path) {
+    static QMutex guard;
+    static QSet<QString> told;
+    const QMutexLocker lock(&guard);
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (told.contains(file)) return false;
+    told.insert(file);
+    return true;
 }
 
 bool setValues(const QString& path, const QString& section, const Values& values, bool wholeSection,
                QString* error) {
-    return files::write(path, withValues(read(path), section, values, wholeSection), files::Kind::ProgramFile,
-                        error, true);
+    // A file read as empty because it could not be read is never written back with the values alone.
+    const Reading reading = readWhole(path);
+    if (!reading.whole()) {
+        if (error) *error = reading.failure;
+        return false;
+    }
+    return files::write(path, withValues(reading.text, section, values, wholeSection),
+                        files::Kind::ProgramFile, error, true);
 }
 
 } // namespace data::ini

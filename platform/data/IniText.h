@@ -21,11 +21,23 @@ using Values = QList<std::pair<QString, QString>>;
 [[nodiscard]] QByteArray withValues(const QByteArray& text, const QString& section, const Values& values,
                                     bool wholeSection);
 
-// The file's text, when it is a file of the program's own to read (not the firm's database, at most
-// a megabyte); empty otherwise.
+// A settings file as read: its whole text, or why it could not be read whole. A file that is not
+// there reads as empty (a write makes it); one that is there and could not be read whole (larger
+// than a megabyte, no file to read, not allowed, the firm's database) reads as a failure, and is
+// never written back from what was read.
+struct Reading {
+    QByteArray text;
+    QString failure; // a sentence in Spanish naming the file; empty when it was read whole
+    [[nodiscard]] bool whole() const { return failure.isEmpty(); }
+};
+[[nodiscard]] Reading readWhole(const QString& path);
+// The file's text, when it could be read whole; empty otherwise.
 [[nodiscard]] QByteArray read(const QString& path);
+// Whether a failed reading of the file is told now: true the first time in the process, so that
+// the user hears of a settings file that cannot be read once, whoever finds it.
+[[nodiscard]] bool tellOnce(const QString& path);
 // Sets the values in the file and writes it whole; false, with the reason in `error`, when it was
-// not written.
+// not written (a file that could not be read whole is left as it is).
 bool setValues(const QString& path, const QString& section, const Values& values, bool wholeSection,
                QString* error = nullptr);
 

@@ -200,7 +200,16 @@ KeyTablesReport compareKeyTables(const QString& path) {
     const keys::Bookkeeping seen = keys::look(h.db);
     const keys::KeyState state = keys::compare(h.db, seen.sound);
     const keys::WaitingRows waiting = seen.sound ? keys::waitingRows(h.db) : keys::WaitingRows{};
+    const QStringList taken = keys::namesInTheWay(h.db);
     sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
+    // Another program's table where the start makes an index: the start refuses the file, and the
+    // check says so in its words instead of promising what the start cannot do.
+    if (!taken.isEmpty()) {
+        report.checked = true;
+        report.namesInTheWay = taken;
+        report.message = keys::namesInTheWayText(taken);
+        return report;
+    }
     if (!state.checked) return report;
     report.checked = true;
     report.staleTables = state.staleTables;
@@ -246,7 +255,8 @@ KeyTablesReport compareKeyTables(const QString& path) {
 void askForKeyComparison(KeyTablesReport& report, const QString& path) {
     // The next start compares every key table when the file asks it to: a row written with the
     // triggers off, or a key changed the same way, leaves no other trace that a start would see.
-    if (!report.message.isEmpty()) report.comparisonAsked = askForComparison(path);
+    if (!report.message.isEmpty() && report.namesInTheWay.isEmpty())
+        report.comparisonAsked = askForComparison(path);
 }
 
 KeyTablesReport checkKeyTables(const QString& path) {

@@ -43,6 +43,9 @@ struct KeyTablesReport {
     QStringList titleIndexesToBuild; // title indexes the program is still to build (no damage)
     qint64 waitingRows = 0;          // rows written elsewhere that wait to be keyed by the start (no damage)
     QString note;                    // for the user, in Spanish, about those and the title indexes
+    // Another program's tables at the names of the key tables' indexes: the start refuses the file
+    // until they are renamed, so `message` says that instead of a mend.
+    QStringList namesInTheWay;
 };
 [[nodiscard]] KeyTablesReport checkKeyTables(const QString& path);
 

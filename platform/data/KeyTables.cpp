@@ -2027,6 +2027,16 @@ QStringList namesInTheWay(sqlite3* db) {
     return out;
 }
 
+QString namesInTheWayText(const QStringList& taken) {
+    return QStringLiteral(
+               "La base de datos tiene %1 que no es del programa con un nombre que el programa "
+               "usa para los índices de sus claves de búsqueda y de los listados (%2). Cámbiele el "
+               "nombre, o bórrela si no hace falta, con el programa con que se creó, y vuelva a "
+               "abrir Torvane.")
+        .arg(taken.size() == 1 ? QStringLiteral("una tabla") : QStringLiteral("tablas"),
+             taken.join(QStringLiteral(", ")));
+}
+
 int askForComparison(sqlite3* db) {
     // A list that is not in place makes the start compare anyway.
     if (!waitingListInPlace(db)) return SQLITE_OK;

@@ -114,6 +114,8 @@ int askForComparison(sqlite3* db);
 // or an index found at one of the bookkeeping's names is removed as the start makes the bookkeeping
 // again, but a table may hold a firm's rows and is left for the user to rename.
 [[nodiscard]] QStringList namesInTheWay(sqlite3* db);
+// What the user is told of them, by the start that refuses the file and by the check alike.
+[[nodiscard]] QString namesInTheWayText(const QStringList& taken);
 
 // Puts in place the triggers that note the rows a replace removes, on a file whose bookkeeping
 // stands (a schema step: an older file gets them with the rest of its bookkeeping at the start).

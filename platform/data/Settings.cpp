@@ -19,6 +19,16 @@ void Settings::setAdministratorName(const QString& name) {
     (void)ini::setValues(path_, kSection, {{kAdministratorKey, name}}, false);
 }
 
+QString Settings::unreadNotice() const {
+    const ini::Reading reading = ini::readWhole(path_);
+    if (reading.whole() || !ini::tellOnce(path_)) return {};
+    return reading.failure +
+           QStringLiteral(" El programa sigue con los ajustes de fábrica (el usuario administrador es %1) y "
+                          "no escribe nada en ese archivo mientras no se pueda leer: corríjalo, o quítelo "
+                          "de la carpeta de datos, y vuelva a abrir el programa.")
+               .arg(defaultAdministratorName());
+}
+
 } // namespace data
 
 namespace data {

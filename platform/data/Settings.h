@@ -19,6 +19,10 @@ public:
     // file was written now.
     [[nodiscard]] bool writeDefaultsIfMissing() const;
     void setAdministratorName(const QString& name);
+    // When the file is there but could not be read whole (too large, no file to read, not
+    // allowed): what the user is told, once in the process; the program then goes on with the
+    // defaults and writes nothing into the file. Empty otherwise, and when already told.
+    [[nodiscard]] QString unreadNotice() const;
 
     [[nodiscard]] const QString& path() const { return path_; }
 

@@ -8,13 +8,18 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtEndian>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +52,12 @@ std::function<void(const QString&)>& watcher() {
 // journal of the rollback mode and the key builder's claim. Any other `<database>-…` name is the
 // engine's too (a super-journal), and refused by its name alone.
 const char* const kCompanions[] = {"", "-wal", "-shm", "-journal", "-claves"};
+
+// The names the engine gives the files it makes beside any database, whichever program uses it: its
+// log, the log's shared memory, its rollback journal (and the key builder's claim, the program's
+// own); a super-journal is `<database>-mj` and a number.
+const char* const kBesideAnyDatabase[] = {"-wal", "-shm", "-journal", "-claves"};
+const QLatin1String kSuperJournal("-mj");
 
 // The kinds of document the program writes: a document of these may stand anywhere in the data folder
 // (a user may keep letters beside the firm's files); any other name there is the program's.
@@ -116,6 +127,90 @@ bool isHeldOpen(const Identity& id) {
     }
     ::closedir(fds);
     return held;
+}
+
+// What a file is by its first bytes, whatever its name and however it is reached (a second mount of
+// the folder gives the firm's files another device, a share another inode): the engine's header of a
+// database, of its log, of its rollback journal.
+enum class EngineContent { None, Database, Log, Journal };
+
+struct ContentSeen {
+    EngineContent is = EngineContent::None;
+    quint32 mark = 0; // a database's application id
+};
+
+std::atomic<quint32>& firmsMark() {
+    static std::atomic<quint32> mark{0};
+    return mark;
+}
+
+// Only a regular file is opened (a pipe or a device is no database, and opening one may wait or do
+// something); nothing is written. The firm's own files, which the process holds locks on, are told
+// by their identity before this is asked (isDatabaseFile()), so none of them is opened here.
+ContentSeen contentOf(const QByteArray& path) {
+    ContentSeen seen;
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return seen;
+    if (const Identity id{st.st_dev, st.st_ino}; isDatabaseFile(id) || isHeldOpen(id)) {
+        seen.is = EngineContent::Database;
+        seen.mark = firmsMark();
+        return seen;
+    }
+    if (st.st_size < 4) return seen;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return seen;
+    unsigned char head[72] = {};
+    struct stat opened {};
+    const ssize_t n =
+        ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) ? ::pread(fd, head, sizeof head, 0) : -1;
+    ::close(fd);
+    static const unsigned char kDatabase[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                                'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    static const unsigned char kJournal[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    if (n >= 16 && std::memcmp(head, kDatabase, sizeof kDatabase) == 0) {
+        seen.is = EngineContent::Database;
+        if (n >= 72) seen.mark = qFromBigEndian<quint32>(head + 68);
+    } else if (n >= 4 && (qFromBigEndian<quint32>(head) & ~quint32(1)) == 0x377f0682) {
+        seen.is = EngineContent::Log;
+    } else if (n >= 8 && std::memcmp(head, kJournal, sizeof kJournal) == 0) {
+        seen.is = EngineContent::Journal;
+    }
+    return seen;
+}
+
+bool isFirmsMark(const ContentSeen& seen) {
+    return seen.is == EngineContent::Database && seen.mark != 0 && seen.mark == firmsMark();
+}
+
+// The database beside which `name` in `folder` is a name of its engine's, found by its content at
+// that name: `<database>-wal`, `-shm`, `-journal`, `-claves`, `-mj…` beside any database, spelt as
+// given or in any letter case (a share of another system knows names without their case); any
+// `<database>-…` beside one that carries the firm's mark, as beside the firm's own. Nothing when
+// there is none.
+ContentSeen databaseBeside(const QString& folder, const QString& name, QString* database) {
+    std::optional<QStringList> entries;
+    for (qsizetype dash = name.indexOf(u'-', 1); dash > 0; dash = name.indexOf(u'-', dash + 1)) {
+        const QString base = name.left(dash);
+        const QString rest = name.mid(dash);
+        bool enginesOwn = rest.startsWith(kSuperJournal, Qt::CaseInsensitive);
+        for (const char* suffix : kBesideAnyDatabase)
+            enginesOwn = enginesOwn || rest.compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
+        QStringList spellings{base};
+        // Other spellings only of the engine's own names (a folder of letters is listed only then).
+        if (enginesOwn) {
+            if (!entries) entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QString& entry : *entries)
+                if (entry != base && entry.compare(base, Qt::CaseInsensitive) == 0) spellings << entry;
+        }
+        for (const QString& spelt : spellings) {
+            const ContentSeen seen = contentOf(QFile::encodeName(folder + u'/' + spelt));
+            if (seen.is == EngineContent::Database && (enginesOwn || isFirmsMark(seen))) {
+                *database = folder + u'/' + spelt;
+                return seen;
+            }
+        }
+    }
+    return {};
 }
 
 // Where a path lands: every symbolic link at its name followed, a link to nowhere too (the file a
@@ -189,18 +284,27 @@ EngineName enginesName(const Identity& folder, const QString& name) {
 }
 
 // Whether `folder` is a data folder or lies inside one; `inDocuments` when under its Documentos.
+// A folder reached by another mount has another device: it is a data folder too when it holds, at
+// the name of a protected database, a database that carries the firm's mark.
 bool insideDataFolder(const QString& folder, bool* inDocuments) {
     QList<Identity> dataFolders;
+    QStringList databaseNames;
     for (const QString& db : protectedList()) {
         Identity id;
         if (identityOf(QFile::encodeName(QFileInfo(db).absolutePath()), &id)) dataFolders << id;
+        if (!databaseNames.contains(QFileInfo(db).fileName())) databaseNames << QFileInfo(db).fileName();
     }
     if (dataFolders.isEmpty()) return false;
+    const auto holdsTheFirmsDatabase = [&databaseNames](const QString& p) {
+        for (const QString& name : databaseNames)
+            if (isFirmsMark(contentOf(QFile::encodeName(p + u'/' + name)))) return true;
+        return false;
+    };
     QString below; // the folder right under the one looked at, on the way up
     QString p = folder;
     for (int depth = 0;; ++depth) {
         Identity id;
-        if (identityOf(QFile::encodeName(p), &id) && dataFolders.contains(id)) {
+        if ((identityOf(QFile::encodeName(p), &id) && dataFolders.contains(id)) || holdsTheFirmsDatabase(p)) {
             *inDocuments = depth > 0 && below == kDocumentsFolder;
             return true;
         }
@@ -241,6 +345,40 @@ QString systemText(int error) {
     return systemErrorText(error, QStringLiteral("la carpeta"));
 }
 
+// A database found by its content, or a file of its engine's: the firm's (by the mark its database
+// carries) in the words the firm's own files are refused in.
+QString databaseRefusal(const Landing& l, const ContentSeen& seen) {
+    if (isFirmsMark(seen)) return firmFileRefusal(l);
+    if (seen.is == EngineContent::Database)
+        return QStringLiteral("%1 es una base de datos%2: no se guarda nada sobre ella. Elija otro nombre "
+                              "u otra carpeta.")
+            .arg(shown(l.path()), linkedTo(l));
+    return QStringLiteral("%1 es un archivo que el motor de una base de datos escribe junto a ella (su "
+                          "registro de cambios)%2: no se guarda nada sobre él. Elija otro nombre u otra "
+                          "carpeta.")
+        .arg(shown(l.path()), linkedTo(l));
+}
+
+QString besideDatabaseRefusal(const Landing& l, const ContentSeen& database, const QString& databasePath) {
+    if (isFirmsMark(database)) return enginesNameRefusal(l);
+    return QStringLiteral("%1 es un nombre que el motor de la base de datos %3 usa para sus propios "
+                          "archivos%2, exista o no: no se guarda nada con ese nombre. Elija otro nombre u "
+                          "otra carpeta.")
+        .arg(shown(l.path()), linkedTo(l), shown(databasePath));
+}
+
+// Whether a write at a name inside a data folder was led by links out of every data folder.
+bool ledOutOfTheDataFolder(const Landing& l) {
+    if (l.given.isEmpty()) return false;
+    char real[PATH_MAX];
+    const QByteArray givenFolder =
+        QFile::encodeName(QFileInfo(QDir::cleanPath(QFileInfo(l.given).absoluteFilePath())).absolutePath());
+    if (!::realpath(givenFolder.constData(), real)) return false;
+    bool inDocuments = false;
+    return insideDataFolder(QFile::decodeName(real), &inDocuments) &&
+           !insideDataFolder(l.folder, &inDocuments);
+}
+
 // The check of a landing: empty when a write of that kind may land there.
 QString refusalOf(const Landing& l, Kind kind) {
     if (l.error != 0) {
@@ -263,6 +401,11 @@ QString refusalOf(const Landing& l, Kind kind) {
     case EngineName::None:
         break;
     }
+    // However the folder is reached (a second mount, a share), the engine's names beside a database.
+    QString besideOf;
+    if (const ContentSeen beside = databaseBeside(l.folder, l.name, &besideOf);
+        beside.is == EngineContent::Database)
+        return besideDatabaseRefusal(l, beside, besideOf);
     // A new file never lands on one that stands at its name (it is linked in, never written over):
     // whatever stands there is a name taken, told by the caller, not a file to refuse.
     Identity file;
@@ -281,7 +424,16 @@ QString refusalOf(const Landing& l, Kind kind) {
                        "%1 no es un archivo común (es un dispositivo, una tubería o un enchufe del "
                        "sistema): no se guarda nada en él.")
                 .arg(shown(l.path()));
+        // What the file is, however it is reached: a database, its log, its journal.
+        if (const ContentSeen seen = contentOf(QFile::encodeName(l.path())); seen.is != EngineContent::None)
+            return databaseRefusal(l, seen);
     }
+    // The program's own files of the data folder stay in it: a link there leads no write out.
+    if (kind == Kind::ProgramFile && ledOutOfTheDataFolder(l))
+        return QStringLiteral("%1 es un enlace a %2, fuera de la carpeta de datos: un archivo propio del "
+                              "programa no se escribe fuera de ella. Ponga en la carpeta de datos el "
+                              "archivo mismo en lugar del enlace.")
+            .arg(shown(l.given), shown(l.path()));
     if (kind == Kind::Document) {
         bool inDocuments = false;
         if (insideDataFolder(l.folder, &inDocuments) && !inDocuments && !isDocumentName(l.name))
@@ -294,7 +446,94 @@ QString refusalOf(const Landing& l, Kind kind) {
     return {};
 }
 
+// The door's temporary file of `name` (the file is written under it where the folder makes no
+// unnamed file, and named by it for a moment before its rename where it does).
+QString temporaryName(const QString& name) {
+    return QStringLiteral(".%1.%2.tmp")
+        .arg(name.left(64))
+        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+const QRegularExpression& temporaryPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.*)\\.[0-9a-f]{8}\\.tmp$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+// A write holds its temporary file locked from its making to its rename, so that another write or
+// start takes for left over only what no living write holds (the lock is the open file's own, and
+// goes with the process however it ends).
+bool lockAsBeingWritten(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// How long a temporary file stands before it is taken for left over where the system takes no lock
+// of the kind above (an old kernel, a share without locks).
+constexpr qint64 kLeftOverUnlockedSeconds = 3600;
+
+void removeLeftTemporariesAt(int folderFd, const QString& onlyOf) {
+    DIR* listing = ::fdopendir(::dup(folderFd));
+    if (!listing) return;
+    QList<QByteArray> left;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.') continue;
+        const QRegularExpressionMatch m = temporaryPattern().match(QFile::decodeName(entry->d_name));
+        if (!m.hasMatch() || (!onlyOf.isEmpty() && m.captured(1) != onlyOf.left(64))) continue;
+        left << QByteArray(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const QByteArray& name : left) {
+        const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        bool abandoned = false;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+                abandoned = true;
+            else if (errno == EINVAL || errno == ENOLCK || errno == ENOSYS)
+                abandoned = ::time(nullptr) - held.st_mtime > kLeftOverUnlockedSeconds;
+        }
+        // Still the file looked at (no write made another at that name meanwhile).
+        if (abandoned && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            (void)::unlinkat(folderFd, name.constData(), 0);
+        ::close(fd);
+    }
+}
+
+// The mode a new file takes by the process's umask (the system's record of it, which reading it does
+// not change for other threads as umask(2) would).
+mode_t newFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok) return mode_t(0666 & ~mask);
+            }
+    return 0644;
+}
+
 } // namespace
+
+void removeLeftTemporaries(const QString& folder, const QString& name) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    removeLeftTemporariesAt(fd, name);
+    ::close(fd);
+}
+
+void knowTheFirmsMark(quint32 applicationId) {
+    firmsMark() = applicationId;
+}
 
 void protectDatabase(const QString& databasePath) {
     const QString absolute = QFileInfo(databasePath).absoluteFilePath();
@@ -353,6 +592,7 @@ struct Writing::Impl {
     bool userOnly = false;
     bool remakable = false;
     bool waitedForDisk = true;
+    bool namedFromTheStart = false; // written under a temporary name (made for the user alone)
     QString error;
     int systemError = 0;
     std::unique_ptr<QFile> device;
@@ -382,19 +622,30 @@ struct Writing::Impl {
             .arg(shown(landing.path()), systemText(system));
     }
 
-    // A file of a name no entry of the folder has, made new (never through a link).
+    // A file of a name no entry of the folder has, made new (never through a link), for the user
+    // alone while it is written: it takes its final permissions as it is named.
     int makeNamed() {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = QStringLiteral(".%1.%2.tmp")
-                                     .arg(landing.name.left(64))
-                                     .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-            const int made = ::openat(folderFd, QFile::encodeName(name).constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (made >= 0) {
+            const QString name = temporaryName(landing.name);
+            const QByteArray encoded = QFile::encodeName(name);
+            const int made = ::openat(folderFd, encoded.constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (made < 0) {
+                if (errno != EEXIST) return -1;
+                continue;
+            }
+            (void)lockAsBeingWritten(made);
+            // Taken for left over by another write before it was locked: made again.
+            struct stat own {};
+            struct stat named {};
+            if (::fstat(made, &own) == 0 &&
+                ::fstatat(folderFd, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                own.st_dev == named.st_dev && own.st_ino == named.st_ino) {
                 tempName = name;
+                namedFromTheStart = true;
                 return made;
             }
-            if (errno != EEXIST) return -1;
+            ::close(made);
         }
         errno = EEXIST;
         return -1;
@@ -438,8 +689,12 @@ bool Writing::open() {
             return d->fail(d->cannotWrite(EEXIST));
         }
     }
+    // What writes killed before their rename left of this file goes.
+    removeLeftTemporariesAt(d->folderFd, d->landing.name);
+    d->namedFromTheStart = false;
 #ifdef O_TMPFILE
     d->fd = ::openat(d->folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (d->fd >= 0) (void)lockAsBeingWritten(d->fd);
 #endif
     if (d->fd < 0) d->fd = d->makeNamed();
     if (d->fd < 0 && (errno == EACCES || errno == EPERM) && d->kind != Kind::NewFile) {
@@ -516,6 +771,8 @@ bool Writing::commit() {
             (void)::fchmod(d->fd, old.st_mode & 07777);
         else if (d->insideData || d->userOnly)
             (void)::fchmod(d->fd, 0600);
+        else if (d->namedFromTheStart)
+            (void)::fchmod(d->fd, newFileMode());
         d->waitedForDisk = !d->remakable || replaces || fileSystemOfOpen(d->folderFd).shared;
         if (d->waitedForDisk && ::fsync(d->fd) != 0) return d->fail(d->cannotWrite(errno));
         if (d->tempName.isEmpty()) {
@@ -534,10 +791,7 @@ bool Writing::commit() {
                 }
             } else {
                 for (int attempt = 0; attempt < 100 && d->tempName.isEmpty(); ++attempt) {
-                    const QString temp =
-                        QStringLiteral(".%1.%2.tmp")
-                            .arg(d->landing.name.left(64))
-                            .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+                    const QString temp = temporaryName(d->landing.name);
                     if (::linkat(AT_FDCWD, self.constData(), d->folderFd, QFile::encodeName(temp).constData(),
                                  AT_SYMLINK_FOLLOW) == 0)
                         d->tempName = temp;

@@ -10,6 +10,11 @@
 //     named as the journal would have every other copy take the file for one being written;
 //   - so is any file that is one of them by device and inode (a hard link), or one the process
 //     holds open to write into;
+//   - and, however it is reached (a second mount of the folder gives its files another device, a
+//     share another inode), any file that is a database, its log or its journal by its first
+//     bytes (the engine's headers), and the engine's names beside any file that is a database by
+//     its content (`-wal`, `-shm`, `-journal`, `-claves`, `-mj…`), whether they exist or not;
+//   - a file of the program's own at a name in the data folder that a link leads out of it;
 //   - inside the data folder, a document goes only where the user keeps documents: anywhere under
 //     `Documentos`, elsewhere only at a name of the kinds of document the program writes (a letter, a
 //     page, a PDF) that is none of the program's own files; every other name there is the program's
@@ -40,6 +45,11 @@ enum class Kind {
 // it, or in its folder but as a document; a later call adds another. The start protects the one it
 // opens.
 TORVANE_FILES_EXPORT void protectDatabase(const QString& databasePath);
+// The mark the firm's databases carry in their header (the engine's application id): a database
+// found by its content where the firm's own is not known by its path (a second mount of the folder,
+// a share) is named as the firm's when it carries it, and a folder that holds one at the protected
+// database's name is a data folder.
+TORVANE_FILES_EXPORT void knowTheFirmsMark(quint32 applicationId);
 // The databases protected, as given (absolute).
 [[nodiscard]] TORVANE_FILES_EXPORT QStringList protectedDatabases();
 // The names of one protected database's own files that exist or may: the database, its log, its
@@ -114,6 +124,12 @@ private:
 // The whole file at once; false, with the reason in `error`, when it was not written.
 TORVANE_FILES_EXPORT bool write(const QString& path, const QByteArray& bytes, Kind kind,
                                 QString* error = nullptr, bool userOnly = false);
+
+// Removes what writes killed before they named their file left in `folder` (the door's temporary
+// files), of the file `name` only when one is given; a temporary file that a write still holds, in
+// this process or another, stays. Every write does it for its own file; the start for the data
+// folder.
+TORVANE_FILES_EXPORT void removeLeftTemporaries(const QString& folder, const QString& name = {});
 
 // Tests: called with the final name of every file written, as it takes its name; an empty function
 // stops it.

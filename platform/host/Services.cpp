@@ -3,6 +3,7 @@
 #include "BoxPlacement.h"
 #include "FileLists.h"
 #include "OutsideFiles.h"
+#include "PlainLabels.h"
 #include "RunProgram.h"
 #include "WorkArea.h"
 #include "files/FileWrites.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -273,6 +275,9 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     QMessageBox box(parent);
     (void)new BoxPlacer(&box, parent ? parent->window() : QApplication::activeWindow());
     box.setWindowTitle(shownTitle);
+    // A box's text is often a value (a name, a path, what a file said): drawn as the characters it
+    // is, never guessed to be markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (style & 0x70) {
     case vbCritical:
@@ -379,11 +384,18 @@ std::optional<QString> InputBoxes::ask(const QString& prompt, const QString& tit
         if (!inputs().answers.isEmpty()) return inputs().answers.takeFirst();
         return defaultText;
     }
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title.isEmpty() ? MessageBoxes::defaultTitle() : title,
-                                               prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title.isEmpty() ? MessageBoxes::defaultTitle() : title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    // The prompt may name a value: its label is plain text before it holds it.
+    dialog.setLabelText(QString());
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        keepPlain(label);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 void InputBoxes::scriptAnswers(const QList<std::optional<QString>>& answers) {

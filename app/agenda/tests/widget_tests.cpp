@@ -8,6 +8,7 @@
 #include "agenda/MessageHook.h"
 #include "agenda/NotePositionPicker.h"
 #include "agenda/SysTray.h"
+#include "host/tests/FolderOpens.h"
 #include "host/tests/ShownMessages.h"
 #include "testsupport/TestFirm.h"
 
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace agenda;
 
@@ -141,6 +143,36 @@ TEST_F(WidgetTest, IniFileRules) {
     EXPECT_EQ(ini.IniReadValue(QStringLiteral("WIDGET"), QStringLiteral("LONG"), {}).size(), 255);
     EXPECT_EQ(leadingNumber(QStringLiteral(" 2.5abc")), 2.5);
     EXPECT_EQ(leadingNumber(QStringLiteral("abc")), 0);
+    // A file it does not read whole (another program's, of megabytes) is never written back with the
+    // note's place alone: the place is not kept, the file stays.
+    const QByteArray large = "[OTRO]\r\nCLAVE=" + QByteArray(3 << 20, 'v') + "\r\n";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(large), large.size());
+    f.close();
+    EXPECT_EQ(ini.IniReadValue(QStringLiteral("WIDGET"), QStringLiteral("POSX"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_FALSE(ini.IniWriteValue(QStringLiteral("WIDGET"), QStringLiteral("POSX"), QStringLiteral("120")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == large)
+        << "the note's settings file, larger than a settings file is read, was written";
+    f.close();
+    // A pipe at its name holds nothing up: read as no settings, never written.
+    ASSERT_TRUE(f.remove());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini.path()).constData(), 0600), 0);
+    {
+        folderopens::OpenWatch watch(firm.dir.path());
+        ASSERT_TRUE(watch.watching());
+        EXPECT_EQ(ini.IniReadValue(QStringLiteral("WIDGET"), QStringLiteral("POSX"), QStringLiteral("d")),
+                  QStringLiteral("d"));
+        EXPECT_FALSE(
+            ini.IniWriteValue(QStringLiteral("WIDGET"), QStringLiteral("POSX"), QStringLiteral("120")));
+        EXPECT_EQ(watch.pipesLetGo(), 0)
+            << "a pipe at the note's settings file held the agenda until the test "
+               "let it go";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini.path()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(WidgetTest, ClientRefusesAndPlacesAndFallsBackToNormalOrder) {

@@ -15,6 +15,7 @@
 #include "data/EngineErrors.h"
 #include "forms/DatabaseFailures.h"
 #include "host/Services.h"
+#include "host/tests/MarkupBait.h"
 #include "host/tests/ShownMessages.h"
 #include "host/tests/TestTime.h"
 #include "startup/Startup.h"
@@ -1127,6 +1128,45 @@ TEST(WindowRules, EveryQuestionHasAnAnswerThatLosesNothingReady) {
     EXPECT_EQ(declarations, questions.size());
     EXPECT_TRUE(unlisted.isEmpty()) << "questions the service does not list: "
                                     << unlisted.join(QStringLiteral(", ")).toStdString();
+}
+
+// Every question the program declares, and a message of every kind, shown as the user sees it with
+// a value another program or file may hold (a court's name with markup in it, a holder's name in the
+// claim, a recent document's path): the box shows the characters as they are, and the picture the
+// markup names is never read to draw it.
+TEST(WindowRules, EveryQuestionAndMessageShowsTheValuesItIsGivenAsText) {
+    TestFirm firm;
+    EXPECT_FALSE(app::takeTheFirm(firm.dir.path(), false).has_value());
+    markupbait::Bait bait;
+    ASSERT_TRUE(bait.ready());
+    const QString value = bait.text();
+    const QString text =
+        QStringLiteral("Esta por eliminar el juzgado \"%1\" y todo lo que depende de él.").arg(value);
+    const markupbait::BoxLooker boxes(value);
+    host::MessageBoxes::setScripted(false);
+    const auto scripted = qScopeGuard([] { host::MessageBoxes::setScripted(true); });
+    int shown = 0;
+    const auto expectAsText = [&](const QString& what) {
+        EXPECT_EQ(boxes.looked(), ++shown) << what.toStdString() << ": no box came up";
+        EXPECT_FALSE(bait.pictureRead()) << what.toStdString()
+                                         << ": the picture its text names was read to draw it, the text "
+                                            "taken for markup";
+    };
+    const QList<const host::Question*> questions = host::Question::all();
+    ASSERT_FALSE(questions.isEmpty());
+    for (const host::Question* q : questions) {
+        SCOPED_TRACE(q->name().toStdString());
+        const testtime::ModalGuard guard;
+        (void)q->ask(text, value);
+        expectAsText(q->name());
+    }
+    for (const int icon : {0, int(host::vbCritical), int(host::vbQuestion), int(host::vbExclamation),
+                           int(host::vbInformation)}) {
+        SCOPED_TRACE(icon);
+        const testtime::ModalGuard guard;
+        (void)host::MessageBoxes::show(text, host::vbOKOnly | icon, value);
+        expectAsText(QStringLiteral("a message"));
+    }
 }
 
 int main(int argc, char** argv) {

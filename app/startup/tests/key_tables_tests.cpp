@@ -21,7 +21,9 @@
 #include "data/tests/FullDisk.h"
 #include "data/tests/SqliteTool.h"
 #include "host/Services.h"
+#include "host/tests/MarkupBait.h"
 #include "host/tests/ShownMessages.h"
+#include "host/tests/TestTime.h"
 #include "listings/ListingQueries.h"
 #include "listings/ListingsMenu.h"
 #include "mainwindow/DueDateAlerts.h"
@@ -560,25 +562,45 @@ TEST_F(Firm, ObjectsAtTheBookkeepingsNamesDoNotKeepTheProgramFromStarting) {
         const auto [checkExit, told] = check();
         EXPECT_EQ(checkExit, 0) << told.toStdString();
     }
-    // A table of rows under one of the names the program gives an index: told, and left alone.
-    dir.remove();
-    ASSERT_TRUE(QDir().mkpath(dir.path()));
-    SetUp();
-    const auto [shellExit, shellError] = shell(
-        QStringLiteral("DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid; CREATE TABLE "
-                       "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid (nota TEXT); INSERT INTO "
-                       "ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid VALUES ('de la firma')"));
-    ASSERT_EQ(shellExit, 0) << shellError.toStdString();
-    data::DataEnvironment env;
-    app::StartOptions o;
-    o.dataDir = folder();
-    const app::StartResult r = app::start(env, o, {});
-    EXPECT_EQ(r.exitCode, int(app::StartBadDatabase));
-    EXPECT_TRUE(r.message.contains(QStringLiteral("ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid")))
-        << r.message.toStdString();
-    EXPECT_TRUE(r.message.contains(QStringLiteral("Cámbiele el nombre"))) << r.message.toStdString();
-    FileAsItStands file(database());
-    EXPECT_EQ(file.value("SELECT count(*) FROM ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid"), 1);
+    // A table of rows under one of the names the program gives an index (a listing's, a search key's,
+    // the unreadable dates'): `torvane --check` names it as the start does, and promises no mend the
+    // start then refuses; the start refuses the file in the same words; both leave it alone.
+    for (const char* index : {"ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid",
+                              "ix_clientes_claves_apellido", "ix_cedula_claves_fechadevolucion_ilegible"}) {
+        SCOPED_TRACE(index);
+        const QString name = QString::fromLatin1(index);
+        dir.remove();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        SetUp();
+        const auto [shellExit, shellError] =
+            shell(QStringLiteral("DROP INDEX %1; CREATE TABLE %1 (nota TEXT); INSERT INTO %1 VALUES ('de la "
+                                 "firma')")
+                      .arg(name));
+        ASSERT_EQ(shellExit, 0) << shellError.toStdString();
+        const auto [checkExit, told] = check();
+        EXPECT_EQ(checkExit, int(app::StartBadDatabase))
+            << "the check ends otherwise than the start it announces: " << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("lo corrige solo")))
+            << "the check promises a mend the next start refuses: " << told.toStdString();
+        EXPECT_TRUE(told.contains(name) && told.contains(QStringLiteral("una tabla que no es del programa")))
+            << "the check does not name the table in the way: " << told.toStdString();
+        data::DataEnvironment env;
+        app::StartOptions o;
+        o.dataDir = folder();
+        const app::StartResult r = app::start(env, o, {});
+        EXPECT_EQ(r.exitCode, int(app::StartBadDatabase));
+        EXPECT_TRUE(r.message.contains(name)) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("Cámbiele el nombre"))) << r.message.toStdString();
+        EXPECT_TRUE(told.contains(data::keys::namesInTheWayText({name})))
+            << "the check and the start say it in other words:\n"
+            << told.toStdString() << "\n"
+            << r.message.toStdString();
+        env.Connection1().close();
+        FileAsItStands file(database());
+        EXPECT_EQ(file.value(QStringLiteral("SELECT count(*) FROM %1").arg(name)), 1);
+        EXPECT_EQ(file.value("SELECT count(*) FROM claves_pendientes WHERE tabla = '*'"), 0)
+            << "the check left the file a request for a comparison";
+    }
 }
 
 // A notice another program writes while the program runs is in the court round the user prints
@@ -712,6 +734,38 @@ TEST_F(Firm, AnOlderFilesNamesReadAsOneAreToldByTheFirstStartThatReachesTheLogin
     ASSERT_EQ(host::MessageBoxes::shown().size(), 1);
     EXPECT_TRUE(shownmessages::at(0).text.contains(named));
     EXPECT_FALSE(notices(false).contains(named)) << "told again after a start showed it";
+}
+
+// Another program stores two courts named alike, one name holding markup: the notice of the names
+// read as one, which the start shows in a box before the login, shows them as the characters they
+// are, and the picture the markup names is never read to draw them.
+TEST_F(Firm, NamesAnotherProgramStoresAreShownAsTextInTheStartsNotice) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    markupbait::Bait bait;
+    ASSERT_TRUE(bait.ready());
+    const QString name = bait.text();
+    const auto [exitCode, error] =
+        shell(QStringLiteral("insert into jusgado (juzgado) values ('%1'), ('%2');")
+                  .arg(QString(name).replace(u'\'', QStringLiteral("''")),
+                       name.toUpper().replace(u'\'', QStringLiteral("''"))));
+    ASSERT_EQ(exitCode, 0) << error.toStdString();
+    data::DataEnvironment env;
+    app::StartOptions o;
+    o.dataDir = folder();
+    const app::StartResult r = app::start(env, o, {});
+    ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+    ASSERT_TRUE(r.notices.join(u'\n').contains(name)) << r.notices.join(u'\n').toStdString();
+    const markupbait::BoxLooker boxes(name);
+    host::MessageBoxes::setScripted(false);
+    {
+        const testtime::ModalGuard guard;
+        app::showStartNotices(env, r.notices);
+    }
+    host::MessageBoxes::setScripted(true);
+    data::DataEnvironment::setCurrent(nullptr);
+    EXPECT_EQ(boxes.looked(), r.notices.size()) << "the notice was not shown";
+    EXPECT_FALSE(bait.pictureRead()) << "the court's name was drawn as markup: the picture it names was read";
 }
 
 namespace {

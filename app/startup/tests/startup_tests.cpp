@@ -1,5 +1,6 @@
 // The program's start: data folder, database, first administrator, and the program itself.
 
+#include "data/tests/LargeSettings.h"
 #include "host/tests/ChildProgram.h"
 #include "startup/StartProgress.h"
 #include "startup/Startup.h"
@@ -158,6 +159,37 @@ TEST_F(Start, DialogAnswerAndConfiguredAdministratorName) {
     EXPECT_EQ(env.rsusuario().value("nombre").toString(), QStringLiteral("Dra. Núñez"));
     EXPECT_TRUE(data::passwords::verify(env.rsusuario().value("pasword"), QStringLiteral("clave")));
     data::DataEnvironment::setCurrent(nullptr);
+}
+
+// A settings file the program could not read whole (another program's recent list of 100,000
+// entries): `torvane --check` and the start say so, once, and go on with the default administrator;
+// neither writes to it.
+TEST_F(Start, ASettingsFileThatCouldNotBeReadWholeIsToldAndLeftAsItIs) {
+    const QStringList args = checkedFolder(dir, QStringLiteral("datos"));
+    const QString ini = folder() + QStringLiteral("/torvane.ini");
+    const QByteArray settings = settingsWithManyRecent(100000);
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(settings), settings.size());
+    }
+    QProcess check;
+    check.start(QStringLiteral(TORVANE_BINARY), args);
+    ASSERT_TRUE(testtime::ended(check));
+    const QString told = QString::fromUtf8(check.readAllStandardError());
+    EXPECT_EQ(check.exitCode(), 0) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("no se pudo leer entero")) && told.contains(ini))
+        << "the check says nothing of the settings it could not read: " << told.toStdString();
+    data::DataEnvironment env;
+    const app::StartResult r = app::start(env, options(), failIfAsked());
+    ASSERT_EQ(r.exitCode, int(app::StartOk)) << r.message.toStdString();
+    EXPECT_EQ(r.administratorName, data::Settings::defaultAdministratorName());
+    EXPECT_EQ(r.notices.filter(QStringLiteral("torvane.ini")).size(), 1)
+        << r.notices.join(u'\n').toStdString();
+    data::DataEnvironment::setCurrent(nullptr);
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == settings) << "the settings file was written over";
 }
 
 TEST_F(Start, BadFolderDatabaseOrPasswordFileEndTheStartWithAMessage) {

@@ -1,11 +1,13 @@
 // The data folder's files: rows affected by a statement, permissions of what is created, the
 // start-up lock and the settings file.
 
+#include "LargeSettings.h"
 #include "TestDb.h"
 #include "data/DataFolder.h"
 #include "data/FolderLock.h"
 #include "data/IniText.h"
 #include "data/Settings.h"
+#include "files/FileWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -208,4 +212,124 @@ TEST(SettingsFile, ValuesWrittenAreReadBackAsQtsSettingsReadThem) {
     EXPECT_FALSE(qt.contains("recientes/archivo9"));
     EXPECT_EQ(qt.value("administracion/administrador").toString(), QStringLiteral("Jefeturaprima"));
     EXPECT_EQ(data::ini::value(text, QStringLiteral("otra"), QStringLiteral("clave")), values[0]);
+}
+
+// A settings file the program could not read whole (a recent list of 100,000 entries, a file of
+// 200 MB, a link to a large file outside, a pipe or a folder at its name, one it may not read) is
+// read as no settings, said once, and never written over: not by a value set, not by the editor's
+// recent list; a link at its name leads no write out of the data folder, even to a file it could
+// read. What a write killed before its rename left goes at the start.
+TEST(SettingsFile, AFileThatCouldNotBeReadWholeIsNeverWrittenOver) {
+    QTemporaryDir root;
+    const QString outside = root.filePath(QStringLiteral("fuera"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QByteArray manyRecent = settingsWithManyRecent(100000);
+    ASSERT_GT(manyRecent.size(), 2 << 20);
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& ini)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a recent list of 100,000 entries", [&](const QString& ini) { return put(ini, manyRecent); },
+         "lo más que el programa lee"},
+        {"a file of 200 MB",
+         [&](const QString& ini) {
+             QFile f(ini);
+             return f.open(QIODevice::WriteOnly) && f.write("[administracion]\n") > 0 &&
+                    f.resize(qint64(200) << 20);
+         },
+         "lo más que el programa lee"},
+        {"a link to a file of 2 MB outside the data folder",
+         [&](const QString& ini) {
+             return put(outside + QStringLiteral("/grande.ini"), QByteArray(2 << 20, ';')) &&
+                    ::symlink(QFile::encodeName(outside + QStringLiteral("/grande.ini")).constData(),
+                              QFile::encodeName(ini).constData()) == 0;
+         },
+         "lo más que el programa lee"},
+        {"a pipe", [](const QString& ini) { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; },
+         "no es un archivo común"},
+        {"a folder", [](const QString& ini) { return QDir().mkpath(ini); }, "no es un archivo común"},
+        {"a file the user may not read",
+         [&](const QString& ini) {
+             return put(ini, "[administracion]\nadministrador=Dra. Ruiz\n") &&
+                    ::chmod(QFile::encodeName(ini).constData(), 0) == 0;
+         },
+         "no se pudo leer entero"},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QLatin1String(c.what) == QLatin1String("a file the user may not read") && ::geteuid() == 0) {
+            std::printf("skipped: \"%s\" (the tests run as root, who reads every file)\n", c.what);
+            continue;
+        }
+        const QString data = root.filePath(QStringLiteral("datos%1").arg(++folder));
+        ASSERT_TRUE(data::DataFolder(data).prepare().ok());
+        const QString ini = data + QStringLiteral("/torvane.ini");
+        ASSERT_TRUE(c.make(ini));
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &before), 0);
+        const QByteArray bytes = S_ISREG(before.st_mode) && before.st_size < (16 << 20) && (before.st_mode & 0400)
+                                     ? [&] {
+                                           QFile f(ini);
+                                           return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                                       }()
+                                     : QByteArray();
+        const data::Settings settings(ini);
+        EXPECT_EQ(settings.administratorName(), data::Settings::defaultAdministratorName());
+        const QString notice = settings.unreadNotice();
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.said)) && notice.contains(ini))
+            << notice.toStdString();
+        EXPECT_EQ(settings.unreadNotice(), QString()) << "told twice";
+        EXPECT_FALSE(settings.writeDefaultsIfMissing());
+        // The editor's recent list, as it stores a letter just saved; the administrator's name.
+        QString error;
+        EXPECT_FALSE(data::ini::setValues(
+            ini, QStringLiteral("recientes"),
+            {{QStringLiteral("archivo1"), QStringLiteral("/home/estudio/carta.txm")}}, true, &error))
+            << "written from a reading that failed";
+        EXPECT_TRUE(error.contains(ini)) << error.toStdString();
+        data::Settings(ini).setAdministratorName(QStringLiteral("Dra. Gómez"));
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &after), 0);
+        EXPECT_TRUE(after.st_ino == before.st_ino && after.st_size == before.st_size &&
+                    after.st_mode == before.st_mode)
+            << "the settings file was written over: " << after.st_size << " bytes, were " << before.st_size;
+        if (!bytes.isEmpty()) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == bytes) << "the settings file was written over";
+        }
+        EXPECT_EQ(QDir(data).entryList({QStringLiteral(".torvane.ini.*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+
+    // A link to a small file outside: read, but never written through.
+    const QString data = root.filePath(QStringLiteral("datos-enlace"));
+    ASSERT_TRUE(data::DataFolder(data).prepare().ok());
+    ASSERT_TRUE(put(data + QStringLiteral("/quarnel.db"), QByteArray("SQLite format 3\0", 16)));
+    files::protectDatabase(data + QStringLiteral("/quarnel.db"));
+    ASSERT_TRUE(put(outside + QStringLiteral("/ajeno.ini"), "[otro]\nvalor=1\n"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + QStringLiteral("/ajeno.ini")).constData(),
+                        QFile::encodeName(data + QStringLiteral("/torvane.ini")).constData()),
+              0);
+    QString error;
+    EXPECT_FALSE(data::ini::setValues(
+        data + QStringLiteral("/torvane.ini"), QStringLiteral("recientes"),
+        {{QStringLiteral("archivo1"), QStringLiteral("/home/estudio/carta.txm")}}, true, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("fuera de la carpeta de datos"))) << error.toStdString();
+    QFile ajeno(outside + QStringLiteral("/ajeno.ini"));
+    ASSERT_TRUE(ajeno.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ajeno.readAll(), QByteArray("[otro]\nvalor=1\n"))
+        << "a file outside was written through the link";
+
+    // What a write killed before its rename left, no write holding it, goes at the start.
+    ASSERT_TRUE(put(data + QStringLiteral("/.torvane.ini.0123abcd.tmp"), "[administracion]\n"));
+    ASSERT_TRUE(data::DataFolder(data).prepare().ok());
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/.torvane.ini.0123abcd.tmp")));
 }

@@ -246,18 +246,27 @@ TEST(OutsideFiles, ADialogNeverHandsOnTheFirmsFiles) {
     EXPECT_EQ(host::FileDialogs::saveFile(QStringLiteral("Guardar como"), folder.firm, QString()), letter);
 }
 
-// The save dialog's answer, typed as the user types it: a name of the firm's files is refused
-// before anything else is said (Qt's own "¿Desea reemplazarlo?" would come first, inviting a "Sí"
-// the program then refuses), and a file of another name that is there is asked about with the
-// program's question, "No" ready, which brings the dialog back.
+// The save dialog's answer, typed as the user types it: a name of the firm's files, and a file that
+// is a database by what it holds whatever its name, are refused before anything else is said (Qt's
+// own "¿Desea reemplazarlo?" would come first, inviting a "Sí" the program then refuses), and a
+// letter of the user's that is there is asked about with the program's question, "No" ready, which
+// brings the dialog back.
 TEST(OutsideFiles, TheSaveDialogRefusesTheFirmsFilesBeforeAskingToReplace) {
     QApplication app(argc, nullptr);
     Folder folder;
     ASSERT_TRUE(folder.ok);
     const QString db = folder.firm + QStringLiteral("/quarnel.db");
     host::OutsideFiles::protectDatabase(db);
+    const QString letter = folder.firm + QStringLiteral("/carta del usuario.txt");
+    {
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Señor Juez:\n");
+    }
     host::MessageBoxes::setScripted(false);
-    for (const QString& typed : {db, folder.firm + QStringLiteral("/nota.txt")}) {
+    // nota.txt holds a database's first bytes.
+    const QString aDatabaseByName = folder.firm + QStringLiteral("/nota.txt");
+    for (const QString& typed : {db, aDatabaseByName, letter}) {
         SCOPED_TRACE(typed.toStdString());
         host::MessageBoxes::clearShown();
         // The boxes that come up over the dialog, by their text, each closed with its ready button.
@@ -297,8 +306,9 @@ TEST(OutsideFiles, TheSaveDialogRefusesTheFirmsFilesBeforeAskingToReplace) {
                   QString());
         user.stop();
         ASSERT_FALSE(boxes.isEmpty()) << "nothing was said";
-        if (typed == db) {
-            EXPECT_TRUE(boxes.first().contains(QStringLiteral("base de datos del estudio")))
+        if (typed != letter) {
+            EXPECT_TRUE(boxes.first().contains(typed == db ? QStringLiteral("base de datos del estudio")
+                                                           : QStringLiteral("es una base de datos")))
                 << "first: " << boxes.join(QStringLiteral(" / ")).toStdString();
             EXPECT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" / ")).toStdString();
         } else {
