@@ -98,8 +98,9 @@ QString shownTexts() {
 } // namespace
 
 // The ledger: a debt keyed, Enter on "Guardar", Enter again. One debt; the keys in the detail with
-// the debt's detail picked, so the next detail typed replaces it; the next debt keyed and stored;
-// the first keyed again as it was is asked about ("No" ready) and not stored twice.
+// the debt's detail picked, which the second Enter leaves as it was, so the next detail typed
+// replaces it whole, with no line break before it; the next debt keyed and stored; the first keyed
+// again as it was is asked about ("No" ready) and not stored twice.
 TEST(StoredRowsByKeys, TheLedgersDebtIsStoredOnceAndTheNextStartsInItsDetail) {
     if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     Firm firm;
@@ -117,11 +118,12 @@ TEST(StoredRowsByKeys, TheLedgersDebtIsStoredOnceAndTheNextStartsInItsDetail) {
                                 desktop::kServerTime))
         << "Enter on \"Guardar\" stored no debt; shown: " << qPrintable(shownTexts());
     EXPECT_TRUE(keys.on("XPText2"));
-    keys.press("Return"); // the second Enter: a line in the detail, no debt
+    keys.press("Return"); // the second Enter: no debt, and nothing in the detail
     EXPECT_EQ(firm.value("select count(*) from cuentacorr").toInt(), 2) << "Enter twice stored twice";
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios")) << "the second Enter went into the detail";
+    EXPECT_EQ(detail->textCursor().selectedText(), QStringLiteral("Honorarios")) << "not picked";
 
-    // The detail typed over is the next debt's, whole (Ctrl+A: the line the Enter left picked).
-    realinput::key("a", true);
+    // The detail typed over is the next debt's, whole: no line before it.
     keys.type("Gastos de oficio");
     ASSERT_TRUE(keys.tabTo("XPButton1"));
     keys.press("Return");
