@@ -3,7 +3,8 @@
 // hand used to one Enter more) lands where the next entry starts and stores nothing; what is typed
 // there takes the place of the entry before, in a box of several lines too; Tab into a payment's
 // detail picks what it holds. And the control panel's new user, named by a click into the name box
-// wherever it falls and the name typed. Skipped on any other platform.
+// wherever it falls and the name typed, and a court's name typed at once after the click into its
+// box. Skipped on any other platform.
 
 #include "DesktopHand.h"
 #include "RealInput.h"
@@ -16,7 +17,9 @@
 #include "widgets/DataControls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -248,6 +251,75 @@ TEST(StoredRowsByKeys, ANewUsersNameTypedAfterAClickReplacesThePlaceholder) {
     ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton34"))); // "Guardar"
     EXPECT_EQ(firm.value("select group_concat(nombre, '|') from usuario").toString(), QStringLiteral("ana"))
         << shownTexts().toStdString();
+}
+
+namespace {
+
+// Counts the keys that reach a window's widgets other than one box.
+struct KeysElsewhere : QObject {
+    const QWidget* box;
+    QStringList went;
+    explicit KeysElsewhere(const QWidget* b) : box(b) { qApp->installEventFilter(this); }
+    ~KeysElsewhere() override { qApp->removeEventFilter(this); }
+    KeysElsewhere(const KeysElsewhere&) = delete;
+    KeysElsewhere& operator=(const KeysElsewhere&) = delete;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && watched->isWidgetType() && watched != box &&
+            !static_cast<QKeyEvent*>(e)->text().isEmpty())
+            went << QStringLiteral("'%1' to %2")
+                        .arg(static_cast<QKeyEvent*>(e)->text(), watched->objectName());
+        return false;
+    }
+};
+
+} // namespace
+
+// Panel de Control, opened anew each round: "Juzgados y Departamentos" clicked, and as soon as the
+// program has the click into the court's name box, a court's name typed at once, the panel's first
+// typing. Every key reaches the box, round after round: nothing the panel does as it comes up (its
+// lists read, its boxes filled, the keys given to it) selects or replaces what was typed. (Keys sent
+// before the program has the click, while the window manager still holds the press, go to the
+// control that had the keys, as in any program: the desktop's own order, not the panel's.)
+TEST(StoredRowsByKeys, ACourtsNameTypedAtOnceAfterTheClickIntoItsBoxArrivesWhole) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    const QString typed = QStringLiteral("Juzgado Federal X");
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QWidget* w = shownWithTheKeys("Form6");
+        ASSERT_TRUE(w);
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("Text9"));
+        ASSERT_TRUE(name);
+        ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton2"))); // "Juzgados y Departamentos"
+        ASSERT_TRUE(desktop::click(name));
+        const KeysElsewhere elsewhere(name);
+        realinput::type(typed.toLatin1().constData());
+        realinput::sync();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return name->text().size() >= typed.size() || !elsewhere.went.isEmpty(); },
+                            desktop::kServerTime))
+            << "the keys never came: the box holds \"" << name->text().toStdString() << "\"";
+        // What the panel left for later (its lists followed, the keys given to it) done too.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->text(), typed) << "keys lost after the click into the court's name box";
+        EXPECT_TRUE(elsewhere.went.isEmpty()) << "keys typed into the box went elsewhere: "
+                                              << elsewhere.went.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(name->selectedText(), QString()) << "what was typed stands selected, to be typed over";
+        // Out of the window without the name, for the next round to open it anew: the window goes
+        // with its close.
+        name->clear();
+        const QPointer<QWidget> closed(w);
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return closed.isNull();
+            },
+            desktop::kServerTime))
+            << "the control panel stayed after its close";
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 int main(int argc, char** argv) {
