@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -528,6 +529,18 @@ void CaseFolderWindow::showEvent(QShowEvent* event) {
     // The editor binds the writings grid again after a save, while this window is hidden.
     followGrids();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// The folder's only exit is its title bar's close box, which the keys do not reach: Escape, where no
+// box or list took it for itself (a date given back, a list's drop-down closed), leaves the folder as
+// the close box does, asking first about typing no "Guardar" stored.
+void CaseFolderWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    DesignedWindow::keyPressEvent(event);
 }
 
 // ------------------------------------------------------------------------- panel switching

@@ -815,6 +815,69 @@ TEST(CaseFolder, ACedulaIsKeyedWithTheKeysAlone) {
               "1500.0 2026-12-10 2026-12-15 2026-12-18 Juzgado 10 -1 -1 Peña c/ Gómez tecleada");
 }
 
+// Escape leaves the folder as its title bar's close box does, from whichever control the keys are
+// in (a notice list, a box, a date box, the court box, a check box, the notes, a button), and the window that
+// opened it comes back. Typing no "Guardar" stored is asked about first: "Cancelar" keeps the
+// folder with the typing, "Aceptar" leaves it.
+TEST(CaseFolder, EscapeLeavesTheFolderAsItsCloseBoxDoes) {
+    const auto opened = [](Firm& firm, QWidget& clients) -> CaseFolderWindow* {
+        firm.caseMode();
+        clients.setObjectName("Form2");
+        clients.show();
+        app::registerCaseFolder();
+        CaseFolderWindow* w = openFolderOver(clients);
+        if (!w) return nullptr;
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w)) return nullptr;
+        clickRowWith(*w, "DataGrid1", "cedulaid", 12);
+        if (!QTest::qWaitFor([&] { return w->CedulaVisible == 1; })) return nullptr;
+        return w;
+    };
+    const auto tabTo = [](CaseFolderWindow& w, const QString& control) {
+        for (int i = 0; i < 80 && focusedControl(w) != control; ++i)
+            press(Qt::Key_Tab);
+        return focusedControl(w) == control;
+    };
+    const auto gone = [] {
+        return QTest::qWaitFor([] { return app::Modules::openWindow("Form5") == nullptr; });
+    };
+    for (const char* control :
+         {"DataGrid1", "XPText1", "DTPicker1", "DataCombo3", "xpCheckBox7", "Text1", "XPButton17"}) {
+        SCOPED_TRACE(control);
+        Firm firm;
+        QWidget clients;
+        CaseFolderWindow* w = opened(firm, clients);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(tabTo(*w, QString::fromLatin1(control))) << "Tab never reached " << control;
+        host::MessageBoxes::clearShown();
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(gone()) << "Escape in " << control << " did not leave the case folder";
+        EXPECT_TRUE(clients.isVisible()) << "the window that opened the folder did not come back";
+        EXPECT_EQ(Firm::shownTexts(), QStringList()) << "asked with nothing typed";
+    }
+
+    // A cédula's number typed over and not stored.
+    Firm firm;
+    QWidget clients;
+    CaseFolderWindow* w = opened(firm, clients);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(tabTo(*w, QStringLiteral("XPText1")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    pressKeys("7002");
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    press(Qt::Key_Escape);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "Escape left typing without a question";
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, host::AppExit::unsavedTypingTitle());
+    ASSERT_EQ(app::Modules::openWindow("Form5"), w) << "\"Cancelar\" let the folder go";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->text(), QStringLiteral("7002"));
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(gone()) << "\"Aceptar\" kept the folder";
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 7002").toInt(), 0);
+}
+
 // A notice list is picked from with the keys as with a click: Space or Enter in a list of one row
 // (where the arrows cannot move) shows its notice, and in an empty list brings the empty panel in
 // with its new button.
