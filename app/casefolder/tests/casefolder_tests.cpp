@@ -8,6 +8,7 @@
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/CaseFolderWindow.h"
+#include "data/Names.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
@@ -1187,8 +1188,9 @@ TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
     courts->setText("De todos los Juzgados");
     EXPECT_EQ(firm.env->rsceddula().recordCount(), 4);
+    // A name no court has lists nothing in place of the court listed: the lists stay.
     courts->setText("Juzgado' 1%");
-    EXPECT_EQ(firm.env->rsceddula().recordCount(), 0);
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 4);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 
     // "Imprimir " pops up the court-round menu with the department of the panel.
@@ -1209,6 +1211,87 @@ TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     // "Ver todo" loads the pending lists again.
     find<qkxp::XPButton>(*w, "XPButton6")->Click();
     EXPECT_EQ(firm.env->rsceddula().recordCount(), 3);
+}
+
+// The round's court box typed into with the keys: a court's name lists its notices; the first
+// letters of a court's name are no refusal; a name that is no court ("Juzgado Laboral N 3") is told
+// beside the box as it is typed, and the lists stay on the court listed; leaving the box for
+// "Imprimir" gives that court back to the box, said beside it, and the round offered is the one of
+// the court the box shows, never of the name refused; Escape and Tab give the court back too.
+TEST(CaseFolder, TheRoundsCourtBoxRefusesANameThatIsNoCourtBesideItself) {
+    Firm firm;
+    firm.firmWide();
+    auto w = firm.open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QStringList printed;
+    app::Modules::addCommand("jusga", [&](const QVariantList&) {
+        printed << app::context().JuzgadoListado;
+        return QVariant();
+    });
+    clickIn(find<QWidget>(*w, "XPButton4")); // " Recorrido por Juzgado"
+    auto* courts = find<widgets::DataCombo>(*w, "DataCombo5");
+    QLineEdit* line = courts->lineEdit();
+    ASSERT_TRUE(line->isVisible());
+    const auto typeOver = [&](const char* text) {
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+        pressKeys(QString::fromLatin1(text));
+        press(Qt::Key_Delete); // a completion the list offers beyond it
+    };
+    const auto note = [&] { return host::MessageBoxes::shownBeside(line) != nullptr; };
+    const auto noteText = [&] {
+        QString said;
+        if (const QWidget* n = host::MessageBoxes::shownBeside(line))
+            for (const QLabel* label : n->findChildren<QLabel*>())
+                said += label->text();
+        return said;
+    };
+
+    typeOver("Juzgado 1");
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+    EXPECT_FALSE(note()) << "a court's name refused";
+
+    // Letter by letter: "Juzgado " may still be a court's name; "Juzgado L" no longer.
+    typeOver("Juzgado ");
+    EXPECT_FALSE(note()) << "the first letters of a court's name refused";
+    pressKeys(QStringLiteral("Laboral N 3"));
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado Laboral N 3")) << "the box did not take the keys";
+    EXPECT_TRUE(noteText().contains(QStringLiteral("No hay ningún juzgado con ese nombre")))
+        << "a name that is no court was taken without a word: \"" << noteText().toStdString() << "\"";
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}))
+        << "the lists went off the court listed";
+
+    // "Imprimir ": the box back on the court listed, said beside it, and that court's round offered.
+    clickIn(find<QWidget>(*w, "XPButton7"));
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    EXPECT_TRUE(noteText().contains(QStringLiteral("vuelve a Juzgado 1"))) << noteText().toStdString();
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Juzgado 1")})
+        << "a round offered for a name that is no court";
+
+    // Escape gives the court back, and the folder stays.
+    typeOver("Juzgado Laboral N 3");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    ASSERT_TRUE(w->isVisible()) << "Escape in the court box left the folder";
+
+    // Leaving the box on the first letters of a name gives the court back too.
+    typeOver("Juzg");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+
+    // A court's name written otherwise is that court; every court; and the print goes.
+    typeOver("juzgado 10");
+    EXPECT_FALSE(note());
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"31", "120"}));
+    clickIn(find<QWidget>(*w, "XPButton7"));
+    EXPECT_TRUE(data::names::same(courts->text(), QStringLiteral("Juzgado 10")))
+        << courts->text().toStdString();
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("Juzgado 1"), courts->text()}));
 }
 
 TEST(CaseFolder, ListingButtonsPrintInCaseModeAndPopUpTheMenusFirmWide) {
