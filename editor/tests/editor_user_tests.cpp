@@ -2674,7 +2674,8 @@ TEST(EditorUser, ASaveHundredsOfTimesItsFileIsAskedAboutFirst) {
 
 // A court file of 140 scanned pages opened through "Abrir" and saved through "Guardar como" as RTF,
 // which writes each page's bytes twice over: past what an RTF file may have to be opened here, which
-// the question says before a page is read. "Cancelar" writes nothing, and the window keeps its file.
+// the question says before a page is read. "Cancelar" writes nothing, and the window keeps its file;
+// "Cancelar" is ready, so Enter on the question on the screen writes nothing either.
 TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
     TestFirm firm;
     const QString word = firm.dir.filePath(QStringLiteral("Expediente.docx"));
@@ -2694,9 +2695,9 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
         for (auto it = b.begin(); !it.atEnd() && first.isNull(); ++it)
             first = wordproc::heldPictureOf(it.fragment().charFormat());
     ASSERT_FALSE(first.isNull());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return wordproc::pictureVerdict(first) != wordproc::WpPageVerdict::Unknown; },
-        testtime::kServerTime))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return wordproc::pictureVerdict(first) != wordproc::WpPageVerdict::Unknown; },
+                        testtime::kServerTime))
         << "the file's pages were not given to be judged";
     first = {};
     const QString rtf = firm.dir.filePath(QStringLiteral("Expediente.rtf"));
@@ -2712,6 +2713,28 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
     EXPECT_TRUE(question.endsWith(QStringLiteral("¿Guardarlo igual?"))) << question.toStdString();
     EXPECT_FALSE(QFileInfo::exists(rtf));
     EXPECT_EQ(wordproc::heldPictureReads(), reads) << "pages read before the question";
+    EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Expediente.docx"));
+
+    // Through the dialogs on the screen: the name typed in "Guardar como...", and the question
+    // answered with Enter. "Cancelar" is ready, and nothing is written.
+    host::MessageBoxes::setScripted(false);
+    bool named = false;
+    edtest::answerFileDialog(QStringLiteral("Rich Text Format (*.rtf)"), firm.dir.path(),
+                             QStringLiteral("Expediente.rtf"), &named);
+    QString asked;
+    QString ready;
+    edtest::whenModal<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text();
+        if (box->defaultButton()) ready = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(named) << "the save dialog never came up";
+    ASSERT_TRUE(asked.startsWith(QStringLiteral("El archivo \"Expediente.rtf\" no podría abrirse de nuevo")))
+        << "no question on the screen: \"" << asked.toStdString() << "\"";
+    EXPECT_EQ(ready, QStringLiteral("Cancelar"));
+    EXPECT_FALSE(QFileInfo::exists(rtf)) << "Enter on the question wrote the file it warned of";
     EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Expediente.docx"));
 }
 
