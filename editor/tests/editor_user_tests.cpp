@@ -1225,6 +1225,43 @@ TEST(EditorUser, TabMovesThroughTheCellsOfATableAndAddsARowAtTheEnd) {
     e.doc()->DirtyFlag = false;
 }
 
+// ---- a letter stored as a template ---------------------------------------------------------------------
+
+// A letter typed and stored as a new template ("G.P.", "Nuevo Plantilla", "Guardar Plantilla") is still
+// a letter no file or writing holds: closing it asks about it; "Cancelar" keeps it, "No" lets it go,
+// and the template keeps the text.
+TEST(EditorUser, ALetterStoredAsATemplateIsStillAskedAboutAsItCloses) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted por el plazo de 48 horas"));
+    const QString caption = e.doc()->windowTitle();
+    e.ribbon("10");
+    ASSERT_TRUE(e.in<QWidget>("Frame1")->isVisible());
+    e.press("XPButton6"); // "Nuevo Plantilla"
+    host::MessageBoxes::clearShown();
+    e.press("XPButton4"); // "Guardar Plantilla"
+    ASSERT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1)
+        << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_TRUE(firm.value(QStringLiteral("select detalle from Plantilla"))
+                    .toString()
+                    .contains(QStringLiteral("48 horas")));
+    e.press("XPButton5"); // "Salir"
+
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1)
+        << "closing asked nothing about a letter stored only as a template";
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(caption));
+    ASSERT_EQ(e.frame->documents().size(), 1) << "\"Cancelar\" let the letter go";
+
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); })) << "\"No\" kept the letter";
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
+}
+
 // ---- a template saved with none current ------------------------------------------------------------
 
 TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
