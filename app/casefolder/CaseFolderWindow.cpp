@@ -339,6 +339,10 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
                            "juzgados se agregan en el Panel de Control)."),
             host::vbExclamation, kInforme);
         roundCourt_->setBecoming([this](const QString& text) { return beginsACourtsName(text); });
+        // A court picked from the list is the box's court, as one typed and left is.
+        connect(courts, &widgets::DataCombo::Click, this, [this] {
+            if (roundCourt_) roundCourt_->hold();
+        });
     }
     Load();
 }
@@ -1218,7 +1222,6 @@ void CaseFolderWindow::courtPicked() {
     for (const Kind kind : kKinds)
         (void)reopenNotices(kind, casefolder::noticesOfCourt(kind, *court), true);
     context().JuzgadoListado = courts->text();
-    if (roundCourt_) roundCourt_->hold();
 }
 
 void CaseFolderWindow::printCourtRound() {

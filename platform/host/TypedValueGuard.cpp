@@ -85,10 +85,8 @@ bool TypedValueGuard::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
-        // Escape gives back the value held, without a word more: over a refused text, or one that
-        // is no value yet.
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            (refusing_ || (box_->text() != held_ && !accepts_(box_->text())))) {
+        // Escape gives back the value held, without a word more, over whatever the user typed since.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && (refusing_ || box_->text() != held_)) {
             giveBack(false);
             return true;
         }

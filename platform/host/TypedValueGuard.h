@@ -9,9 +9,9 @@
 // given back is selected, and so is it by the first click into the box after: what the user types
 // next takes its place. A box whose values are names (a court of a list) may be told which texts can
 // still become one as the typing goes on (the first letters of a name): those are not refused while
-// typed, only when the user leaves the box or the window reads it, and Escape gives the value held
-// back over them too. The box may be the line of an editable list box: the list box, which takes the
-// keys and the focus for its line, is watched too.
+// typed, only when the user leaves the box or the window reads it. Escape gives the value held back
+// over whatever was typed since, a value or not. The box may be the line of an editable list box: the list
+// box, which takes the keys and the focus for its line, is watched too.
 
 #include "host/HostExport.h"
 

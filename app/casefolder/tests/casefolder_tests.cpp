@@ -1213,7 +1213,8 @@ TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     EXPECT_EQ(firm.env->rsceddula().recordCount(), 3);
 }
 
-// The round's court box typed into with the keys: a court's name lists its notices; the first
+// The round's court box typed into with the keys: a court's name lists its notices, and the box holds
+// it once left; the first
 // letters of a court's name are no refusal; a name that is no court ("Juzgado Laboral N 3") is told
 // beside the box as it is typed, and the lists stay on the court listed; leaving the box for
 // "Imprimir" gives that court back to the box, said beside it, and the round offered is the one of
@@ -1254,6 +1255,8 @@ TEST(CaseFolder, TheRoundsCourtBoxRefusesANameThatIsNoCourtBesideItself) {
     EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
     EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
     EXPECT_FALSE(note()) << "a court's name refused";
+    press(Qt::Key_Tab); // the court the box holds, the one it goes back to below
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
 
     // Letter by letter: "Juzgado " may still be a court's name; "Juzgado L" no longer.
     typeOver("Juzgado ");
@@ -1272,17 +1275,36 @@ TEST(CaseFolder, TheRoundsCourtBoxRefusesANameThatIsNoCourtBesideItself) {
     EXPECT_EQ(printed, QStringList{QStringLiteral("Juzgado 1")})
         << "a round offered for a name that is no court";
 
-    // Escape gives the court back, and the folder stays.
-    typeOver("Juzgado Laboral N 3");
-    press(Qt::Key_Escape);
-    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
-    ASSERT_TRUE(w->isVisible()) << "Escape in the court box left the folder";
+    // Escape gives the court back, and its lists, and the folder stays: over a name that is no
+    // court, and over another court's name typed and not left.
+    for (const char* typed : {"Juzgado Laboral N 3", "Juzgado 10"}) {
+        SCOPED_TRACE(typed);
+        typeOver(typed);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+        EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+        ASSERT_TRUE(w->isVisible()) << "Escape in the court box left the folder";
+    }
 
     // Leaving the box on the first letters of a name gives the court back too.
     typeOver("Juzg");
     press(Qt::Key_Tab);
     EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
     EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+
+    // A court picked from the list with the keys is the box's court at once: Escape over what is typed
+    // after it gives it back.
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+    press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+        << "Alt+Down opened no list";
+    QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_EQ(courts->text(), QStringLiteral("Doble"));
+    pressKeys(QStringLiteral(" X"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(courts->text(), QStringLiteral("Doble"));
 
     // A court's name written otherwise is that court; every court; and the print goes.
     typeOver("juzgado 10");

@@ -203,8 +203,9 @@ TEST(TypedValueGuard, AListBoxsNameIsRefusedOnlyOnceNoNameCanBeginAsTyped) {
         EXPECT_EQ(line->text(), QString::fromLatin1(c.left));
         EXPECT_EQ(guard->held(), QString::fromLatin1(c.left));
     }
-    // Escape over the beginning of a name gives the name back, and is taken there.
-    for (const char* typed : {"Juz", "Juzgado X"}) {
+    // Escape over what was typed (the beginning of a name, no name, another name) gives the name held
+    // back, and is taken there.
+    for (const char* typed : {"Juz", "Juzgado X", "Juzgado 10"}) {
         SCOPED_TRACE(typed);
         typeOver(typed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
