@@ -272,26 +272,65 @@ struct KeysElsewhere : QObject {
     }
 };
 
+// Sends a click into a box at the moment a panel comes up, from inside the handler that shows it:
+// the X server has it before the panel's lists are read and its boxes filled, and the program takes
+// it right after, with whatever the showing left for later. `received`: the click's release has
+// reached the box (the press before it handled).
+struct ClickAsItShows : QObject {
+    QWidget* panel;
+    QWidget* box;
+    bool sent = false;
+    bool received = false;
+    ClickAsItShows(QWidget* p, QWidget* b) : panel(p), box(b) { qApp->installEventFilter(this); }
+    ~ClickAsItShows() override { qApp->removeEventFilter(this); }
+    ClickAsItShows(const ClickAsItShows&) = delete;
+    ClickAsItShows& operator=(const ClickAsItShows&) = delete;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == panel && e->type() == QEvent::Show && !sent) {
+            sent = true;
+            const QPoint at = box->mapToGlobal(box->rect().center());
+            realinput::moveTo(at.x(), at.y());
+            realinput::leftClick();
+        } else if (sent && watched == box && e->type() == QEvent::MouseButtonRelease) {
+            received = true;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 // Panel de Control, opened anew each round: "Juzgados y Departamentos" clicked, and as soon as the
 // program has the click into the court's name box, a court's name typed at once, the panel's first
-// typing. Every key reaches the box, round after round: nothing the panel does as it comes up (its
-// lists read, its boxes filled, the keys given to it) selects or replaces what was typed. (Keys sent
-// before the program has the click, while the window manager still holds the press, go to the
-// control that had the keys, as in any program: the desktop's own order, not the panel's.)
+// typing; every other round the click into the box goes as the panel comes up. Every key reaches the
+// box, round after round (enough rounds that a fault of 2 tries in 19 could not pass them): nothing
+// the panel does as it comes up (its lists read, its boxes filled, the keys given to it) selects or
+// replaces what was typed. (Keys sent before the program has the click, while the window manager
+// still holds the press, go to the control that had the keys, as in any program: the desktop's own
+// order, not the panel's.)
 TEST(StoredRowsByKeys, ACourtsNameTypedAtOnceAfterTheClickIntoItsBoxArrivesWhole) {
     if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     Firm firm;
     const QString typed = QStringLiteral("Juzgado Federal X");
-    for (int round = 1; round <= 20; ++round) {
+    for (int round = 1; round <= 60; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QWidget* w = shownWithTheKeys("Form6");
         ASSERT_TRUE(w);
         auto* name = w->findChild<QLineEdit*>(QStringLiteral("Text9"));
-        ASSERT_TRUE(name);
-        ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton2"))); // "Juzgados y Departamentos"
-        ASSERT_TRUE(desktop::click(name));
+        auto* courts = w->findChild<QWidget*>("XPButton2"); // "Juzgados y Departamentos"
+        auto* panel = w->findChild<QWidget*>("xpBarElement2");
+        ASSERT_TRUE(name && courts && panel);
+        if (round % 2 == 1) {
+            ASSERT_TRUE(desktop::click(courts));
+            ASSERT_TRUE(desktop::click(name));
+        } else {
+            const ClickAsItShows intoTheBox(panel, name);
+            ASSERT_TRUE(desktop::click(courts));
+            ASSERT_TRUE(intoTheBox.sent) << "the panel never came up";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return intoTheBox.received; }, desktop::kServerTime))
+                << "the program never received the click into the court's name box";
+            ASSERT_TRUE(name->hasFocus()) << "the click into the court's name box gave it no keys";
+        }
         const KeysElsewhere elsewhere(name);
         realinput::type(typed.toLatin1().constData());
         realinput::sync();
