@@ -386,6 +386,7 @@ bool DocumentWindow::loadStoredText(const QVariant& stored, const QString& plain
     if (loaded) {
         DirtyFlag = false;
         storedSinceChange_ = false;
+        templateSinceChange_ = false;
     }
     return loaded;
 }
@@ -437,7 +438,7 @@ void DocumentWindow::PutRecord() {
 
 bool DocumentWindow::mayReplaceText() {
     // Text changed since it was last saved or stored is not replaced without asking.
-    if (!DirtyFlag || storedSinceChange_) return true;
+    if (!DirtyFlag || storedSinceChange_ || templateSinceChange_) return true;
     return kReplaceText.ask(QStringLiteral("El Texto [") + windowTitle() +
                                 QStringLiteral("] a cambiado y no fue guardado.\r\n¿Desea reemplazarlo de "
                                                "todos modos?"),
@@ -722,8 +723,7 @@ void DocumentWindow::SaveTemplate() {
         pickedTemplate_ = rs.currentRowAsRead();
         templateBoxes_.clear();
         templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
-        storedSinceChange_ = true;
-        storedAs_ = StoredAs::Template;
+        keptAsTemplate();
         bindTemplateGrid(grid);
         bounceRuler();
         return;
@@ -803,10 +803,17 @@ void DocumentWindow::SaveTemplate() {
     pickedTemplate_ = rs.currentRowAsRead();
     templateBoxes_.clear();
     templateBoxes_.take(findChild<QWidget*>(QStringLiteral("XPText1")));
-    storedSinceChange_ = true;
-    storedAs_ = StoredAs::Template;
+    keptAsTemplate();
     bindTemplateGrid(grid);
     bounceRuler();
+}
+
+void DocumentWindow::keptAsTemplate() {
+    // A template is a model for other letters, not this letter's own file or writing: the letter
+    // stays changed, and closing it asks about it. Its text is kept, though: putting another in its
+    // place loses nothing.
+    templateSinceChange_ = true;
+    storedAs_ = StoredAs::Template;
 }
 
 // ---- carta documento
@@ -893,7 +900,9 @@ bool DocumentWindow::queryUnload() {
         // when the frame closes its windows one after the other.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
             sub->mdiArea()->setActiveSubWindow(sub);
-        const int answer = kSaveOnClose.ask(closeQuestion(windowTitle(), storedAs_), title, this);
+        // Just stored as a template, the template holds the text as it stands: nothing to say of it.
+        const int answer = kSaveOnClose.ask(
+            closeQuestion(windowTitle(), templateSinceChange_ ? StoredAs::Nothing : storedAs_), title, this);
         if (answer == host::vbCancel) return false;
         if (answer == host::vbNo) return true;
         if (!frame_) return false;
@@ -957,6 +966,7 @@ void DocumentWindow::connectControl() {
         ++textChanges_;
         DirtyFlag = true;
         storedSinceChange_ = false;
+        templateSinceChange_ = false;
         // An edit that leaves the caret where it was (every occurrence replaced from the find
         // dialog, a paste over a selection of the same length) still gives Undo something to
         // undo: the toolbar looks again once the edit is done, once for a burst of changes.

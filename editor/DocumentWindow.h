@@ -156,6 +156,7 @@ private:
     // Tab and Shift+Tab in a table: the next or previous cell; false outside a table.
     bool moveToNextCell(bool forward);
     void runDialog(const QString& command);
+    void keptAsTemplate();
 
     EditorWindow* frame_;
     wordproc::WpTextControl* text_ = nullptr;
@@ -167,6 +168,8 @@ private:
     QString filePath_;
     QSize designSize_;
     bool storedSinceChange_ = false;
+    // Stored as a template since the text last changed (the letter itself still unsaved).
+    bool templateSinceChange_ = false;
     bool closeAnswered_ = false;
     bool asking_ = false; // the close question is on the screen
     // What the document was last stored as, or the writing it was opened from.

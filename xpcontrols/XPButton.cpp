@@ -1431,6 +1431,8 @@ void XPButton::keyPressEvent(QKeyEvent* e) {
         host::KeyAsciiArg key(qint16(text[0].unicode()));
         emit KeyPress(key);
     }
+    // Escape presses nothing here: it goes on to the window, whose way out it may be.
+    if (code == 27) e->ignore();
 }
 
 void XPButton::keyReleaseEvent(QKeyEvent* e) {

@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QTreeView>
 #include <QWindowStateChangeEvent>
 
@@ -538,6 +539,10 @@ void AgendaWindow::editTask(const AgendaRecord& task) {
     if (!mayDropTyping(0, app::Dropping::Pick)) return;
     if (const int n = store_->find(task); n > 0) {
         loadIntoEditor(store_->record(n));
+        // The keys go where the task is changed, after its text: a letter typed is the task's, not
+        // a search of the list the menu was opened from.
+        text1_->setFocus(Qt::OtherFocusReason);
+        text1_->moveCursor(QTextCursor::End);
         return;
     }
     tellGone(task);

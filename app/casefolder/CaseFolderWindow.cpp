@@ -5,6 +5,7 @@
 #include "context/Context.h"
 #include "courts/CourtNames.h"
 #include "data/DataEnvironment.h"
+#include "data/Names.h"
 #include "forms/ChangeQuestions.h"
 #include "forms/GridSelection.h"
 #include "forms/LongTexts.h"
@@ -12,6 +13,7 @@
 #include "host/Locale.h"
 #include "host/Services.h"
 #include "host/Twips.h"
+#include "host/TypedValueGuard.h"
 #include "report/FirmHeader.h"
 #include "report/Reports.h"
 #include "uicontrols/windowskin/SkinTitleBar.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -326,6 +329,21 @@ CaseFolderWindow::CaseFolderWindow(QWidget* parent)
     if (auto* combo = control<widgets::DataCombo>(QStringLiteral("DataCombo1"));
         combo && combo->text() == QLatin1String("Juzgado"))
         combo->setText(kAllCourts);
+    // A round is of a court of the list, or of every court: a name that is no court is told beside
+    // the box as it is typed (the first letters of a court's name are not), and the box goes back to
+    // the court it listed when the user leaves it, presses Escape or prints.
+    if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5"))) {
+        roundCourt_ = new host::TypedValueGuard(
+            courts->lineEdit(), [this](const QString& text) { return roundCourt(text).has_value(); },
+            QStringLiteral("No hay ningún juzgado con ese nombre: elija el juzgado en la lista (los "
+                           "juzgados se agregan en el Panel de Control)."),
+            host::vbExclamation, kInforme);
+        roundCourt_->setBecoming([this](const QString& text) { return beginsACourtsName(text); });
+        // A court picked from the list is the box's court, as one typed and left is.
+        connect(courts, &widgets::DataCombo::Click, this, [this] {
+            if (roundCourt_) roundCourt_->hold();
+        });
+    }
     Load();
 }
 
@@ -528,6 +546,18 @@ void CaseFolderWindow::showEvent(QShowEvent* event) {
     // The editor binds the writings grid again after a save, while this window is hidden.
     followGrids();
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// The folder's only exit is its title bar's close box, which the keys do not reach: Escape, where no
+// box or list took it for itself (a date given back, a list's drop-down closed), leaves the folder as
+// the close box does, asking first about typing no "Guardar" stored.
+void CaseFolderWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    DesignedWindow::keyPressEvent(event);
 }
 
 // ------------------------------------------------------------------------- panel switching
@@ -1154,17 +1184,50 @@ void CaseFolderWindow::openCourtRound() {
         context().JuzgadoListado = courts->text();
 }
 
+std::optional<QString> CaseFolderWindow::roundCourt(const QString& text) {
+    if (text.trimmed().isEmpty()) return QString();
+    auto* env = environment();
+    if (!env) return std::nullopt;
+    courtnames::PickedCourt picked;
+    if (!courtnames::pickedCourt(*env, text, &picked).ok()) return std::nullopt;
+    switch (picked.kind) {
+    case courtnames::PickedCourt::Kind::Court:
+        return picked.name;
+    case courtnames::PickedCourt::Kind::AllCourts:
+        return QString();
+    case courtnames::PickedCourt::Kind::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool CaseFolderWindow::beginsACourtsName(const QString& text) {
+    auto* env = environment();
+    std::vector<courtnames::Court> list;
+    if (!env || !courtnames::courts(*env, &list).ok()) return false;
+    const QString begun = data::names::key(text);
+    if (data::names::key(kAllCourts).startsWith(begun)) return true;
+    return std::any_of(list.begin(), list.end(), [&begun](const courtnames::Court& court) {
+        return data::names::key(court.name).startsWith(begun);
+    });
+}
+
 void CaseFolderWindow::courtPicked() {
     auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5"));
     if (!courts) return;
-    const QString court = courts->text();
+    // A name that is no court lists nothing in place of the court listed: the lists stay, and the
+    // note beside the box says why.
+    const std::optional<QString> court = roundCourt(courts->text());
+    if (!court) return;
     for (const Kind kind : kKinds)
-        (void)reopenNotices(kind, casefolder::noticesOfCourt(kind, court == kAllCourts ? QString() : court),
-                            true);
-    context().JuzgadoListado = court;
+        (void)reopenNotices(kind, casefolder::noticesOfCourt(kind, *court), true);
+    context().JuzgadoListado = courts->text();
 }
 
 void CaseFolderWindow::printCourtRound() {
+    // A court box left on a name that is no court goes back to the court listed, and says so:
+    // nothing is printed for a name that would list nothing.
+    if (roundCourt_ && !roundCourt_->settle()) return;
     if (auto* courts = control<widgets::DataCombo>(QStringLiteral("DataCombo5")))
         context().JuzgadoListado = courts->text();
     if (auto* departments = control<widgets::DataCombo>(QStringLiteral("DataCombo6")))

@@ -18,6 +18,9 @@
 
 class QAbstractItemModel;
 
+namespace host {
+class TypedValueGuard;
+}
 namespace report {
 class ReportLayout;
 }
@@ -77,6 +80,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -125,6 +129,12 @@ private:
     // The court of the courts list named as the text says (its case as the list writes it) and its
     // department (0 when several courts share the name); nullopt when no court has that name.
     [[nodiscard]] std::optional<courtnames::PickedCourt> courtNamed(const QString& court);
+    // The court a round asks for by the text of its court box: the court's name as the list writes
+    // it, nothing for every court ("De todos los Juzgados", or the box left empty), nullopt when the
+    // text names no court.
+    [[nodiscard]] std::optional<QString> roundCourt(const QString& text);
+    // Whether the text is the beginning of a court's name, one the typing may still make whole.
+    [[nodiscard]] bool beginsACourtsName(const QString& text);
     void say(const QString& text, int style);
     [[nodiscard]] QPoint optionsPoint(int dx, int dy) const;
 
@@ -143,6 +153,9 @@ private:
     // The court box's text as the user last found it: on entering the box, written by a pick, or
     // searched. Leaving the box with this text is no pick of a court.
     QString courtSettled_;
+    // The round's court box refuses a name that is no court, beside itself, and gives back the
+    // court it listed.
+    QPointer<host::TypedValueGuard> roundCourt_;
     // The model each grid was last followed on (a grid gets a new model at every bind).
     std::array<QPointer<QAbstractItemModel>, 5> followed_{};
     // While a panel slides in or out the user's clicks and keys on this window are dropped, so

@@ -664,28 +664,29 @@ void ClientsWindow::saveClient() {
 void ClientsWindow::deleteClient() {
     data::DataEnvironment* env = environment();
     if (!env) return;
-    QString question = QStringLiteral("Esta por eliminar una cuenta ¿Continua?");
-    QString named;
-    clients::ClientDependants told;
-    if (shownClient_ != 0) {
-        // The question names the client the panel shows, as the file holds it; gone, it says so.
-        QVariant name;
-        if (!env->queryValue(
-                    QStringLiteral("select trim(coalesce(apellido, '') || ' ' || coalesce(nombre, '')) "
-                                   "|| ' (Nº ' || coalesce(inscrip, '') || ')' from clientes where "
-                                   "autoinscrip = ?"),
-                    {shownClient_}, &name)
-                 .ok())
-            return;
-        if (name.isNull()) {
-            tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base: otro usuario pudo "
-                                "haberlo eliminado."),
-                 host::vbCritical, kInforme, this);
-            return;
-        }
-        named = name.toString();
-        if (!clients::countClientDependants(*env, shownClient_, &told).ok()) return;
+    // With no client on the card there is nothing to ask about: the window says so at once.
+    if (shownClient_ == 0) {
+        tell(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"), host::vbOKOnly, QString(),
+             this);
+        return;
     }
+    // The question names the client the panel shows, as the file holds it; gone, it says so.
+    QVariant name;
+    if (!env->queryValue(QStringLiteral("select trim(coalesce(apellido, '') || ' ' || coalesce(nombre, '')) "
+                                        "|| ' (Nº ' || coalesce(inscrip, '') || ')' from clientes where "
+                                        "autoinscrip = ?"),
+                         {shownClient_}, &name)
+             .ok())
+        return;
+    if (name.isNull()) {
+        tell(QStringLiteral("El cliente que muestra la ficha ya no existe en la base: otro usuario pudo "
+                            "haberlo eliminado."),
+             host::vbCritical, kInforme, this);
+        return;
+    }
+    const QString named = name.toString();
+    clients::ClientDependants told;
+    if (!clients::countClientDependants(*env, shownClient_, &told).ok()) return;
     const auto questionOf = [&named](const clients::ClientDependants& dependants) {
         if (dependants.total() == 0)
             return QStringLiteral("Esta por eliminar la cuenta de %1 ¿Continua?").arg(named);
@@ -693,14 +694,8 @@ void ClientsWindow::deleteClient() {
                               "%2\n\n¿Continua?")
             .arg(named, dependants.describe().join(QStringLiteral("\n- ")));
     };
-    if (shownClient_ != 0) question = questionOf(told);
-    if (!askBeforeDeleting(question, this)) return;
+    if (!askBeforeDeleting(questionOf(told), this)) return;
     setMemoriainscrip(0);
-    if (shownClient_ == 0) {
-        tell(QStringLiteral("Debe haber seleccionada una cuenta para eliminar"), host::vbOKOnly, QString(),
-             this);
-        return;
-    }
     const qint64 id = shownClient_;
     data::Recordset& rs = env->rsCommand1();
     for (;;) {

@@ -43,6 +43,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
@@ -73,6 +75,57 @@ const host::Question kStoreAgain{"Guardar otra vez lo mismo",
                                  host::vbNo,
                                  {{host::vbYes, host::Loses::Stored}},
                                  host::vbQuestion};
+
+// A box of several lines that a store left holding the entry just stored, picked whole to be typed
+// over: an Enter there before anything else (a hand used to one Enter more, or the store's own Enter
+// held down) would put a line break in place of the entry, and the next entry typed after it would be
+// stored starting with a line the user never saw coming. Such an Enter is taken and does nothing, as
+// it does on a button it pressed; the first other key, a click that moves the caret or the keys
+// leaving the box end the watch.
+class EnterAfterStore : public QObject {
+public:
+    explicit EnterAfterStore(QWidget* box) : QObject(box), box_(box), stored_(textOf(box)) {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_) return false;
+        if (event->type() == QEvent::FocusOut) {
+            deleteLater();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && textOf(box_) == stored_ && pickedWhole()) return true;
+        // Shift, Control and the like alone are no typing yet.
+        const bool modifierAlone = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                                   key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta ||
+                                   key->key() == Qt::Key_AltGr;
+        if (!enter && !modifierAlone) deleteLater();
+        return false;
+    }
+
+private:
+    static QString textOf(const QObject* box) {
+        if (const auto* lines = qobject_cast<const QPlainTextEdit*>(box)) return lines->toPlainText();
+        if (const auto* rich = qobject_cast<const QTextEdit*>(box)) return rich->toPlainText();
+        return {};
+    }
+    [[nodiscard]] bool pickedWhole() const {
+        QTextCursor cursor;
+        if (const auto* lines = qobject_cast<const QPlainTextEdit*>(box_))
+            cursor = lines->textCursor();
+        else if (const auto* rich = qobject_cast<const QTextEdit*>(box_))
+            cursor = rich->textCursor();
+        const int end = cursor.document() ? cursor.document()->characterCount() - 1 : 0;
+        return cursor.selectionStart() == 0 && cursor.selectionEnd() == end;
+    }
+
+    QWidget* box_;
+    QString stored_;
+};
 
 } // namespace
 
@@ -279,12 +332,15 @@ void DesignedWindow::startNextEntry(int panel) {
     if (!target) return;
     target->setFocus(Qt::TabFocusReason);
     // What the box holds is the entry just stored: what the user types next takes its place.
-    if (auto* line = qobject_cast<QLineEdit*>(target))
+    if (auto* line = qobject_cast<QLineEdit*>(target)) {
         line->selectAll();
-    else if (auto* lines = qobject_cast<QPlainTextEdit*>(target))
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(target)) {
         lines->selectAll();
-    else if (auto* rich = qobject_cast<QTextEdit*>(target))
+        (void)new EnterAfterStore(lines);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(target)) {
         rich->selectAll();
+        (void)new EnterAfterStore(rich);
+    }
 }
 
 void DesignedWindow::paintEvent(QPaintEvent*) {

@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 
 namespace app {
 
@@ -130,6 +132,14 @@ MainWindow::MainWindow(LoadLater, QWidget* parent)
         b->move(at);
         b->show();
     }
+    // The window is as tall as its alert panel needs to stand at its foot beside the ninth picture
+    // and under the others (a few pixels more than its design): a screen with less room scrolls it.
+    const int designed = height();
+    for (int tall = designed; tall < designed + (alerts ? alerts->height() : 0); ++tall)
+        if (alertPanelPlace(QSize(width(), tall))) {
+            resize(width(), tall);
+            break;
+        }
     caseSearch_ = new CaseSearch(this);
     follow_ = new QTimer(this);
     follow_->setObjectName(QStringLiteral("followTheFile"));
@@ -282,13 +292,37 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     placeControls();
 }
 
+std::optional<QPoint> MainWindow::alertPanelPlace(QSize window) const {
+    const auto* panel = control<QWidget>(QStringLiteral("xpFrame1"));
+    if (!panel) return std::nullopt;
+    // A picture with its caption and the margin around it, where the panel may not come.
+    constexpr int kMargin = 4;
+    QList<QRect> pictures;
+    for (const QString& name : pictureNames())
+        if (const auto* picture = control<QWidget>(name))
+            pictures << picture->geometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    // 80 twips above the bottom edge, as the design has it.
+    const int y = window.height() - panel->height() - host::twipsToPixels(80);
+    const int middle = window.width() / 2 - panel->width() / 2;
+    std::optional<QPoint> best;
+    for (int x = 0; x + panel->width() <= window.width(); ++x) {
+        const QRect at(QPoint(x, y), panel->size());
+        if (std::any_of(pictures.begin(), pictures.end(), [&at](const QRect& p) { return p.intersects(at); }))
+            continue;
+        if (!best || std::abs(x - middle) < std::abs(best->x() - middle)) best = QPoint(x, y);
+    }
+    return best;
+}
+
 void MainWindow::placeControls() {
     if (auto* backdrop = control<QWidget>(QStringLiteral("Image10"))) {
         backdrop->move(width() - (backdrop->width() + host::twipsToPixels(60)),
                        height() - (backdrop->height() + host::twipsToPixels(60)));
     }
+    // The alert panel covers none of the module pictures: beside the ninth, under the second row.
     if (auto* panel = control<QWidget>(QStringLiteral("xpFrame1")))
-        panel->move(width() / 2 - panel->width() / 2, height() - panel->height() - host::twipsToPixels(80));
+        panel->move(alertPanelPlace(size()).value_or(
+            QPoint(width() / 2 - panel->width() / 2, height() - panel->height() - host::twipsToPixels(80))));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <initializer_list>
+#include <optional>
 
 class QTimer;
 
@@ -90,6 +91,9 @@ private:
     QWidget* openAgenda();
     void popUpMailings();
     void placeControls();
+    // Where the alert panel stands in a window of that size: at its foot, as near its middle as it
+    // may without covering a module's picture; none where every place at the foot covers one.
+    [[nodiscard]] std::optional<QPoint> alertPanelPlace(QSize window) const;
     void activateSoon();
     // The agenda's start, minimised in the tray: once, after the window's first activation.
     void showAgendaMinimised();

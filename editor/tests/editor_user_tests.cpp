@@ -1225,6 +1225,43 @@ TEST(EditorUser, TabMovesThroughTheCellsOfATableAndAddsARowAtTheEnd) {
     e.doc()->DirtyFlag = false;
 }
 
+// ---- a letter stored as a template ---------------------------------------------------------------------
+
+// A letter typed and stored as a new template ("G.P.", "Nuevo Plantilla", "Guardar Plantilla") is still
+// a letter no file or writing holds: closing it asks about it; "Cancelar" keeps it, "No" lets it go,
+// and the template keeps the text.
+TEST(EditorUser, ALetterStoredAsATemplateIsStillAskedAboutAsItCloses) {
+    TestFirm firm;
+    Editor e;
+    e.type(QStringLiteral("Intimo a usted por el plazo de 48 horas"));
+    const QString caption = e.doc()->windowTitle();
+    e.ribbon("10");
+    ASSERT_TRUE(e.in<QWidget>("Frame1")->isVisible());
+    e.press("XPButton6"); // "Nuevo Plantilla"
+    host::MessageBoxes::clearShown();
+    e.press("XPButton4"); // "Guardar Plantilla"
+    ASSERT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1)
+        << qPrintable(TestFirm::shownTexts().join('\n'));
+    EXPECT_TRUE(firm.value(QStringLiteral("select detalle from Plantilla"))
+                    .toString()
+                    .contains(QStringLiteral("48 horas")));
+    e.press("XPButton5"); // "Salir"
+
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    QApplication::processEvents();
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1)
+        << "closing asked nothing about a letter stored only as a template";
+    EXPECT_EQ(shownmessages::at(0).text, editor::closeQuestion(caption));
+    ASSERT_EQ(e.frame->documents().size(), 1) << "\"Cancelar\" let the letter go";
+
+    host::MessageBoxes::scriptAnswers({host::vbNo});
+    e.menu({"mnuFile", "mnuFile_Close"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.frame->documents().isEmpty(); })) << "\"No\" kept the letter";
+    EXPECT_EQ(firm.value(QStringLiteral("select count(*) from Plantilla")).toInt(), 1);
+}
+
 // ---- a template saved with none current ------------------------------------------------------------
 
 TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
@@ -2674,7 +2711,8 @@ TEST(EditorUser, ASaveHundredsOfTimesItsFileIsAskedAboutFirst) {
 
 // A court file of 140 scanned pages opened through "Abrir" and saved through "Guardar como" as RTF,
 // which writes each page's bytes twice over: past what an RTF file may have to be opened here, which
-// the question says before a page is read. "Cancelar" writes nothing, and the window keeps its file.
+// the question says before a page is read. "Cancelar" writes nothing, and the window keeps its file;
+// "Cancelar" is ready, so Enter on the question on the screen writes nothing either.
 TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
     TestFirm firm;
     const QString word = firm.dir.filePath(QStringLiteral("Expediente.docx"));
@@ -2694,9 +2732,9 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
         for (auto it = b.begin(); !it.atEnd() && first.isNull(); ++it)
             first = wordproc::heldPictureOf(it.fragment().charFormat());
     ASSERT_FALSE(first.isNull());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return wordproc::pictureVerdict(first) != wordproc::WpPageVerdict::Unknown; },
-        testtime::kServerTime))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return wordproc::pictureVerdict(first) != wordproc::WpPageVerdict::Unknown; },
+                        testtime::kServerTime))
         << "the file's pages were not given to be judged";
     first = {};
     const QString rtf = firm.dir.filePath(QStringLiteral("Expediente.rtf"));
@@ -2712,6 +2750,28 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
     EXPECT_TRUE(question.endsWith(QStringLiteral("¿Guardarlo igual?"))) << question.toStdString();
     EXPECT_FALSE(QFileInfo::exists(rtf));
     EXPECT_EQ(wordproc::heldPictureReads(), reads) << "pages read before the question";
+    EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Expediente.docx"));
+
+    // Through the dialogs on the screen: the name typed in "Guardar como...", and the question
+    // answered with Enter. "Cancelar" is ready, and nothing is written.
+    host::MessageBoxes::setScripted(false);
+    bool named = false;
+    edtest::answerFileDialog(QStringLiteral("Rich Text Format (*.rtf)"), firm.dir.path(),
+                             QStringLiteral("Expediente.rtf"), &named);
+    QString asked;
+    QString ready;
+    edtest::whenModal<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text();
+        if (box->defaultButton()) ready = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    e.menu({"mnuFile", "mnuFile_SaveAs"});
+    host::MessageBoxes::setScripted(true);
+    ASSERT_TRUE(named) << "the save dialog never came up";
+    ASSERT_TRUE(asked.startsWith(QStringLiteral("El archivo \"Expediente.rtf\" no podría abrirse de nuevo")))
+        << "no question on the screen: \"" << asked.toStdString() << "\"";
+    EXPECT_EQ(ready, QStringLiteral("Cancelar"));
+    EXPECT_FALSE(QFileInfo::exists(rtf)) << "Enter on the question wrote the file it warned of";
     EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Expediente.docx"));
 }
 

@@ -350,25 +350,30 @@ void BesideNote::place() {
     if (!free) {
         // A window with no free place as large as the note: the note stands beside the window, level
         // with the box and near it, where it hides nothing of it, nor of the frame the window manager
-        // draws around it (its title bar and buttons); else beside the box, hiding the least.
-        const QSize size = sizes.front();
+        // draws around it (its title bar and buttons), at its own width or, where the screen beside
+        // the window is narrower, on more lines; else beside the box, hiding the least.
         const QRect whole = window->frameGeometry();
         const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
-        const QPoint outside[] = {{whole.right() + 1 + kGap, box.top()},
-                                  {whole.left() - kGap - size.width(), box.top()},
-                                  {box.left(), whole.bottom() + 1 + kGap},
-                                  {box.left(), whole.top() - kGap - size.height()}};
-        for (QPoint at : outside) {
-            at.setY(std::clamp(at.y(), screen.top(),
-                               std::max(screen.top(), screen.bottom() + 1 - size.height())));
-            at.setX(std::clamp(at.x(), screen.left(),
-                               std::max(screen.left(), screen.right() + 1 - size.width())));
-            const QRect r(at, size);
-            if (screen.contains(r) && !r.intersects(whole) && distance(r, box) <= kNear) {
-                best.at = r;
-                best.covered = 0;
-                best.width = 0;
-                break;
+        bool placed = false;
+        for (int wi = 0; wi < sizes.size() && !placed; ++wi) {
+            const QSize size = sizes[wi];
+            const QPoint outside[] = {{whole.right() + 1 + kGap, box.top()},
+                                      {whole.left() - kGap - size.width(), box.top()},
+                                      {box.left(), whole.bottom() + 1 + kGap},
+                                      {box.left(), whole.top() - kGap - size.height()}};
+            for (QPoint at : outside) {
+                at.setY(std::clamp(at.y(), screen.top(),
+                                   std::max(screen.top(), screen.bottom() + 1 - size.height())));
+                at.setX(std::clamp(at.x(), screen.left(),
+                                   std::max(screen.left(), screen.right() + 1 - size.width())));
+                const QRect r(at, size);
+                if (screen.contains(r) && !r.intersects(whole) && distance(r, box) <= kNear) {
+                    best.at = r;
+                    best.covered = 0;
+                    best.width = wi;
+                    placed = true;
+                    break;
+                }
             }
         }
     }

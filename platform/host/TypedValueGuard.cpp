@@ -25,6 +25,8 @@ TypedValueGuard::TypedValueGuard(QLineEdit* box, std::function<bool(const QStrin
     // Only what the user types (or pastes) is judged; what the window puts in the box is not.
     connect(box, &QLineEdit::textEdited, this, &TypedValueGuard::edited);
     box->installEventFilter(this);
+    // The list box whose line it is takes the keys and the focus in its place.
+    if (QWidget* proxy = box->focusProxy()) proxy->installEventFilter(this);
 }
 
 void TypedValueGuard::hold() {
@@ -36,7 +38,7 @@ void TypedValueGuard::hold() {
 void TypedValueGuard::edited(const QString& text) {
     // The value held is never refused, whatever it is (a stored value of an older kind): the user
     // who types it back is where the box began.
-    if (text == held_ || accepts_(text)) {
+    if (text == held_ || accepts_(text) || (becoming_ && becoming_(text))) {
         // Whatever the note said (the refusal, or that the box went back) is over.
         refusing_ = false;
         MessageBoxes::hideBeside(box_);
@@ -79,11 +81,12 @@ void TypedValueGuard::giveBack(bool withNote) {
 }
 
 bool TypedValueGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != box_) return QObject::eventFilter(watched, event);
+    if (!box_ || (watched != box_ && watched != box_->focusProxy()))
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
-        // Escape gives back the value held, without a word more.
-        if (refusing_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape gives back the value held, without a word more, over whatever the user typed since.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && (refusing_ || box_->text() != held_)) {
             giveBack(false);
             return true;
         }

@@ -7,7 +7,11 @@
 // (settle()) gives way to the value the box held before the typing began (the value the window
 // put in it, or the last accepted text the user left it with), never to a half-typed one. The value
 // given back is selected, and so is it by the first click into the box after: what the user types
-// next takes its place.
+// next takes its place. A box whose values are names (a court of a list) may be told which texts can
+// still become one as the typing goes on (the first letters of a name): those are not refused while
+// typed, only when the user leaves the box or the window reads it. Escape gives the value held back
+// over whatever was typed since, a value or not. The box may be the line of an editable list box: the list
+// box, which takes the keys and the focus for its line, is watched too.
 
 #include "host/HostExport.h"
 
@@ -33,6 +37,8 @@ public:
     bool settle();
     // A refused text stands in the box (told beside it).
     [[nodiscard]] bool refusing() const { return refusing_; }
+    // The texts that, not yet a value, may still become one as the user types on.
+    void setBecoming(std::function<bool(const QString&)> becoming) { becoming_ = std::move(becoming); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +49,7 @@ private:
 
     QPointer<QLineEdit> box_;
     std::function<bool(const QString&)> accepts_;
+    std::function<bool(const QString&)> becoming_;
     QString refusal_;
     int style_;
     QString title_;

@@ -78,17 +78,19 @@ const host::Question kWithoutDamagedPictures{"Imprimir o exportar sin las imáge
                                              {},
                                              host::vbExclamation};
 
-// A file far larger than the document read, or one the editor could not open again, stores what
-// the user asked for beside the document, which stays as it is: "Aceptar" is ready.
+// A file far larger than the document read stores what the user asked for beside the document,
+// which stays as it is: "Aceptar" is ready.
 const host::Question kLargeFile{"Editor: guardar un archivo mucho más grande",
                                 host::Question::OKCancel,
                                 host::vbOK,
                                 {},
                                 host::vbExclamation};
+// A file the editor could not open again (gigabytes of RTF) takes the disk and whatever stood at
+// its name, and gives back nothing the user can use here: "Cancelar" is ready.
 const host::Question kNotOpenedAgain{"Guardar un archivo que no podría abrirse de nuevo",
                                      host::Question::OKCancel,
-                                     host::vbOK,
-                                     {},
+                                     host::vbCancel,
+                                     {{host::vbOK, host::Loses::Stored}},
                                      host::vbExclamation};
 
 const char* const kNativeMime = "application/x-torvane-wp";

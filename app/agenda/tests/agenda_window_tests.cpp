@@ -381,6 +381,44 @@ TEST_F(AgendaWindowTest, DeleteFromTheListMenu) {
               QStringLiteral("dos"));
 }
 
+// "Editar" from a task's menu with the keys alone (Shift+F10 on the task, Down, Enter): the task
+// comes to the pad and so do the keys, after its text; a letter typed then is the task's, not a
+// search of the list. With the mouse too.
+TEST_F(AgendaWindowTest, EditarFromTheTasksMenuPutsTheKeysOnThePad) {
+    type(QStringLiteral("uno"), now.addDays(1));
+    window->placeTask();
+    type(QStringLiteral("dos"), now.addDays(2));
+    window->placeTask();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+    auto* pad = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down); // the first task
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = window->listMenu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "Shift+F10 opened no menu";
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Editar"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+    ASSERT_EQ(caption(), QStringLiteral("Actualizar"));
+    EXPECT_EQ(QApplication::focusWidget(), pad)
+        << "the keys stayed on " << qPrintable(QApplication::focusWidget()->objectName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+    EXPECT_EQ(pad->toPlainText(), QStringLiteral("unod")) << "the letter did not go after the task's text";
+    EXPECT_EQ(list->currentIndex().row(), 0) << "the letter searched the list";
+
+    // The mouse's way: a right click on the task and a click on "Editar".
+    host::MessageBoxes::scriptAnswers({host::vbOK}); // the letter typed on the pad let go
+    listMenuChoice(1, QStringLiteral("Editar"));
+    ASSERT_EQ(pad->toPlainText(), QStringLiteral("dos"));
+    EXPECT_EQ(QApplication::focusWidget(), pad);
+    EXPECT_EQ(pad->textCursor().position(), int(pad->toPlainText().size()));
+}
+
 // Once "Colocar Tarea" or "Actualizar" has put the task in the agenda, the pad is empty for the next
 // one: what stays on it would go in again as a second task with the next click.
 TEST_F(AgendaWindowTest, ThePadIsEmptiedOnceItsTaskIsPlacedOrUpdated) {

@@ -8,6 +8,7 @@
 #include "XPText.h"
 #include "casefolder/CaseFolderQueries.h"
 #include "casefolder/CaseFolderWindow.h"
+#include "data/Names.h"
 #include "editor/DocumentWindow.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorWindow.h"
@@ -815,6 +816,69 @@ TEST(CaseFolder, ACedulaIsKeyedWithTheKeysAlone) {
               "1500.0 2026-12-10 2026-12-15 2026-12-18 Juzgado 10 -1 -1 Peña c/ Gómez tecleada");
 }
 
+// Escape leaves the folder as its title bar's close box does, from whichever control the keys are
+// in (a notice list, a box, a date box, the court box, a check box, the notes, a button), and the window that
+// opened it comes back. Typing no "Guardar" stored is asked about first: "Cancelar" keeps the
+// folder with the typing, "Aceptar" leaves it.
+TEST(CaseFolder, EscapeLeavesTheFolderAsItsCloseBoxDoes) {
+    const auto opened = [](Firm& firm, QWidget& clients) -> CaseFolderWindow* {
+        firm.caseMode();
+        clients.setObjectName("Form2");
+        clients.show();
+        app::registerCaseFolder();
+        CaseFolderWindow* w = openFolderOver(clients);
+        if (!w) return nullptr;
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w)) return nullptr;
+        clickRowWith(*w, "DataGrid1", "cedulaid", 12);
+        if (!QTest::qWaitFor([&] { return w->CedulaVisible == 1; })) return nullptr;
+        return w;
+    };
+    const auto tabTo = [](CaseFolderWindow& w, const QString& control) {
+        for (int i = 0; i < 80 && focusedControl(w) != control; ++i)
+            press(Qt::Key_Tab);
+        return focusedControl(w) == control;
+    };
+    const auto gone = [] {
+        return QTest::qWaitFor([] { return app::Modules::openWindow("Form5") == nullptr; });
+    };
+    for (const char* control :
+         {"DataGrid1", "XPText1", "DTPicker1", "DataCombo3", "xpCheckBox7", "Text1", "XPButton17"}) {
+        SCOPED_TRACE(control);
+        Firm firm;
+        QWidget clients;
+        CaseFolderWindow* w = opened(firm, clients);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(tabTo(*w, QString::fromLatin1(control))) << "Tab never reached " << control;
+        host::MessageBoxes::clearShown();
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(gone()) << "Escape in " << control << " did not leave the case folder";
+        EXPECT_TRUE(clients.isVisible()) << "the window that opened the folder did not come back";
+        EXPECT_EQ(Firm::shownTexts(), QStringList()) << "asked with nothing typed";
+    }
+
+    // A cédula's number typed over and not stored.
+    Firm firm;
+    QWidget clients;
+    CaseFolderWindow* w = opened(firm, clients);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(tabTo(*w, QStringLiteral("XPText1")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    pressKeys("7002");
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbCancel});
+    press(Qt::Key_Escape);
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "Escape left typing without a question";
+    EXPECT_EQ(host::MessageBoxes::shown().first().title, host::AppExit::unsavedTypingTitle());
+    ASSERT_EQ(app::Modules::openWindow("Form5"), w) << "\"Cancelar\" let the folder go";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(find<qkxp::XPText>(*w, "XPText1")->text(), QStringLiteral("7002"));
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(gone()) << "\"Aceptar\" kept the folder";
+    EXPECT_EQ(firm.value("select count(*) from cedula where cedulaid = 7002").toInt(), 0);
+}
+
 // A notice list is picked from with the keys as with a click: Space or Enter in a list of one row
 // (where the arrows cannot move) shows its notice, and in an empty list brings the empty panel in
 // with its new button.
@@ -1124,8 +1188,9 @@ TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
     courts->setText("De todos los Juzgados");
     EXPECT_EQ(firm.env->rsceddula().recordCount(), 4);
+    // A name no court has lists nothing in place of the court listed: the lists stay.
     courts->setText("Juzgado' 1%");
-    EXPECT_EQ(firm.env->rsceddula().recordCount(), 0);
+    EXPECT_EQ(firm.env->rsceddula().recordCount(), 4);
     EXPECT_TRUE(host::MessageBoxes::shown().isEmpty());
 
     // "Imprimir " pops up the court-round menu with the department of the panel.
@@ -1146,6 +1211,109 @@ TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     // "Ver todo" loads the pending lists again.
     find<qkxp::XPButton>(*w, "XPButton6")->Click();
     EXPECT_EQ(firm.env->rsceddula().recordCount(), 3);
+}
+
+// The round's court box typed into with the keys: a court's name lists its notices, and the box holds
+// it once left; the first
+// letters of a court's name are no refusal; a name that is no court ("Juzgado Laboral N 3") is told
+// beside the box as it is typed, and the lists stay on the court listed; leaving the box for
+// "Imprimir" gives that court back to the box, said beside it, and the round offered is the one of
+// the court the box shows, never of the name refused; Escape and Tab give the court back too.
+TEST(CaseFolder, TheRoundsCourtBoxRefusesANameThatIsNoCourtBesideItself) {
+    Firm firm;
+    firm.firmWide();
+    auto w = firm.open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QStringList printed;
+    app::Modules::addCommand("jusga", [&](const QVariantList&) {
+        printed << app::context().JuzgadoListado;
+        return QVariant();
+    });
+    clickIn(find<QWidget>(*w, "XPButton4")); // " Recorrido por Juzgado"
+    auto* courts = find<widgets::DataCombo>(*w, "DataCombo5");
+    QLineEdit* line = courts->lineEdit();
+    ASSERT_TRUE(line->isVisible());
+    const auto typeOver = [&](const char* text) {
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+        pressKeys(QString::fromLatin1(text));
+        press(Qt::Key_Delete); // a completion the list offers beyond it
+    };
+    const auto note = [&] { return host::MessageBoxes::shownBeside(line) != nullptr; };
+    const auto noteText = [&] {
+        QString said;
+        if (const QWidget* n = host::MessageBoxes::shownBeside(line))
+            for (const QLabel* label : n->findChildren<QLabel*>())
+                said += label->text();
+        return said;
+    };
+
+    typeOver("Juzgado 1");
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+    EXPECT_FALSE(note()) << "a court's name refused";
+    press(Qt::Key_Tab); // the court the box holds, the one it goes back to below
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+
+    // Letter by letter: "Juzgado " may still be a court's name; "Juzgado L" no longer.
+    typeOver("Juzgado ");
+    EXPECT_FALSE(note()) << "the first letters of a court's name refused";
+    pressKeys(QStringLiteral("Laboral N 3"));
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado Laboral N 3")) << "the box did not take the keys";
+    EXPECT_TRUE(noteText().contains(QStringLiteral("No hay ningún juzgado con ese nombre")))
+        << "a name that is no court was taken without a word: \"" << noteText().toStdString() << "\"";
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}))
+        << "the lists went off the court listed";
+
+    // "Imprimir ": the box back on the court listed, said beside it, and that court's round offered.
+    clickIn(find<QWidget>(*w, "XPButton7"));
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    EXPECT_TRUE(noteText().contains(QStringLiteral("vuelve a Juzgado 1"))) << noteText().toStdString();
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Juzgado 1")})
+        << "a round offered for a name that is no court";
+
+    // Escape gives the court back, and its lists, and the folder stays: over a name that is no
+    // court, and over another court's name typed and not left.
+    for (const char* typed : {"Juzgado Laboral N 3", "Juzgado 10"}) {
+        SCOPED_TRACE(typed);
+        typeOver(typed);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+        EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+        ASSERT_TRUE(w->isVisible()) << "Escape in the court box left the folder";
+    }
+
+    // Leaving the box on the first letters of a name gives the court back too.
+    typeOver("Juzg");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(courts->text(), QStringLiteral("Juzgado 1"));
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"12", "1200"}));
+
+    // A court picked from the list with the keys is the box's court at once: Escape over what is typed
+    // after it gives it back.
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+    press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+        << "Alt+Down opened no list";
+    QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_EQ(courts->text(), QStringLiteral("Doble"));
+    pressKeys(QStringLiteral(" X"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(courts->text(), QStringLiteral("Doble"));
+
+    // A court's name written otherwise is that court; every court; and the print goes.
+    typeOver("juzgado 10");
+    EXPECT_FALSE(note());
+    EXPECT_EQ(column(firm.env->rsceddula(), "cedulaid"), (QStringList{"31", "120"}));
+    clickIn(find<QWidget>(*w, "XPButton7"));
+    EXPECT_TRUE(data::names::same(courts->text(), QStringLiteral("Juzgado 10")))
+        << courts->text().toStdString();
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("Juzgado 1"), courts->text()}));
 }
 
 TEST(CaseFolder, ListingButtonsPrintInCaseModeAndPopUpTheMenusFirmWide) {

@@ -624,10 +624,14 @@ TEST_F(Clients, DeletingAClientAsksWhatGoesWithItAndRemovesItAllInOneStep) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from pagosparcial")), 0);
     EXPECT_EQ(window->shownClient(), 0);
 
-    // Nothing shown: the window says so.
+    // Nothing shown: the window says so, and asks nothing first.
+    host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbYes});
     click("XPButton8");
-    EXPECT_EQ(shownmessages::last().text, QStringLiteral("Debe haber seleccionada una cuenta para eliminar"));
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Debe haber seleccionada una cuenta para eliminar")})
+        << "\"Eliminar Cuenta\" with no client shown asked before it refused";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from clientes")), 1);
 }
 
 // ---------------------------------------------------------------- searches

@@ -136,7 +136,8 @@ inline int apart(const QRect& a, const QRect& b) {
 // The note beside the box stands in the box's window's client area, over none of its controls,
 // and no farther from the box than the nearest place of its size that hides none of them. Only
 // where the window has no such place does it stand beside the window (never over the window
-// manager's frame) or over some control, and then next to its box.
+// manager's frame), next to its box; over some control only where the screen leaves no room beside
+// the window.
 inline void expectNoteHidesNothing(const QWidget* box) {
     const QWidget* note = host::MessageBoxes::shownBeside(box);
     ASSERT_TRUE(note) << "no note beside " << qPrintable(box->objectName());
@@ -172,13 +173,23 @@ inline void expectNoteHidesNothing(const QWidget* box) {
     EXPECT_TRUE(screen.contains(at)) << "the note stands off the screen";
     EXPECT_FALSE(at.intersects(boxAt)) << "over its own box";
     constexpr int kBeside = 48; // next to the box, where it must hide something
+    // A strip of the screen this wide beside the window holds a note, on more lines if it must.
+    constexpr int kRoomBeside = 200;
     if (!nearestFree) {
-        // A window full of controls: beside the window, or over the least beside the box.
+        // A window full of controls: beside the window, or, where the screen leaves no room there (a
+        // window as wide as the screen), over the least beside the box.
         EXPECT_LE(apart(at, boxAt), kBeside) << "the note stands far from its box: " << place(at);
+        const QRect frame = window->frameGeometry();
         if (!inside.contains(at)) {
-            EXPECT_FALSE(window->frameGeometry().intersects(at))
+            EXPECT_FALSE(frame.intersects(at))
                 << "the note hides part of its window or its frame: " << place(at);
         }
+        if (frame.left() - screen.left() >= kRoomBeside || screen.right() - frame.right() >= kRoomBeside)
+            for (const auto& [name, covered] : around)
+                EXPECT_FALSE(at.intersects(covered))
+                    << "the note beside " << qPrintable(box->objectName()) << " hides " << qPrintable(name)
+                    << " " << place(covered) << " (the note at " << place(at)
+                    << "), with room for it beside the window";
         return;
     }
     EXPECT_TRUE(inside.contains(at)) << "the note stands out of its window's client area " << place(inside)

@@ -637,10 +637,15 @@ TEST(StoredRows, EveryStoreLeavesTheKeysWhereTheNextEntryStartsAndStoresOnce) {
                 << "what the box holds is not picked";
         }
 
-        // Enter again, where the keys are now: nothing more is stored.
+        // Enter again, where the keys are now: nothing more is stored, and nothing goes into the box
+        // either (a line break in place of the entry would start the next one).
         const qint64 rows = firm.value(c.countSql).toLongLong();
+        const QString held = textOf(focused);
         QTest::keyClick(focused, Qt::Key_Return);
         EXPECT_EQ(firm.value(c.countSql).toLongLong(), rows) << "a second Enter stored again";
+        if (QApplication::focusWidget() == focused) {
+            EXPECT_EQ(textOf(focused), held) << "the second Enter went into " << c.nextFocus;
+        }
 
         // The same entry keyed again and saved: never a second row without a question.
         for (const Entry& e : c.entry)

@@ -19,6 +19,7 @@
 #include "report/ReportPreview.h"
 #include "report/Reports.h"
 #include "uicontrols/windowskin/SkinTitleBar.h"
+#include "widgets/Intrinsics.h"
 #include "widgets/WndShow.h"
 
 #include <QApplication>
@@ -230,6 +231,48 @@ TEST(WindowFit, ScrolledToItsEndAWindowShowsItsFootAsItsDesignDoes) {
                 EXPECT_EQ(below, margin)
                     << "window " << w->height() << " high, lowest edge at " << lowestEdge(w);
             }
+        }
+    }
+}
+
+// The main window on a bare 1024 x 768 screen and under a 24-pixel panel: the "Avisos de
+// vencimiento" panel, slid in whole, covers none of the nine module pictures nor their captions, and
+// shows whole in the window, as does every picture.
+TEST(WindowFit, TheAlertPanelCoversNoModulePicture) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect free = screen->availableGeometry();
+        SCOPED_TRACE("a screen of " + std::to_string(free.width()) + " x " + std::to_string(free.height()));
+        FitFirm firm;
+        QWidget* w = openings()[1].open(); // the main window
+        ASSERT_TRUE(w && w->objectName() == QLatin1String("form1"));
+        w->setScreen(screen);
+        w->move(screen->geometry().topLeft());
+        app::Modules::show(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        auto* panel = w->findChild<QWidget*>(QStringLiteral("xpFrame1"));
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->mask().isEmpty(); }))
+            << "the alert panel never slid in whole";
+        const QRect alerts(panel->mapTo(w, QPoint(0, 0)), panel->size());
+        EXPECT_TRUE(w->rect().contains(alerts)) << "the alert panel shows in part";
+        int pictures = 0;
+        for (const QString& name : app::MainWindow::pictureNames()) {
+            auto* picture = w->findChild<QWidget*>(name);
+            ASSERT_TRUE(picture) << qPrintable(name);
+            ++pictures;
+            QRect covered(picture->mapTo(w, QPoint(0, 0)), picture->size());
+            EXPECT_TRUE(w->rect().contains(covered)) << qPrintable(name) << " shows in part";
+            EXPECT_FALSE(alerts.intersects(covered))
+                << "the alert panel covers " << qPrintable(name) << " (the panel at " << alerts.x() << ","
+                << alerts.y() << " " << alerts.width() << "x" << alerts.height() << ", the picture at "
+                << covered.x() << "," << covered.y() << " " << covered.width() << "x" << covered.height()
+                << ")";
+        }
+        EXPECT_EQ(pictures, 9);
+        for (auto* caption : w->findChildren<widgets::Label*>()) {
+            if (!caption->isVisible() || caption->parentWidget() != w) continue;
+            EXPECT_FALSE(alerts.intersects(QRect(caption->mapTo(w, QPoint(0, 0)), caption->size())))
+                << "the alert panel covers the caption \"" << caption->text().toStdString() << "\"";
         }
     }
 }

@@ -321,7 +321,11 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     AlertFirm firm;
     auto w = openMainWindow();
     ASSERT_TRUE(w->loadError().isEmpty()) << qPrintable(w->loadError());
-    EXPECT_EQ(w->size(), QSize(982, 720));
+    // As wide as its design, and as tall with the few pixels more its alert panel needs to stand at
+    // its foot beside the pictures: within the 744 pixels a 1024 x 768 screen leaves under a panel.
+    EXPECT_EQ(w->width(), 982);
+    EXPECT_GE(w->height(), 720);
+    EXPECT_LE(w->height(), 744);
     // The task bar names the window by its skin's caption, not by the design's blank title.
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Legales"));
     EXPECT_EQ(caption(*w, "Label11"), "3");
@@ -333,9 +337,9 @@ TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     EXPECT_FALSE(panel->isVisible());
     w->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, testtime::kServerTime));
-    // Centred, 80 twips above the bottom edge.
-    EXPECT_EQ(panel->x(), w->width() / 2 - panel->width() / 2);
+    // 80 twips above the bottom edge, beside the ninth picture ("Editor de Escritos").
     EXPECT_EQ(panel->y() + panel->height(), w->height() - 5);
+    EXPECT_GT(panel->x(), w->findChild<QWidget*>("Image13")->geometry().right());
     // The search panel's court list is bound to the courts.
     auto* courts = w->findChild<widgets::DataCombo*>("DataCombo3");
     ASSERT_TRUE(courts->listModel());

@@ -5,11 +5,13 @@
 #include "host/TypedValueGuard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace host;
@@ -141,5 +143,74 @@ TEST(TypedValueGuard, TheNoteGivingBackTheValueSaysEachSentenceOnItsOwnLine) {
                            QStringLiteral("La casilla vuelve a 7.")})
                   .join(QLatin1Char('|'))
                   .toStdString());
+    MessageBoxes::setScripted(false);
+}
+
+// An editable list box of names ("Juzgado 1", "Juzgado 10"), whose line the guard watches while
+// the list box takes the keys and the focus for it: the first letters of a name are no refusal as
+// they are typed; a text no name begins with is told at once; leaving the box on either, or Escape
+// over either, gives back the name held.
+TEST(TypedValueGuard, AListBoxsNameIsRefusedOnlyOnceNoNameCanBeginAsTyped) {
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    MessageBoxes::setScripted(true);
+    const QStringList names = {QStringLiteral("Juzgado 1"), QStringLiteral("Juzgado 10")};
+    QWidget window;
+    auto* list = new QComboBox(&window);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCompleter(nullptr); // the text as the keys leave it, with no completion offered
+    list->addItems(names);
+    auto* next = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(list);
+    layout->addWidget(next);
+    list->setCurrentText(QStringLiteral("Juzgado 1"));
+    auto* guard = new TypedValueGuard(
+        list->lineEdit(), [&](const QString& t) { return names.contains(t); },
+        QStringLiteral("No hay ningún juzgado con ese nombre"), vbExclamation, QStringLiteral("Aviso"));
+    guard->setBecoming([&](const QString& t) {
+        return std::any_of(names.begin(), names.end(), [&t](const QString& n) { return n.startsWith(t); });
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* line = list->lineEdit();
+    const auto typeOver = [&](const char* keys) {
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(keys));
+    };
+
+    struct Case {
+        const char* typed;
+        bool refusedAsTyped;
+        const char* left; // what the box holds once left with Tab
+    } const cases[] = {
+        {"Juzgado 10", false, "Juzgado 10"},
+        {"Juzg", false, "Juzgado 10"},           // the beginning of a name, still no name
+        {"Juzgado Laboral", true, "Juzgado 10"}, // no name begins so
+        {"Juzgado 1", false, "Juzgado 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MessageBoxes::clearShown();
+        typeOver(c.typed);
+        ASSERT_EQ(line->text(), QString::fromLatin1(c.typed)) << "every key reached the box";
+        EXPECT_EQ(MessageBoxes::shownBeside(line) != nullptr, c.refusedAsTyped);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(next->hasFocus()) << "the box is left";
+        EXPECT_EQ(line->text(), QString::fromLatin1(c.left));
+        EXPECT_EQ(guard->held(), QString::fromLatin1(c.left));
+    }
+    // Escape over what was typed (the beginning of a name, no name, another name) gives the name held
+    // back, and is taken there.
+    for (const char* typed : {"Juz", "Juzgado X", "Juzgado 10"}) {
+        SCOPED_TRACE(typed);
+        typeOver(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(line->text(), QStringLiteral("Juzgado 1"));
+        EXPECT_EQ(MessageBoxes::shownBeside(line), nullptr);
+    }
     MessageBoxes::setScripted(false);
 }

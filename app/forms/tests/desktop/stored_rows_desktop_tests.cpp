@@ -3,7 +3,8 @@
 // hand used to one Enter more) lands where the next entry starts and stores nothing; what is typed
 // there takes the place of the entry before, in a box of several lines too; Tab into a payment's
 // detail picks what it holds. And the control panel's new user, named by a click into the name box
-// wherever it falls and the name typed. Skipped on any other platform.
+// wherever it falls and the name typed, and a court's name typed at once after the click into its
+// box. Skipped on any other platform.
 
 #include "DesktopHand.h"
 #include "RealInput.h"
@@ -16,7 +17,9 @@
 #include "widgets/DataControls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -98,8 +101,9 @@ QString shownTexts() {
 } // namespace
 
 // The ledger: a debt keyed, Enter on "Guardar", Enter again. One debt; the keys in the detail with
-// the debt's detail picked, so the next detail typed replaces it; the next debt keyed and stored;
-// the first keyed again as it was is asked about ("No" ready) and not stored twice.
+// the debt's detail picked, which the second Enter leaves as it was, so the next detail typed
+// replaces it whole, with no line break before it; the next debt keyed and stored; the first keyed
+// again as it was is asked about ("No" ready) and not stored twice.
 TEST(StoredRowsByKeys, TheLedgersDebtIsStoredOnceAndTheNextStartsInItsDetail) {
     if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
     Firm firm;
@@ -117,11 +121,12 @@ TEST(StoredRowsByKeys, TheLedgersDebtIsStoredOnceAndTheNextStartsInItsDetail) {
                                 desktop::kServerTime))
         << "Enter on \"Guardar\" stored no debt; shown: " << qPrintable(shownTexts());
     EXPECT_TRUE(keys.on("XPText2"));
-    keys.press("Return"); // the second Enter: a line in the detail, no debt
+    keys.press("Return"); // the second Enter: no debt, and nothing in the detail
     EXPECT_EQ(firm.value("select count(*) from cuentacorr").toInt(), 2) << "Enter twice stored twice";
+    EXPECT_EQ(detail->toPlainText(), QStringLiteral("Honorarios")) << "the second Enter went into the detail";
+    EXPECT_EQ(detail->textCursor().selectedText(), QStringLiteral("Honorarios")) << "not picked";
 
-    // The detail typed over is the next debt's, whole (Ctrl+A: the line the Enter left picked).
-    realinput::key("a", true);
+    // The detail typed over is the next debt's, whole: no line before it.
     keys.type("Gastos de oficio");
     ASSERT_TRUE(keys.tabTo("XPButton1"));
     keys.press("Return");
@@ -246,6 +251,114 @@ TEST(StoredRowsByKeys, ANewUsersNameTypedAfterAClickReplacesThePlaceholder) {
     ASSERT_TRUE(desktop::click(w->findChild<QWidget*>("XPButton34"))); // "Guardar"
     EXPECT_EQ(firm.value("select group_concat(nombre, '|') from usuario").toString(), QStringLiteral("ana"))
         << shownTexts().toStdString();
+}
+
+namespace {
+
+// Counts the keys that reach a window's widgets other than one box.
+struct KeysElsewhere : QObject {
+    const QWidget* box;
+    QStringList went;
+    explicit KeysElsewhere(const QWidget* b) : box(b) { qApp->installEventFilter(this); }
+    ~KeysElsewhere() override { qApp->removeEventFilter(this); }
+    KeysElsewhere(const KeysElsewhere&) = delete;
+    KeysElsewhere& operator=(const KeysElsewhere&) = delete;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && watched->isWidgetType() && watched != box &&
+            !static_cast<QKeyEvent*>(e)->text().isEmpty())
+            went << QStringLiteral("'%1' to %2")
+                        .arg(static_cast<QKeyEvent*>(e)->text(), watched->objectName());
+        return false;
+    }
+};
+
+// Sends a click into a box at the moment a panel comes up, from inside the handler that shows it:
+// the X server has it before the panel's lists are read and its boxes filled, and the program takes
+// it right after, with whatever the showing left for later. `received`: the click's release has
+// reached the box (the press before it handled).
+struct ClickAsItShows : QObject {
+    QWidget* panel;
+    QWidget* box;
+    bool sent = false;
+    bool received = false;
+    ClickAsItShows(QWidget* p, QWidget* b) : panel(p), box(b) { qApp->installEventFilter(this); }
+    ~ClickAsItShows() override { qApp->removeEventFilter(this); }
+    ClickAsItShows(const ClickAsItShows&) = delete;
+    ClickAsItShows& operator=(const ClickAsItShows&) = delete;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == panel && e->type() == QEvent::Show && !sent) {
+            sent = true;
+            const QPoint at = box->mapToGlobal(box->rect().center());
+            realinput::moveTo(at.x(), at.y());
+            realinput::leftClick();
+        } else if (sent && watched == box && e->type() == QEvent::MouseButtonRelease) {
+            received = true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Panel de Control, opened anew each round: "Juzgados y Departamentos" clicked, and as soon as the
+// program has the click into the court's name box, a court's name typed at once, the panel's first
+// typing; every other round the click into the box goes as the panel comes up. Every key reaches the
+// box, round after round (enough rounds that a fault of 2 tries in 19 could not pass them): nothing
+// the panel does as it comes up (its lists read, its boxes filled, the keys given to it) selects or
+// replaces what was typed. (Keys sent before the program has the click, while the window manager
+// still holds the press, go to the control that had the keys, as in any program: the desktop's own
+// order, not the panel's.)
+TEST(StoredRowsByKeys, ACourtsNameTypedAtOnceAfterTheClickIntoItsBoxArrivesWhole) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    const QString typed = QStringLiteral("Juzgado Federal X");
+    for (int round = 1; round <= 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QWidget* w = shownWithTheKeys("Form6");
+        ASSERT_TRUE(w);
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("Text9"));
+        auto* courts = w->findChild<QWidget*>("XPButton2"); // "Juzgados y Departamentos"
+        auto* panel = w->findChild<QWidget*>("xpBarElement2");
+        ASSERT_TRUE(name && courts && panel);
+        if (round % 2 == 1) {
+            ASSERT_TRUE(desktop::click(courts));
+            ASSERT_TRUE(desktop::click(name));
+        } else {
+            const ClickAsItShows intoTheBox(panel, name);
+            ASSERT_TRUE(desktop::click(courts));
+            ASSERT_TRUE(intoTheBox.sent) << "the panel never came up";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return intoTheBox.received; }, desktop::kServerTime))
+                << "the program never received the click into the court's name box";
+            ASSERT_TRUE(name->hasFocus()) << "the click into the court's name box gave it no keys";
+        }
+        const KeysElsewhere elsewhere(name);
+        realinput::type(typed.toLatin1().constData());
+        realinput::sync();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return name->text().size() >= typed.size() || !elsewhere.went.isEmpty(); },
+                            desktop::kServerTime))
+            << "the keys never came: the box holds \"" << name->text().toStdString() << "\"";
+        // What the panel left for later (its lists followed, the keys given to it) done too.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->text(), typed) << "keys lost after the click into the court's name box";
+        EXPECT_TRUE(elsewhere.went.isEmpty()) << "keys typed into the box went elsewhere: "
+                                              << elsewhere.went.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(name->selectedText(), QString()) << "what was typed stands selected, to be typed over";
+        // Out of the window without the name, for the next round to open it anew: the window goes
+        // with its close.
+        name->clear();
+        const QPointer<QWidget> closed(w);
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return closed.isNull();
+            },
+            desktop::kServerTime))
+            << "the control panel stayed after its close";
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 int main(int argc, char** argv) {
