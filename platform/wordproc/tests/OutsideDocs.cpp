@@ -523,6 +523,30 @@ QByteArray docxFormWithContentControls() {
     return docx(paragraph("Formulario de la causa") + table + last, {}, {});
 }
 
+// "Foja 1" to "Foja 3", a page each.
+QByteArray threeFojas() {
+    QByteArray body;
+    for (int i = 1; i <= 2; ++i)
+        body += "<w:p><w:r><w:t>Foja " + QByteArray::number(i) +
+                "</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    return body + paragraph("Foja 3");
+}
+
+QByteArray docxWithFirstPageHeaderAndNoPageSize() {
+    const QByteArray section = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                               "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
+                               "<w:headerReference w:type=\"first\" r:id=\"rIdH3\"/>"
+                               "<w:footerReference w:type=\"first\" r:id=\"rIdF3\"/>"
+                               "<w:titlePg/></w:sectPr>";
+    return docx(threeFojas() + section,
+                partRel("rIdH1", "header", "header1.xml") + partRel("rIdH3", "header", "header3.xml") +
+                    partRel("rIdF1", "footer", "footer1.xml") + partRel("rIdF3", "footer", "footer3.xml"),
+                {{QStringLiteral("word/header1.xml"), bandPart("hdr", "Encabezado impar"), true},
+                 {QStringLiteral("word/header3.xml"), bandPart("hdr", "Encabezado primera"), true},
+                 {QStringLiteral("word/footer1.xml"), bandPart("ftr", "Pie impar"), true},
+                 {QStringLiteral("word/footer3.xml"), bandPart("ftr", "Pie primera"), true}});
+}
+
 QByteArray docxWithEvenPageHeaders() {
     // As Word writes the references: the even pages', the odd pages', then the first page's.
     const QByteArray section =
@@ -535,12 +559,7 @@ QByteArray docxWithEvenPageHeaders() {
         "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1701\" w:bottom=\"1417\" "
         "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/><w:cols w:space=\"708\"/>"
         "<w:titlePg/><w:docGrid w:linePitch=\"360\"/></w:sectPr>";
-    QByteArray body;
-    for (int i = 1; i <= 2; ++i)
-        body += "<w:p><w:r><w:t>Foja " + QByteArray::number(i) +
-                "</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-    body += paragraph("Foja 3");
-    return docx(body + section,
+    return docx(threeFojas() + section,
                 partRel("rIdH1", "header", "header1.xml") + partRel("rIdH2", "header", "header2.xml") +
                     partRel("rIdH3", "header", "header3.xml") + partRel("rIdF1", "footer", "footer1.xml") +
                     partRel("rIdF2", "footer", "footer2.xml") + partRel("rIdF3", "footer", "footer3.xml") +

@@ -422,9 +422,10 @@ TEST(OutsideDocuments, ContentControlsKeepTheirTextInTheirPlace) {
 }
 
 // Headers and footers of their own on the first page and on even pages (a brief printed on both
-// sides), in DOCX and in RTF whichever of the two kinds of page the file gives first: the first
-// page's are kept, shown on the first page and saved in each of the editor's formats; every other
-// page has the odd pages' own, and the even pages' are told at the open.
+// sides), in DOCX and in RTF whichever of the two kinds of page the file gives first, and in a DOCX
+// whose section gives its first page's own and nothing of its paper: the first page's are kept,
+// shown on the first page and saved in each of the editor's formats; every other page has the odd
+// pages' own, and the even pages' are told at the open.
 TEST(OutsideDocuments, FirstPageHeadersAreKeptAndEvenPagesOnesTold) {
     struct Case {
         const char* what;
@@ -453,13 +454,19 @@ TEST(OutsideDocuments, FirstPageHeadersAreKeptAndEvenPagesOnesTold) {
              Case{"DOCX", wptest::docxWithEvenPageHeaders(), WpFormatDocx, two},
              Case{"RTF, the right pages' first", wptest::rtfWithEvenPageHeaders(false), WpFormatRtf, two},
              Case{"RTF, the left pages' first", wptest::rtfWithEvenPageHeaders(true), WpFormatRtf, two},
+             Case{"DOCX, its section without a page size", wptest::docxWithFirstPageHeaderAndNoPageSize(),
+                  WpFormatDocx, QString()},
          }) {
         WpTextControl control;
         ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
             << c.what << ": " << control.lastError().toStdString();
         EXPECT_EQ(bands(control), expected) << c.what;
-        EXPECT_TRUE(control.openNotice().contains(c.told))
-            << c.what << ": " << control.openNotice().toStdString();
+        if (c.told.isEmpty())
+            EXPECT_TRUE(control.openNotice().isEmpty())
+                << c.what << ": " << control.openNotice().toStdString();
+        else
+            EXPECT_TRUE(control.openNotice().contains(c.told))
+                << c.what << ": " << control.openNotice().toStdString();
         for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
             WpTextControl again;
             ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << c.what << ", " << saved;
