@@ -547,6 +547,10 @@ QByteArray docxWithFirstPageHeaderAndNoPageSize() {
                  {QStringLiteral("word/footer3.xml"), bandPart("ftr", "Pie primera"), true}});
 }
 
+QByteArray docxWithSectionSaying(const QByteArray& properties) {
+    return docx(threeFojas() + "<w:sectPr>" + properties + "</w:sectPr>", {}, {});
+}
+
 QByteArray docxWithEvenPageHeaders() {
     // As Word writes the references: the even pages', the odd pages', then the first page's.
     const QByteArray section =

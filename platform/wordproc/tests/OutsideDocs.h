@@ -93,6 +93,8 @@ QByteArray docxWithEvenPageHeaders();
 // w:pgSz nor w:pgMar, as the format allows: Word takes its defaults), only w:titlePg and its
 // references.
 QByteArray docxWithFirstPageHeaderAndNoPageSize();
+// "Foja 1" to "Foja 3" in a section whose properties are `properties` alone.
+QByteArray docxWithSectionSaying(const QByteArray& properties);
 // The same in RTF (\titlepg, \facingp, \headerf, \headerl and \headerr, and their footers), the
 // left pages' written first when `leftFirst`.
 QByteArray rtfWithEvenPageHeaders(bool leftFirst);
