@@ -477,14 +477,6 @@ bool WpHeldPicture::foundDamaged() const {
     return d_ && d_->damaged;
 }
 
-bool WpHeldPicture::readsWhole() const {
-    if (!d_) return true;
-    if (d_->package->asOpened()) return !d_->damaged;
-    bool whole = false;
-    (void)read(&whole);
-    return whole;
-}
-
 bool WpHeldPicture::fileAsOpened() const {
     return !d_ || d_->package->asOpened();
 }

@@ -54,15 +54,12 @@ public:
     [[nodiscard]] qsizetype packedRoom() const;
     // Whether its bytes were found not to read whole when they were last read (false until then).
     [[nodiscard]] bool foundDamaged() const;
-    // Whether its bytes still read whole, as the package's directory declares them (their number and
-    // their checksum): not once they were found otherwise, nor when the file they lie in was cut,
-    // emptied or written over in place since it was opened. A writer never writes a picture that
-    // does not, so such a one is left out, and the user is asked first. Read through only when
-    // the file changed since it was opened (fileAsOpened()); one never read yet is taken as whole,
-    // and the writing that reads it checks it.
-    [[nodiscard]] bool readsWhole() const;
     // Whether the file it lies in is as it was when it was opened: its size, the time of its last
-    // change, and the time its state last changed, which no program can put back.
+    // change, and the time its state last changed, which no program can put back. Once it is not,
+    // every page of it is read again before a save, a print or an export asks what it leaves out
+    // (lookAtHeldPages(), WpIdleJudge.h): a page that no longer reads whole as the package's
+    // directory declares it (its number of bytes and its checksum) is found damaged, and left out.
+    // A writer never writes a page that does not read whole as it reads it to write it.
     [[nodiscard]] bool fileAsOpened() const;
 
     // What the picture is, whatever file it lies in: the checksum and the size the package's

@@ -28,7 +28,7 @@ void judgeHeldPagesWhileIdle(const QList<WpHeldPicture>& pages);
 
 // What a save, a print or an export must know of `pages` before it goes, found now on threads at
 // the program's own priority: each page held in a file changed since it was opened is read again
-// (whether it still reads whole: WpHeldPicture::readsWhole()), and with `judge` each page not
+// (whether it still reads whole: WpHeldPicture::fileAsOpened()), and with `judge` each page not
 // judged yet is read and decoded through (pictureVerdict()). False when `keepGoing`, told how many
 // pages are done of how many, stopped it.
 [[nodiscard]] bool lookAtHeldPages(const QList<WpHeldPicture>& pages, bool judge,

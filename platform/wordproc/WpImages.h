@@ -162,7 +162,7 @@ struct WpPictureBytes {
 
 // What a writer writes of a picture, as imageData() gives it, but for a picture held where it lies,
 // which stays there: a save reads it as it goes out (WpSaveStream.h). Nothing of a held picture
-// that no longer reads whole (WpHeldPicture::readsWhole()).
+// found not to read whole (WpHeldPicture::foundDamaged()).
 [[nodiscard]] WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt);
 
 class WpPdfPictures {

@@ -62,7 +62,7 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 [[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true,
                                                    const WpProgress& progress = {}, bool* stopped = nullptr);
 // The pictures of the document that a save cannot write whole, and leaves out: those held where they
-// lie that no longer read whole (WpHeldPicture::readsWhole(): their file was cut, emptied or written
+// lie that no longer read whole (WpHeldPicture::fileAsOpened(): their file was cut, emptied or written
 // over since it was opened, or a page was found damaged), counted before a save so that the user is
 // asked first. A file changed since its open is read through for it, told by `progress`.
 [[nodiscard]] int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc, const WpProgress& progress = {},

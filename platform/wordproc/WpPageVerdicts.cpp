@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -41,11 +45,22 @@ quint64 get(const char* at, int bytes) {
     return value;
 }
 
-// The pages a file holds, oldest first; none when it is not whole or not such a file.
+// The pages a file holds, oldest first; none when it is not whole or not such a file. Only a plain
+// file is read, and never more than such a file holds: whatever stands at its name (a pipe that
+// would hold the read for ever, a device, a huge file) is no such file.
 std::vector<WpHeldPicture::Key> keysIn(const QString& path) {
-    QFile file(path);
     constexpr qint64 kMostBytes = qint64(sizeof kMark) + 4 + kKeyBytes * kMostPageVerdictsKept + 4;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostBytes) return {};
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostBytes ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     const QByteArray bytes = file.read(kMostBytes + 1);
     const qsizetype head = qsizetype(sizeof kMark) + 4;
     if (bytes.size() < head + 4 || std::memcmp(bytes.constData(), kMark, sizeof kMark) != 0) return {};

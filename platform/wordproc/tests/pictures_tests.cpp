@@ -42,8 +42,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <zlib.h>
 
 using namespace wordproc;
@@ -1142,18 +1149,41 @@ TEST(ScannedCourtFile, PagesJudgedOnceAreNotJudgedAgainInALaterSession) {
     struct Case {
         const char* what;
         QByteArray file;
+        bool pipe = false; // a named pipe in its place, which a read would wait on for ever
     };
     int n = 0;
-    for (const Case& c : {Case{"a byte changed", changed}, Case{"cut short", bytes.left(bytes.size() - 7)},
-                          Case{"counting a page more", counted},
-                          Case{"another file in its place", "[recientes]\n"}, Case{"empty", QByteArray()}}) {
+    for (const Case& c :
+         {Case{"a byte changed", changed}, Case{"cut short", bytes.left(bytes.size() - 7)},
+          Case{"counting a page more", counted}, Case{"another file in its place", "[recientes]\n"},
+          Case{"empty", QByteArray()}, Case{"a pipe in its place", QByteArray(), true}}) {
         // A file of its own each, so that nothing stored meanwhile stands in its place.
         const QString hint = dir.filePath(QStringLiteral("pista %1.dat").arg(++n));
-        QFile file(hint);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.file) == c.file.size()) << c.what;
-        file.close();
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(hint).constData(), 0600), 0) << c.what;
+        } else {
+            QFile file(hint);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.file) == c.file.size()) << c.what;
+        }
+        // A read that waits on the pipe is let go (a writer opens it, and closes it) and told.
+        std::atomic<bool> looked{false};
+        std::atomic<bool> waitedOn{false};
+        std::thread letGo;
+        if (c.pipe)
+            letGo = std::thread([&] {
+                while (!looked) {
+                    if (const int fd = ::open(QFile::encodeName(hint).constData(), O_WRONLY | O_NONBLOCK);
+                        fd >= 0) {
+                        waitedOn = true;
+                        ::close(fd);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
         keepPageVerdictsIn(hint);
         forgetPageVerdicts();
+        looked = true;
+        if (letGo.joinable()) letGo.join();
+        EXPECT_FALSE(waitedOn) << c.what << ": the file of the pages found sound was read from the pipe";
         EXPECT_EQ(decodedByAnExport(path), 9)
             << c.what << ": pages taken as judged from a file that is no such";
     }
