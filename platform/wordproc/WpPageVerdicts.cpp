@@ -145,7 +145,7 @@ public:
             put(bytes, keys[i].head, 8);
         }
         put(bytes, checksumOf(bytes.constData(), bytes.size()), 4);
-        if (!files::write(path, bytes, files::Kind::ProgramFile)) return false;
+        if (!files::write(path, bytes, files::Kind::ProgramFile, nullptr, true)) return false;
         const std::lock_guard lock(mutex_);
         if (path != path_) return true;
         // What was found while the file was written waits for the next store.
