@@ -20,8 +20,10 @@
 #include "widgets/XpPanels.h"
 #include "wordproc/WpButtonBar.h"
 #include "wordproc/WpDocumentFiles.h"
+#include "wordproc/WpExportProgress.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageRenderer.h"
+#include "wordproc/WpPageVerdicts.h"
 #include "wordproc/WpRuler.h"
 #include "wordproc/WpStatusBar.h"
 #include "wordproc/WpTextControl.h"
@@ -488,6 +490,15 @@ QString pickedFile(const QString& typed, const QString& type, const QString& fil
     return host::FileDialogs::mayReplace(path, parent) ? path : QString();
 }
 
+// The file the pages of court files found sound are kept in between sessions: in the data folder,
+// beside the database, where every workstation of the firm finds them; none without a database
+// (for the run only).
+QString pageVerdictsFile() {
+    const QString settings = RecentFiles::settingsFile();
+    return settings.isEmpty() ? QString()
+                              : QFileInfo(settings).dir().filePath(QStringLiteral("paginas-revisadas.dat"));
+}
+
 // A document's bytes as the file holds them: a txm file's body follows its 30-byte header.
 QByteArray documentBody(const QByteArray& file, int format) {
     return format == wordproc::WpFormatNative ? file.mid(kTxmHeaderSize) : file;
@@ -508,12 +519,23 @@ QString companionFiles(wordproc::WpTextControl* t, const QString& path) {
 // it kept, or the reason it could not be written.
 QByteArray writeFile(wordproc::WpTextControl* t, const QString& path, QString* error, bool* declined) {
     const int format = formatOfPath(path);
-    // Pages held in a file another program cut or emptied since it was opened cannot be written
-    // whole: the user hears of them before anything is written, and the save leaves them out. A
-    // PDF asks of its own, with every picture it cannot draw.
+    // Pages held in a file another program cut, emptied or wrote over since it was opened, or found
+    // damaged, cannot be written whole: the user hears of them before anything is written, and the
+    // save leaves them out. A PDF asks of its own, with every picture it cannot draw.
     if (format != wordproc::WpFormatText && format != wordproc::WpFormatCss &&
         format != wordproc::WpFormatPdf) {
-        if (const int cut = wordproc::picturesASaveCannotWriteWhole(t->refs()); cut > 0) {
+        bool stopped = false;
+        int cut = 0;
+        {
+            wordproc::WpExportProgress looking(t, QStringLiteral("Revisando las imágenes del documento..."));
+            cut = wordproc::picturesASaveCannotWriteWhole(
+                t->refs(), [&looking](int done, int total) { return looking.report(done, total); }, &stopped);
+        }
+        if (stopped) {
+            *declined = true;
+            return {};
+        }
+        if (cut > 0) {
             const QString question =
                 cut == 1
                     ? QStringLiteral(
@@ -676,7 +698,9 @@ DocumentWindow* EditorWindow::FileOpen(const QString& pathIn) {
     lastActive_ = child;
     UpdateToolbar();
     // A scanned court file's pages are judged while the user reads it, so that its print or export
-    // need not decode every page first.
+    // need not decode every page first; what is found sound is kept beside the firm's files, so that
+    // a file judged once is not judged again.
+    wordproc::keepPageVerdictsIn(pageVerdictsFile());
     child->WpTextControl1()->judgeHeldPagesWhileIdle();
     // What the editor does not keep is told now, before a save can write the file without it.
     if (const QString notice = child->WpTextControl1()->openNotice(); !notice.isEmpty())

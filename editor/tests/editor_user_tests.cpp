@@ -2775,6 +2775,76 @@ TEST(EditorUser, ASaveThatCouldNotBeOpenedAgainIsAskedAboutFirst) {
     EXPECT_EQ(QFileInfo(e.doc()->filePath()).fileName(), QStringLiteral("Expediente.docx"));
 }
 
+// A scanned court file open in the editor; another program writes 500,000 bytes of zeros over its
+// second page's data in place, the file's size unchanged, with or without its time of change put
+// back, its pages stored in the package as they are or deflated. "Guardar como" Word asks first,
+// as of a page cut from the file, and saves without it: no page goes into the file with the zeros
+// under a checksum made anew. "Exportar" as PDF right after asks once too, and leaves it out.
+TEST(EditorUser, APageWrittenOverInPlaceAfterTheOpenIsAskedAboutAndNeverSaved) {
+    struct Case {
+        const char* what;
+        bool deflated;
+        bool putTimeBack;
+    };
+    TestFirm firm;
+    int n = 0;
+    for (const Case& c : {Case{"stored, its time of change as the write left it", false, false},
+                          Case{"stored, its time of change put back", false, true},
+                          Case{"deflated, its time of change put back", true, true}}) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const QString word = firm.dir.filePath(QStringLiteral("Expediente %1.docx").arg(n));
+        wptest::ScannedCourtFile shape;
+        shape.pages = 4;
+        shape.pageBytes = 1 << 20;
+        shape.deflated = c.deflated;
+        ASSERT_TRUE(wptest::writeScannedCourtFile(word, shape));
+        const QList<QByteArray> scans = wptest::pagesIn(word);
+        ASSERT_EQ(scans.size(), 4);
+        Editor e;
+        host::FileDialogs::scriptAnswers({word});
+        e.menu({"mnuFile", "mnuFile_Open"});
+        ASSERT_TRUE(e.doc());
+        ASSERT_EQ(e.text()->pageCount(), 4);
+        const QFileInfo before(word);
+        ASSERT_TRUE(wptest::writeOverPageInPlace(word, 2, 200000, 500000, c.putTimeBack));
+        const QFileInfo after(word);
+        ASSERT_EQ(after.size(), before.size());
+        if (c.putTimeBack) {
+            ASSERT_EQ(after.lastModified(), before.lastModified()) << "the time of change was not put back";
+        }
+
+        const QString docx = firm.dir.filePath(QStringLiteral("Copia %1.docx").arg(n));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        e.saveAs(docx);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the save told nothing of the page written over";
+        const QString question = shownmessages::at(0).text;
+        EXPECT_TRUE(question.startsWith(QStringLiteral(
+            "Una imagen del documento ya no se puede leer entera del archivo del que se abrió")))
+            << question.toStdString();
+        const QList<QByteArray> saved = wptest::pagesIn(docx);
+        EXPECT_EQ(saved.size(), 3) << "pages saved";
+        for (int page = 1; page <= 4; ++page)
+            EXPECT_EQ(saved.contains(scans[page - 1]), page != 2) << "page " << page << " as the file had it";
+
+        const QString pdf = firm.dir.filePath(QStringLiteral("Copia %1.pdf").arg(n));
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        host::FileDialogs::scriptAnswers({pdf});
+        e.menu({"mnuFile", "mnuFile_Export"});
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the export did not ask once";
+        EXPECT_TRUE(
+            shownmessages::at(0).text.startsWith(QStringLiteral("Una imagen del documento está dañada")))
+            << shownmessages::at(0).text.toStdString();
+        const QByteArray exported = edtest::readFile(pdf);
+        EXPECT_EQ(exported.count("/DCTDecode"), 3);
+        for (int page = 1; page <= 4; ++page)
+            EXPECT_EQ(exported.contains(scans[page - 1]), page != 2) << "page " << page << " in the PDF";
+        e.doc()->DirtyFlag = false;
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);

@@ -2365,14 +2365,18 @@ RSection PackageReader::readSection(QXmlStreamReader& x, const PartContext& ctx,
             page.footerY = std::clamp(intAttr(a, "footer", page.footerY), 0, 15840);
             section.hasPage = true;
         } else if (n == QLatin1String("titlePg")) {
+            // A section may say this of its page and nothing of its size (Word's defaults then).
             page.titlePage = onOff(a);
+            section.hasPage = true;
         } else if (n == QLatin1String("pgNumType")) {
             if (a.hasAttribute(kW, QStringLiteral("start")))
                 page.pageStart = std::clamp(intAttr(a, "start", 1), 0, kMaxPageStart);
             page.pageFormat = pageNumberFormatOfDocx(a.value(kW, QStringLiteral("fmt")));
+            section.hasPage = true;
         } else if (n == QLatin1String("cols")) {
             page.columns = std::clamp(intAttr(a, "num", 1), 1, 16);
             page.columnGap = std::clamp(intAttr(a, "space", 720), 0, 15840);
+            section.hasPage = true;
         } else if (n == QLatin1String("type")) {
             section.start = sectionStartOf(a.value(kW, QStringLiteral("val")));
         }

@@ -213,21 +213,28 @@ void placePng(QPDF& pdf, QPDFObjectHandle object, QPDFObjectHandle mask, const P
 namespace {
 // Thrown from inside the writer when the user stops the export.
 struct StoppedWriting {};
+// Thrown from inside the writer when a held picture does not read whole or sound as it goes in.
+struct DamagedPicture {};
 } // namespace
 
 PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>& pictures, QIODevice* out,
                              const std::function<bool(int, int)>& keepGoing, QSet<QString>* damaged) {
     bool writing = false;
     // The pictures' bytes, read as the PDF is written: a picture held where it lies is in memory
-    // only while it is written (and a few read ahead of it), and judged as it is read, as a look
-    // over a print's pictures judges them.
+    // only while it is written (and a few read ahead of it), checked against its checksum as it is
+    // read, and judged then only when the look before the export did not judge it.
     std::optional<WpPictureReads> reads;
     // The pictures in: a PNG once it is placed (its rows looked through), a JPEG once written.
     int done = 0;
     const auto take = [&](qsizetype i) {
         if (keepGoing && !keepGoing(done, int(pictures.size()))) throw StoppedWriting();
         ++done;
-        return reads->take(i).bytes;
+        WpPictureReads::Read read = reads->take(i);
+        if (!read.sound) {
+            if (damaged) *damaged += reads->damaged();
+            throw DamagedPicture();
+        }
+        return std::move(read.bytes);
     };
     try {
         QPDF in;
@@ -322,10 +329,11 @@ PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>&
         if (sixteenBits) writer.setMinimumPDFVersion("1.5");
         writing = true;
         writer.write();
-        if (damaged) *damaged += reads->damaged();
         return pipeline.ok() ? PdfPictures::Written : PdfPictures::NotWritten;
     } catch (const StoppedWriting&) {
         return PdfPictures::Stopped;
+    } catch (const DamagedPicture&) {
+        return PdfPictures::Damaged;
     } catch (const std::exception&) {
         return writing ? PdfPictures::NotWritten : PdfPictures::NotPlaced;
     }

@@ -57,13 +57,15 @@ struct PdfSecurity {
 // colour or CMYK), PNG as their own compressed rows where a PDF reads them so (see pdfImageOfPng
 // in WpPngPicture.h). The pictures' bytes go from the document to `out` as the PDF is written,
 // never copied whole (a JPEG held where it lies is read as it goes out, once). `keepGoing` is told
-// how many pictures are in and answers false to stop. `damaged` gets the pictures held where they
-// lie that were found damaged as they were read (WpPictureReads): the PDF has them as they read.
+// how many pictures are in and answers false to stop. A picture held where it lies that does not
+// read whole as it goes in (its file changed after the look before the export), or is found
+// damaged inside then, stops the writing: `damaged` gets it, and what was written is no PDF.
 enum class PdfPictures {
     Written,
     NotPlaced,  // the PDF could not be read, a marker is missing or a picture is damaged: nothing written
     Stopped,    // nothing written
     NotWritten, // `out` refused what was written
+    Damaged,    // a held picture did not read whole or sound as it went in
 };
 [[nodiscard]] PdfPictures embedPdfPictures(const QByteArray& pdf, const QList<WpPictureBytes>& pictures,
                                            QIODevice* out,

@@ -5,6 +5,7 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QThread>
 
@@ -49,11 +50,24 @@ public:
 
     [[nodiscard]] quint64 serial() const { return serial_; }
 
-    // Whether the file is as it was when it was opened: its size and its time of change.
+    // Whether the file is as it was when it was opened: its size, its time of change and the time
+    // its state changed. A program that writes over a page in place may put the time of change
+    // back (utimensat); the time of the state's change moves with that too, and cannot be set.
     [[nodiscard]] bool asOpened() const {
         struct stat now {};
         return file_ >= 0 && ::fstat(file_, &now) == 0 && now.st_size == opened_.st_size &&
-               now.st_mtim.tv_sec == opened_.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+               now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+               now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec &&
+               now.st_ctim.tv_sec == opened_.st_ctim.tv_sec && now.st_ctim.tv_nsec == opened_.st_ctim.tv_nsec;
+    }
+
+    // The checksum the package's directory declares for the entry's bytes (0 when it declares none).
+    [[nodiscard]] quint32 declaredCrc(quint64 index) {
+        const std::lock_guard lock(mutex_);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        return zip_stat_index(archive_, index, 0, &st) == 0 && (st.valid & ZIP_STAT_CRC) ? quint32(st.crc)
+                                                                                         : 0;
     }
 
     // The entry as far as it reads, at most the size the package declares; `whole` when it read
@@ -63,8 +77,10 @@ public:
     // may come made, of the capacity packedRoom() asks beyond `size`, so that a thread reading for
     // another allocates nothing.
     QByteArray read(quint64 index, qint64 size, bool* whole, QByteArray room = {}) {
-        if (idleReading) ++idleReads;
-        else ++reads;
+        if (idleReading)
+            ++idleReads;
+        else
+            ++reads;
         *whole = false;
         fit(room, size);
         zip_stat_t st;
@@ -141,7 +157,8 @@ public:
         if (zip_stat_index(archive_, index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD) &&
             st.comp_method == ZIP_CM_STORE)
             return 0;
-        const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : size + size / 256 + 1024;
+        const qint64 packed =
+            (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : size + size / 256 + 1024;
         return qsizetype(inPlaceRoom(size, packed));
     }
 
@@ -345,7 +362,13 @@ struct WpHeldPicture::Data {
     QByteArray head;
     QSize size;
     QString name;
+    WpHeldPicture::Key key;
     std::atomic<bool> damaged{false};
+    // Reads begun, and the last of them whose finding `damaged` holds: a read begun before the
+    // file was changed, and ended after one begun since, does not undo what that one found.
+    std::atomic<quint64> readsBegun{0};
+    std::mutex toldMutex;
+    quint64 told = 0;
 
     Data() { ++alive; }
     ~Data() {
@@ -377,6 +400,11 @@ WpHeldPicture holdPicture(const std::shared_ptr<WpHeldPackage>& package, quint64
     d->head = std::move(head);
     d->size = size;
     d->name = QStringLiteral("wpimg:held-%1-%2").arg(package->serial()).arg(index);
+    const QByteArray digest = QCryptographicHash::hash(d->head, QCryptographicHash::Sha1);
+    quint64 headDigest = 0;
+    for (int i = 0; i < 8; ++i)
+        headDigest = (headDigest << 8) | quint8(digest[i]);
+    d->key = {package->declaredCrc(index), bytes, headDigest};
     return WpHeldPicture(std::move(d));
 }
 
@@ -417,15 +445,27 @@ QByteArray WpHeldPicture::read(bool* whole) const {
 QByteArray WpHeldPicture::read(bool* whole, QByteArray room) const {
     *whole = false;
     if (!d_) return {};
-    {
+    // Once the file changed, every read is of what it holds now: the bytes read before are not
+    // what a save or an export after it would read.
+    if (d_->package->asOpened()) {
         const std::lock_guard lock(recentMutex);
         if (const QByteArray* hit = recentBytes().object(d_->name)) {
             *whole = true;
             return *hit;
         }
+    } else {
+        const std::lock_guard lock(recentMutex);
+        recentBytes().remove(d_->name);
     }
+    const quint64 mine = ++d_->readsBegun;
     QByteArray bytes = d_->package->read(d_->index, d_->bytes, whole, std::move(room));
-    d_->damaged = !*whole;
+    {
+        const std::lock_guard lock(d_->toldMutex);
+        if (mine > d_->told) {
+            d_->told = mine;
+            d_->damaged = !*whole;
+        }
+    }
     return bytes;
 }
 
@@ -437,11 +477,12 @@ bool WpHeldPicture::foundDamaged() const {
     return d_ && d_->damaged;
 }
 
-bool WpHeldPicture::readsToItsEnd() const {
-    if (!d_ || d_->package->asOpened()) return true;
-    // From the file, not from the bytes read last: what a save reads later comes from there.
-    bool whole = false;
-    return d_->package->read(d_->index, d_->bytes, &whole).size() == d_->bytes;
+bool WpHeldPicture::fileAsOpened() const {
+    return !d_ || d_->package->asOpened();
+}
+
+WpHeldPicture::Key WpHeldPicture::key() const {
+    return d_ ? d_->key : Key{};
 }
 
 int heldPicturesAlive() {

@@ -10,8 +10,9 @@
 // The package stays open as long as a picture of it is held (in a document, its undo history, a
 // copy pasted elsewhere), so that the file replaced by a save, renamed or deleted meanwhile still
 // gives the pictures it had. A file changed in place by another program gives the pictures it
-// gives; one whose data no longer reads whole as it was (its checksum) is damaged, as a damaged
-// picture of any file is: never drawn, and told before a print or an export.
+// gives; one whose data no longer reads whole as the package's directory declares it (its size and
+// its checksum) is damaged, as a damaged picture of any file is: never drawn, never written as the
+// picture, and told before a save, a print or an export.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -38,8 +39,9 @@ public:
     // How many bytes it is.
     [[nodiscard]] qint64 byteCount() const;
     // Its bytes, read from the package (the last ones read are kept for a moment: a page drawn at
-    // two sizes is read once). When they no longer read whole as they were, what reads of them,
-    // and foundDamaged() says so: a damaged picture is not drawn, and is saved as it came.
+    // two sizes is read once, unless its file changed since the open). When they no longer read
+    // whole as they were, what reads of them, and foundDamaged() says so: a damaged picture is not
+    // drawn, and never written as the picture.
     [[nodiscard]] QByteArray bytes() const;
     // Its bytes for one use, as a save or an export that goes over every page once wants them: the
     // last ones read when they are still there, else read from the package and not kept.
@@ -52,11 +54,29 @@ public:
     [[nodiscard]] qsizetype packedRoom() const;
     // Whether its bytes were found not to read whole when they were last read (false until then).
     [[nodiscard]] bool foundDamaged() const;
-    // Whether all its bytes can still be read: not when the file they lie in was cut or emptied in
-    // place since it was opened. A save writes what it reads of a picture, so one that does not
-    // read to its end is left out, and the user is asked first. Read through only when the file
-    // changed since it was opened.
-    [[nodiscard]] bool readsToItsEnd() const;
+    // Whether the file it lies in is as it was when it was opened: its size, the time of its last
+    // change, and the time its state last changed, which no program can put back. Once it is not,
+    // every page of it is read again before a save, a print or an export asks what it leaves out
+    // (lookAtHeldPages(), WpIdleJudge.h): a page that no longer reads whole as the package's
+    // directory declares it (its number of bytes and its checksum) is found damaged, and left out.
+    // A writer never writes a page that does not read whole as it reads it to write it.
+    [[nodiscard]] bool fileAsOpened() const;
+
+    // What the picture is, whatever file it lies in: the checksum and the size the package's
+    // directory declares for its bytes, and a digest of its header. A page judged once is known by
+    // it (WpPageVerdicts.h) in this file, in another copy of it, in a later session.
+    struct Key {
+        quint32 crc = 0;
+        qint64 size = 0;
+        quint64 head = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept {
+            return size_t(key.head ^ (quint64(key.crc) << 32) ^ quint64(key.size));
+        }
+    };
+    [[nodiscard]] Key key() const;
 
     bool operator==(const WpHeldPicture& other) const { return d_ == other.d_; }
 

@@ -1,28 +1,40 @@
 #pragma once
-// The pages of a scanned court file judged while the machine is idle. The open reads none of a
-// court file's pages (WpHeldPicture.h); a print or an export reads every page it shows, and first
-// decodes each JPEG page through, so that a page damaged inside its data is told before the job
-// goes (picturesDecode(), WpSaveStream.h). For 450 pages that decoding is some thirteen seconds
-// of a processor, against the second the export's own writing takes. Once a court file is open,
-// its pages are judged here, a page at a time, on threads that take only what the machine leaves
-// idle: by the time the user prints or exports, the pages are known (pictureVerdict()), and the
-// job reads each page only to write it. A damaged page found here is told by the print or export
-// that comes, before it goes, as one it found itself.
+// The pages of a scanned court file judged while the user reads it. The open reads none of a court
+// file's pages (WpHeldPicture.h); a print or an export leaves out, and asks about once before it
+// goes, every page it cannot show: one that no longer reads whole from its file, and one damaged
+// inside its JPEG data, which only decoding it through tells (picturesDecode(), WpImages.h). For
+// 450 pages that decoding is some ten seconds of a processor, against the seconds the export's own
+// writing takes. Once a court file is open, its pages are judged here, a page at a time, on
+// threads of a low priority: they take the processor after the program's other threads and the
+// user's other programs, but not only when the machine is idle (on a machine busy with other
+// programs there is no idle time). What a page is found to be is kept by what it is
+// (WpPageVerdicts.h): a page is judged once, in this session and, found sound, in the next ones.
 //
-// A print or an export under way holds the judging (WpIdleJudgingHeld): the pages it has not
-// found judged it judges itself, on every core. A document closed takes its pages out of the
-// judging: what is waiting holds none of them.
+// A print or an export judges the pages not judged yet before it goes (lookAtHeldPages()), on every
+// core at the program's own priority, while the judging here takes no new page; a page being
+// judged here then is waited for, never judged twice. A document closed takes its pages out of
+// the judging: what is waiting holds none of them.
 
 #include "wordproc/WpHeldPicture.h"
 
 #include <QList>
 
+#include <functional>
+
 namespace wordproc {
 
-// Gives `pages` (a document's held JPEG pages, in its order) to be judged while idle.
+// Gives `pages` (a document's held JPEG pages, in its order) to be judged while the user reads.
 void judgeHeldPagesWhileIdle(const QList<WpHeldPicture>& pages);
 
-// While one lives, no page is taken for judging (one being judged ends first).
+// What a save, a print or an export must know of `pages` before it goes, found now on threads at
+// the program's own priority: each page held in a file changed since it was opened is read again
+// (whether it still reads whole: WpHeldPicture::fileAsOpened()), and with `judge` each page not
+// judged yet is read and decoded through (pictureVerdict()). False when `keepGoing`, told how many
+// pages are done of how many, stopped it.
+[[nodiscard]] bool lookAtHeldPages(const QList<WpHeldPicture>& pages, bool judge,
+                                   const std::function<bool(int done, int total)>& keepGoing = {});
+
+// While one lives, no page is taken for judging while idle (one being judged ends first).
 class WpIdleJudgingHeld {
 public:
     WpIdleJudgingHeld();
@@ -31,9 +43,12 @@ public:
     WpIdleJudgingHeld& operator=(const WpIdleJudgingHeld&) = delete;
 };
 
-// For the tests, which run beside others on a loaded machine, where a thread that takes only idle
-// time may wait minutes for it: the judges take their turn as any other thread does. Set before
-// the first pages are given.
+// The niceness of the judges while the user reads: below the program's other threads, which the
+// user waits for, but never of the idle class, which a busy machine never serves.
+inline constexpr int kIdleJudgesNiceness = 10;
+
+// For the tests, which run beside others on a loaded machine: the judges take their turn at the
+// program's own priority. Set before the first pages are given.
 void setIdleJudgesTakeTheirTurn(bool on);
 
 // For the tests and the benchmarks: waits, at most `ms` milliseconds, until no page waits to be
@@ -41,5 +56,7 @@ void setIdleJudgesTakeTheirTurn(bool on);
 [[nodiscard]] bool idleJudgingDone(int ms);
 // How many pages were judged while idle since the program started.
 [[nodiscard]] qint64 pagesJudgedWhileIdle();
+// How many pages were judged by prints and exports before they went since the program started.
+[[nodiscard]] qint64 pagesJudgedBeforeAJob();
 
 } // namespace wordproc

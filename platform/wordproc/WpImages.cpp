@@ -2,6 +2,7 @@
 
 #include "wordproc/WpDocumentParts.h"
 #include "wordproc/WpIdleJudge.h"
+#include "wordproc/WpPageVerdicts.h"
 #include "wordproc/WpPngPicture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -496,19 +497,26 @@ void releaseFreedMemory() {
 #endif
 }
 
+namespace {
+
+// A held picture's bytes only when they read whole: one cut, emptied or written over in its file is
+// left out rather than written as the picture (a save asks first: picturesASaveCannotWriteWhole()).
+WpImageData wholeBytesOf(const WpHeldPicture& held) {
+    bool whole = false;
+    QByteArray bytes = held.read(&whole);
+    return whole ? WpImageData{std::move(bytes), held.kind()} : WpImageData{};
+}
+
+} // namespace
+
 WpImageData imageData(const QTextDocument* doc, const QTextImageFormat& fmt) {
     WpImageData d;
-    // A picture held in a file cut since it was opened is left out rather than written cut (the
-    // save asks first: picturesASaveCannotWriteWhole()).
-    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull())
-        return held.readsToItsEnd() ? WpImageData{held.bytes(), held.kind()} : WpImageData{};
+    if (const WpHeldPicture held = heldPictureOf(fmt); !held.isNull()) return wholeBytesOf(held);
     d.bytes = fmt.property(kImageBytesProperty).toByteArray();
     d.kind = fmt.property(kImageKindProperty).toByteArray();
     if (!d.bytes.isEmpty() && (d.kind == "png" || d.kind == "jpeg")) return d;
     const Source source = sourceOf(doc, fmt);
-    if (!source.held.isNull())
-        return source.held.readsToItsEnd() ? WpImageData{source.held.bytes(), source.held.kind()}
-                                           : WpImageData{};
+    if (!source.held.isNull()) return wholeBytesOf(source.held);
     d = {};
     // A page's picture in PNG or JPEG is kept as it came; any other kind is written as PNG.
     if (!source.bytes.isEmpty() && !sniffImageKind(source.bytes).isEmpty()) {
@@ -529,9 +537,10 @@ WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& 
     WpHeldPicture held = heldPictureOf(fmt);
     if (held.isNull()) held = sourceOf(doc, fmt).held;
     if (held.isNull()) return {imageData(doc, fmt).bytes, {}};
-    // Left out, as imageData() leaves it, when its file was cut since it was opened (the save asks
-    // first); one that reads to its end but not whole is written as it reads.
-    if (!held.readsToItsEnd()) return {};
+    // Left out, as imageData() leaves it, when it was found not to read whole (the save's look
+    // before it reads again each page of a file changed since its open, and asks first); the
+    // writing checks again each page it reads (WpPictureReads).
+    if (held.foundDamaged()) return {};
     return {{}, std::move(held)};
 }
 
@@ -671,7 +680,7 @@ bool sourceDecodes(const Source& source, qint64* inflateBudget, bool readHeld) {
     if (!source.held.isNull()) {
         // Its header was read as it was held; its data is read only where that is paid for (a
         // print, an export), not at the open, which reads none of a court file's pages.
-        if (source.held.foundDamaged()) return false;
+        if (source.held.foundDamaged() || pictureVerdict(source.held) == WpPageVerdict::Damaged) return false;
         if (!readHeld) return true;
         const QByteArray bytes = source.read();
         return !bytes.isEmpty() && pictureDataSound(bytes, inflateBudget);
@@ -692,15 +701,10 @@ bool pictureDecodes(const QTextDocument* doc, const QTextImageFormat& fmt, qint6
 
 namespace {
 
-// The pictures found sound when read through whole, by their keys (a held page's, or the bytes'
-// own name): a print and the export after it read each once.
+// The pictures kept in memory found sound when read through whole, by their keys: a print and the
+// export after it read each once. Held pages are known by what they are (WpPageVerdicts.h).
 std::mutex soundMutex;
 QSet<QString>& foundSound() {
-    static QSet<QString> keys;
-    return keys;
-}
-// The held pages found damaged inside their data by the judging while idle.
-QSet<QString>& foundDamagedInside() {
     static QSet<QString> keys;
     return keys;
 }
@@ -708,9 +712,7 @@ QSet<QString>& foundDamagedInside() {
 } // namespace
 
 void pictureFoundSound(const WpHeldPicture& held) {
-    if (held.isNull()) return;
-    const std::lock_guard lock(soundMutex);
-    foundSound().insert(held.name());
+    if (!held.isNull()) notePageVerdict(held.key(), true);
 }
 
 qint64 jpegScansDecoded() {
@@ -718,20 +720,19 @@ qint64 jpegScansDecoded() {
 }
 
 void pictureFoundDamagedInside(const WpHeldPicture& held) {
-    if (held.isNull()) return;
-    const std::lock_guard lock(soundMutex);
-    foundDamagedInside().insert(held.name());
+    if (!held.isNull()) notePageVerdict(held.key(), false);
 }
 
 WpPageVerdict pictureVerdict(const WpHeldPicture& held) {
     if (held.isNull()) return WpPageVerdict::Unknown;
-    const std::lock_guard lock(soundMutex);
-    if (foundDamagedInside().contains(held.name())) return WpPageVerdict::Damaged;
-    return foundSound().contains(held.name()) ? WpPageVerdict::Sound : WpPageVerdict::Unknown;
+    const std::optional<bool> sound = pageVerdict(held.key());
+    return !sound ? WpPageVerdict::Unknown : *sound ? WpPageVerdict::Sound : WpPageVerdict::Damaged;
 }
 
 QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures,
-                           qint64 inflateBudget, bool readHeld) {
+                           qint64 inflateBudget, bool readHeld,
+                           const std::function<bool(int, int)>& keepGoing, bool* stopped) {
+    if (stopped) *stopped = false;
     struct Check {
         Source source;
         QString key;
@@ -739,33 +740,46 @@ QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImag
         QByteArray bytes;
         bool sound = true;
     };
-    // A PNG is inflated here, within the budget, in the document's order; a JPEG (a scanned page)
-    // is decoded through whatever its size, a few at a time on threads of their own.
+    // A PNG is inflated here, within the budget, in the document's order; a JPEG kept in memory is
+    // decoded through whatever its size, a few at a time on threads of their own; the pages held
+    // where they lie are judged as every held page is (WpIdleJudge.h), each once.
     QList<bool> sound;
     std::vector<Check> jpegs;
+    QList<WpHeldPicture> held;
+    QList<qsizetype> heldAt;
     for (const auto& [doc, format] : pictures) {
         const Source source = sourceOf(doc, format);
-        const bool jpeg =
-            !source.held.isNull() || (!source.bytes.isEmpty() && sniffImageKind(source.bytes) == "jpeg");
-        if (!jpeg) {
+        if (!source.held.isNull()) {
+            held.append(source.held);
+            heldAt.append(sound.size());
+            sound.append(true);
+            continue;
+        }
+        if (source.bytes.isEmpty() || sniffImageKind(source.bytes) != "jpeg") {
             sound.append(sourceDecodes(source, &inflateBudget, true));
             continue;
         }
-        jpegs.push_back(
-            {source, source.held.isNull() ? keyOf(format, source.bytes) : source.held.name(), sound.size()});
+        jpegs.push_back({source, keyOf(format, source.bytes), sound.size()});
         sound.append(true);
     }
+    if (readHeld && !held.isEmpty() && !lookAtHeldPages(held, true, keepGoing)) {
+        if (stopped) *stopped = true;
+        return sound;
+    }
+    // What is known of them now: read whole when last read, and not found damaged inside.
+    for (qsizetype i = 0; i < held.size(); ++i)
+        sound[heldAt[i]] = !held[i].foundDamaged() && pictureVerdict(held[i]) != WpPageVerdict::Damaged;
     const auto decodes = [](Check& c) {
-        // The pixels of one kept in memory are counted as at the open; a held page's header was.
-        const qint64 pixels = c.source.held.isNull() ? pixelsOf(headerSize(c.bytes)) : 1;
+        // Its pixels are counted as at the open.
+        const qint64 pixels = pixelsOf(headerSize(c.bytes));
         qint64 unbounded = std::numeric_limits<qint64>::max();
         c.sound = pixels > 0 && pixels <= kMaxPicturePixels && pictureDataSound(c.bytes, &unbounded);
     };
-    // The judging while idle waits while this one reads pages through on every core.
+    // The judging while idle waits while this one decodes pictures through on every core.
     std::optional<WpIdleJudgingHeld> idleJudgingHeld;
-    if (readHeld && !jpegs.empty()) idleJudgingHeld.emplace();
-    // Read here, one after the other, while threads decode what was read: no page is held by more
-    // than its decoding, and no more pages than threads wait for one.
+    if (!jpegs.empty()) idleJudgingHeld.emplace();
+    // Read here, one after the other, while threads decode what was read: no picture is held by
+    // more than its decoding, and no more pictures than threads wait for one.
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::mutex queueMutex;
     std::condition_variable queueChanged;
@@ -794,22 +808,8 @@ QList<bool> picturesDecode(const QList<std::pair<const QTextDocument*, QTextImag
     for (size_t t = 0; t < std::min(threads, jpegs.size()); ++t)
         helpers.emplace_back(decodeQueued);
     for (Check& c : jpegs) {
-        // A page held in a file changed since it was opened is read again, whatever was found.
-        if (!c.source.held.isNull() && (c.source.held.foundDamaged() || !c.source.held.readsToItsEnd())) {
-            c.sound = false;
-            continue;
-        }
-        if (pictureVerdict(c.source.held) == WpPageVerdict::Damaged) {
-            c.sound = false;
-            continue;
-        }
-        if (!readHeld && !c.source.held.isNull()) continue;
         if (const std::lock_guard lock(soundMutex); foundSound().contains(c.key)) continue;
         c.bytes = c.source.read();
-        if (c.bytes.isEmpty()) {
-            c.sound = false;
-            continue;
-        }
         std::unique_lock lock(queueMutex);
         queueChanged.wait(lock, [&] { return queue.size() < threads; });
         queue.push_back(&c);

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QTextFormat>
 
+#include <functional>
+
 class QTextDocument;
 class QTextImageFormat;
 
@@ -94,18 +96,21 @@ void ensureImageResources(QTextDocument* doc);
 // which reads every picture it shows: every JPEG (a scanned page) has its scans decoded through,
 // whatever its size and wherever it stands in the document, on threads of the machine's, so that a
 // page damaged inside its data is found before the job goes; a PNG is inflated through within
-// `inflateBudget` as above. A JPEG found sound is not read again (a page held in a file changed
-// since it was opened always is).
-// Without `readHeld` (an export, which reads and judges each page held in a file as it writes it:
-// WpSaveStream.h), a held page is judged by what is known of it without reading it.
+// `inflateBudget` as above. A JPEG kept in memory found sound is not read again; a page held where
+// it lies is judged once, whatever document holds it (pictureVerdict()), and read again before the
+// job only when its file changed since it was opened (lookAtHeldPages(), WpIdleJudge.h).
+// Without `readHeld`, a held page is judged by what is known of it without reading it.
+// `keepGoing`, told how many held pages are judged of how many, stops it by answering false
+// (`stopped` then set).
 [[nodiscard]] QList<bool>
 picturesDecode(const QList<std::pair<const QTextDocument*, QTextImageFormat>>& pictures, qint64 inflateBudget,
-               bool readHeld = true);
+               bool readHeld = true, const std::function<bool(int done, int total)>& keepGoing = {},
+               bool* stopped = nullptr);
 // Notes a held page decoded through and found sound elsewhere (an export as it wrote it, the judging
-// while idle), so that picturesDecode() does not read it again.
+// while idle), so that it is not decoded again (WpPageVerdicts.h).
 void pictureFoundSound(const WpHeldPicture& held);
-// Notes a held page decoded through and found damaged inside its data while the program was idle
-// (WpIdleJudge.h): the print or export that comes tells it, before it goes, without reading it.
+// Notes a held page decoded through and found damaged inside its data: the print or export that
+// comes tells it, before it goes, without reading it.
 void pictureFoundDamagedInside(const WpHeldPicture& held);
 // What decoding a held page through found of its data: nothing yet, sound, or damaged.
 enum class WpPageVerdict { Unknown, Sound, Damaged };
@@ -157,7 +162,7 @@ struct WpPictureBytes {
 
 // What a writer writes of a picture, as imageData() gives it, but for a picture held where it lies,
 // which stays there: a save reads it as it goes out (WpSaveStream.h). Nothing of a held picture
-// whose file was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()).
+// found not to read whole (WpHeldPicture::foundDamaged()).
 [[nodiscard]] WpPictureBytes pictureBytesOf(const QTextDocument* doc, const QTextImageFormat& fmt);
 
 class WpPdfPictures {

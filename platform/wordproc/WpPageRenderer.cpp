@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,6 +17,7 @@
 #include "wordproc/WpExportFormats.h"
 #include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpFields.h"
+#include "wordproc/WpIdleJudge.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageFields.h"
 #include "wordproc/WpRowKeeping.h"
@@ -205,7 +207,8 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
     // The pictures the question before the job counted: left out, as it said. Into a PDF that
     // takes its pictures as their own bytes, a picture held where it lies is read, and judged, as
     // it goes in (writePdf()), not here as well.
-    const WpPicturesLeftOut leftOut(picturesLeftOutOfPrint(pages.refs(), !WpPdfPictures::active()));
+    const QSet<QString> leftOutHere = picturesLeftOutOfPrint(pages.refs(), !WpPdfPictures::active());
+    const WpPicturesLeftOut leftOut(leftOutHere);
     bool firstSheet = true;
     const int sheets = (to - from + 1) * copies;
     for (int c = 0; c < copies; ++c) {
@@ -236,6 +239,21 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
             paintPageWith(&p, pages, page, frames);
             p.restore();
         }
+    }
+    // A page held where it lies that did not read whole as it was drawn (its file changed after
+    // the question before the job) came out blank: the print does not go without it unasked.
+    for (const WpHeldPicture& held : heldPicturesOf(pages.refs())) {
+        if (!held.foundDamaged() || leftOutHere.contains(held.name()) ||
+            WpPicturesLeftOut::leftOut(held.name()))
+            continue;
+        if (auto* printer = dynamic_cast<QPrinter*>(device)) (void)printer->abort();
+        p.end();
+        if (error)
+            *error =
+                QStringLiteral("Una imagen del documento ya no se pudo leer entera del archivo del que se "
+                               "abrió (otro programa lo cambió mientras se imprimía): no se imprimió el "
+                               "documento.");
+        return false;
     }
     return p.end();
 }
@@ -290,30 +308,23 @@ int picturesIn(const WpDocumentRefs& doc) {
 }
 } // namespace
 
-QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld) {
+QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld, const WpProgress& progress,
+                                     bool* stopped) {
     const QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures = picturesOf(doc);
     QSet<QString> names;
     // Small pictures (a logo, a signature, a stamp) are inflated or decoded through, larger ones
     // checked by their chunks and segments, within a fraction of a second.
     qint64 inflateBudget = qint64(64) << 20;
     if (readHeld) {
-        // A print or an export reads every page it shows: every scanned page is read through first.
-        const QList<bool> sound = picturesDecode(pictures, inflateBudget);
+        // A print or an export reads every page it shows: every scanned page is judged first.
+        const QList<bool> sound = picturesDecode(pictures, inflateBudget, true, progress, stopped);
         for (qsizetype i = 0; i < pictures.size(); ++i)
             if (!sound[i]) names.insert(pictures[i].second.name());
         return names;
     }
+    if (stopped) *stopped = false;
     for (const auto& [part, format] : pictures)
         if (!pictureDecodes(part, format, &inflateBudget, readHeld)) names.insert(format.name());
-    return names;
-}
-
-QSet<QString> picturesLeftOutOfExport(const WpDocumentRefs& doc) {
-    const QList<std::pair<const QTextDocument*, QTextImageFormat>> pictures = picturesOf(doc);
-    const QList<bool> sound = picturesDecode(pictures, qint64(64) << 20, false);
-    QSet<QString> names;
-    for (qsizetype i = 0; i < pictures.size(); ++i)
-        if (!sound[i]) names.insert(pictures[i].second.name());
     return names;
 }
 
@@ -328,11 +339,14 @@ QList<WpHeldPicture> heldPicturesOf(const WpDocumentRefs& doc) {
     return held;
 }
 
-int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc) {
+int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc, const WpProgress& progress, bool* stopped) {
+    const QList<WpHeldPicture> held = heldPicturesOf(doc);
+    const bool looked = lookAtHeldPages(held, false, progress);
+    if (stopped) *stopped = !looked;
+    // Each page of a file changed since its open was read again just now.
     QSet<QString> names;
-    for (const auto& [part, format] : picturesOf(doc))
-        if (const WpHeldPicture held = heldPictureOf(format); !held.isNull() && !held.readsToItsEnd())
-            names.insert(held.name());
+    for (const WpHeldPicture& picture : held)
+        if (picture.foundDamaged()) names.insert(picture.name());
     return int(names.size());
 }
 
@@ -366,6 +380,7 @@ bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title, c
             return finished(true);
         case PdfPictures::Stopped:
         case PdfPictures::NotWritten:
+        case PdfPictures::Damaged:
             return finished(false);
         case PdfPictures::NotPlaced:
             // Should the pictures not go in as they are, they are drawn decoded.

@@ -52,28 +52,30 @@ bool paintPages(QPagedPaintDevice* device, const WpPagination& pages, int from, 
 
 // The pictures of the document that no device can draw (damaged, or of a kind that cannot be
 // read), counted before a print goes so that the user hears of them first. Without `readHeld`,
-// pictures held where they lie (WpHeldPicture.h) are judged by what was read of them: the open of
+// pictures held where they lie (WpHeldPicture.h) are judged by what was found of them: the open of
 // a scanned court file reads none of its pages.
 [[nodiscard]] int picturesThatCannotPrint(const WpDocumentRefs& doc, bool readHeld = true);
-// Their names (of their image formats): what every print and PDF leaves out (paintPages()).
-[[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true);
-// The same before an export, which reads and judges each page held in a file as it writes it
-// (WpSaveStream.h): every other JPEG is decoded through first, a held page is left to the export.
-[[nodiscard]] QSet<QString> picturesLeftOutOfExport(const WpDocumentRefs& doc);
-// The pictures of the document that a save cannot write whole, and leaves out: those held in a file
-// that was cut or emptied since it was opened (WpHeldPicture::readsToItsEnd()), counted before a
-// save so that the user is asked first.
-[[nodiscard]] int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc);
+// Their names (of their image formats): what every print and PDF leaves out (paintPages()). With
+// `readHeld`, what a print or an export asks about once before it goes: every page held where it
+// lies is judged first (lookAtHeldPages(), WpIdleJudge.h), told by `progress`, which stops it by
+// answering false (`stopped` then set, and the names are of no use).
+[[nodiscard]] QSet<QString> picturesLeftOutOfPrint(const WpDocumentRefs& doc, bool readHeld = true,
+                                                   const WpProgress& progress = {}, bool* stopped = nullptr);
+// The pictures of the document that a save cannot write whole, and leaves out: those held where they
+// lie that no longer read whole (WpHeldPicture::fileAsOpened(): their file was cut, emptied or written
+// over since it was opened, or a page was found damaged), counted before a save so that the user is
+// asked first. A file changed since its open is read through for it, told by `progress`.
+[[nodiscard]] int picturesASaveCannotWriteWhole(const WpDocumentRefs& doc, const WpProgress& progress = {},
+                                                bool* stopped = nullptr);
 // The pictures of a document held where they lie, each once, in the order its parts show them.
 [[nodiscard]] QList<WpHeldPicture> heldPicturesOf(const WpDocumentRefs& doc);
 
 // The document as PDF, written to `out` as it is made: the pictures go from the document to `out`
-// without a copy of the whole, each read once (a page held where it lies is read, and its data
-// judged, as it goes in). `progress` is told of the pages drawn and then of the pictures put in
-// (steps: pages, then pictures); false when it stopped the work (`stopped` then set) or `out`
-// refused what was written. `damaged` gets the held pictures found damaged as they went in,
-// which the PDF has as they read: one to leave them out is made again (they are left out of
-// what is drawn while a WpPicturesLeftOut names them).
+// without a copy of the whole, each read once (a page held where it lies is checked against its
+// checksum as it goes in). `progress` is told of the pages drawn and then of the pictures put in
+// (steps: pages, then pictures); false when it stopped the work (`stopped` then set), `out`
+// refused what was written, or a held picture did not read whole or sound as it went in
+// (`damaged` gets it: what was written is no PDF). What a WpPicturesLeftOut names is left out.
 [[nodiscard]] bool writePdf(QIODevice* out, const WpDocumentRefs& doc, const QString& title,
                             const WpProgress& progress = {}, bool* stopped = nullptr,
                             QSet<QString>* damaged = nullptr);

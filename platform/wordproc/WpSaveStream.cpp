@@ -47,7 +47,8 @@ WpPictureReads::WpPictureReads(QList<WpPictureBytes> pictures, qint64 checkBudge
         if (checkBudget < 0) continue;
         // A page judged while the program was idle is only read; one found damaged then is told
         // as one found so here.
-        if (const WpPageVerdict verdict = pictureVerdict(pictures_[i].held); verdict != WpPageVerdict::Unknown) {
+        if (const WpPageVerdict verdict = pictureVerdict(pictures_[i].held);
+            verdict != WpPageVerdict::Unknown) {
             slots_[size_t(i)].foundDamaged = verdict == WpPageVerdict::Damaged;
             continue;
         }
@@ -299,10 +300,13 @@ bool WpWrittenFile::writeTo(QIODevice* out, QSet<QString>* notWhole,
         if (keepGoing && !keepGoing(int(i), total)) return false;
         if (!writeText(holes_[i].at)) return false;
         WpPictureReads::Read read = reads.take(qsizetype(i));
+        if (!read.whole) {
+            if (notWhole) *notWhole += reads.damaged();
+            return false;
+        }
         if (!writePicture(out, read.bytes, holes_[i].encoding)) return false;
         reads.giveBack(std::move(read.bytes));
     }
-    if (notWhole) *notWhole += reads.damaged();
     return writeText(text.size());
 }
 

@@ -72,7 +72,7 @@ private:
         QByteArray room;   // made for it while it is Ready
         qint64 weight = 0; // what it takes, counted in the bytes waiting until it is taken
         Read read;
-        qint64 checkBudget = -1; // what judging it may spend; -1: not judged
+        qint64 checkBudget = -1;   // what judging it may spend; -1: not judged
         bool foundDamaged = false; // judged while idle and found damaged inside its data
     };
     // Makes the pictures after the last taken Ready, as far as the bytes waiting allow (the mutex
@@ -117,9 +117,10 @@ public:
     [[nodiscard]] qint64 size() const;
     [[nodiscard]] bool hasPictures() const { return !holes_.empty(); }
 
-    // Writes the file to `out`, the pictures read as they go; false when `out` refused it or
-    // `keepGoing` (told how many pictures are written of how many) said to stop. Every picture is
-    // written with what reads of it; `notWhole` gets those that did not read whole.
+    // Writes the file to `out`, the pictures read as they go; false when `out` refused it,
+    // `keepGoing` (told how many pictures are written of how many) said to stop, or a picture held
+    // where it lies did not read whole (its checksum): none is written as a picture that it is
+    // not, and `notWhole` gets it.
     bool writeTo(QIODevice* out, QSet<QString>* notWhole = nullptr,
                  const std::function<bool(int done, int total)>& keepGoing = {}) const;
     // The whole file in memory (what writeTo() would write).

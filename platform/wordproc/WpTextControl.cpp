@@ -1193,12 +1193,19 @@ WpDocumentRefs WpTextControl::refsToSave(bool selectionOnly,
     return r;
 }
 
-bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print, bool readHeld,
-                                               const QSet<QString>& found) {
+std::optional<QSet<QString>> WpTextControl::picturesLeftOutAsked(const WpDocumentRefs& r, bool print) {
     // A picture no device can draw is told before the job goes, not found missing on the paper
-    // or in the file.
-    const int missing = int((picturesLeftOutOfPrint(r, readHeld) + found).size());
-    if (missing == 0) return true;
+    // or in the file; and only once, however the pages came to be judged.
+    bool stopped = false;
+    QSet<QString> names;
+    {
+        WpExportProgress looking(this, QStringLiteral("Revisando las imágenes del documento..."));
+        names = picturesLeftOutOfPrint(
+            r, true, [&looking](int done, int total) { return looking.report(done, total); }, &stopped);
+    }
+    if (stopped) return std::nullopt;
+    const int missing = int(names.size());
+    if (missing == 0) return names;
     const QString question =
         missing == 1
             ? (print ? QStringLiteral("Una imagen del documento está dañada o en un formato que no se puede "
@@ -1211,20 +1218,23 @@ bool WpTextControl::goesWithoutDamagedPictures(const WpDocumentRefs& r, bool pri
                    : QStringLiteral("%1 imágenes del documento están dañadas o en un formato que no se puede "
                                     "leer, y no saldrán en el PDF. ¿Exportar el documento sin ellas?"))
                   .arg(missing);
-    return kWithoutDamagedPictures.ask(question, QString(), this) == host::vbOK;
+    if (kWithoutDamagedPictures.ask(question, QString(), this) != host::vbOK) return std::nullopt;
+    return names;
 }
 
 namespace {
 
-// Starts what `out` holds again from `at`: an export that found a page damaged as it went in is
-// made again without it.
-bool writeAgainFrom(QIODevice* out, qint64 at) {
-    if (auto* buffer = qobject_cast<QBuffer*>(out)) {
-        buffer->buffer().truncate(qsizetype(at));
-        return buffer->seek(at);
-    }
-    if (auto* file = qobject_cast<QFileDevice*>(out)) return file->resize(at) && file->seek(at);
-    return false;
+// Said when a page held where it lies did not read whole as it was written: the file was not made,
+// and the next try asks about the page before it goes.
+QString notReadWhole(bool pdf) {
+    return pdf ? QStringLiteral(
+                     "Una imagen del documento no se pudo leer entera del archivo del que se abrió "
+                     "(está dañada, u otro programa lo cambió), y el PDF no se exportó. Al "
+                     "exportarlo de nuevo se preguntará si exportarlo sin ella.")
+               : QStringLiteral(
+                     "Una imagen del documento no se pudo leer entera del archivo del que se abrió "
+                     "(está dañada, u otro programa lo cambió), y el documento no se guardó. Al "
+                     "guardarlo de nuevo se preguntará si guardarlo sin ella.");
 }
 
 } // namespace
@@ -1240,46 +1250,36 @@ bool WpTextControl::exportPdf(const WpDocumentRefs& r, QIODevice* out) {
         return false;
     };
     const auto giveBack = qScopeGuard([] { releaseFreedMemory(); });
-    // The pages held where they lie are read, and judged, as they go in: not here as well. Every
-    // other JPEG is decoded through first, so that a page damaged far into its data is told
-    // before the export goes, and left out of it.
-    QSet<QString> found = picturesLeftOutOfExport(r);
-    if (!goesWithoutDamagedPictures(r, false, false, found)) return cancelled();
+    // Every picture it cannot show is known and asked about before anything is written: a page
+    // judged while the user read is not read for that, and none is judged twice.
+    const std::optional<QSet<QString>> leftOut = picturesLeftOutAsked(r, false);
+    if (!leftOut) return cancelled();
+    const WpPicturesLeftOut notDrawn(*leftOut);
     WpExportProgress progress(this, QStringLiteral("Exportando el documento a PDF..."));
     const auto report = [&progress](int done, int total) { return progress.report(done, total); };
     PdfSecurity security;
     security.userPassword = exportSetting(WpExportPdfUserPassword).toString();
     security.ownerPassword = exportSetting(WpExportPdfOwnerPassword).toString();
     security.permissions = exportSetting(WpExportPdfPermissions).toInt();
-    const qint64 start = out->pos();
-    // Found damaged as they went in: told, and left out of the PDF made again.
-    std::optional<WpPicturesLeftOut> leftOut;
-    if (!found.isEmpty()) leftOut.emplace(found);
-    for (;;) {
-        bool stopped = false;
-        bool written = false;
-        QString err;
-        QSet<QString> damaged;
-        if (!security.active()) {
-            written = writePdf(out, r, QString(), report, &stopped, &damaged);
-        } else {
-            // Written plain beside, then read from there as it is encrypted: never whole in memory.
-            QTemporaryFile plain;
-            written =
-                plain.open() && writePdf(&plain, r, QString(), report, &stopped, &damaged) && plain.flush();
-            if (written && damaged.isEmpty() && !securePdfFile(plain.fileName(), out, security, &err))
-                return fail(1002, err);
-        }
-        if (stopped) return cancelled();
-        if (!written) return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
-        damaged -= found;
-        if (damaged.isEmpty()) return true;
-        found += damaged;
-        if (!goesWithoutDamagedPictures(r, false, false, found)) return cancelled();
-        if (!writeAgainFrom(out, start))
-            return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
-        leftOut.emplace(found);
+    bool stopped = false;
+    bool written = false;
+    QString err;
+    QSet<QString> damaged;
+    if (!security.active()) {
+        written = writePdf(out, r, QString(), report, &stopped, &damaged);
+    } else {
+        // Written plain beside, then read from there as it is encrypted: never whole in memory.
+        QTemporaryFile plain;
+        written = plain.open() && writePdf(&plain, r, QString(), report, &stopped, &damaged) && plain.flush();
+        if (written && !securePdfFile(plain.fileName(), out, security, &err)) return fail(1002, err);
     }
+    if (stopped) return cancelled();
+    if (!damaged.isEmpty()) {
+        saveDamaged_ = damaged;
+        return fail(1002, notReadWhole(true));
+    }
+    if (!written) return fail(1002, QStringLiteral("No se pudo generar el documento PDF."));
+    return true;
 }
 
 bool WpTextControl::saveGoesOn(const QString& path, int format, qint64 size, const QString& refusal) {
@@ -1374,6 +1374,7 @@ bool WpTextControl::saveTo(QIODevice* out, int format, const QString& path, bool
     const bool written =
         package ? package->writeTo(out, &saveDamaged_, report) : file.writeTo(out, &saveDamaged_, report);
     if (progress.cancelled()) return cancelled();
+    if (!written && !saveDamaged_.isEmpty()) return fail(1004, notReadWhole(false));
     if (!written) return notWritten();
     return true;
 }
@@ -1749,7 +1750,7 @@ bool WpTextControl::printPages(const QString& documentName, int from, int to, in
     printer.setCopyCount(1);
     if (!paintsWithinBudget(refs()))
         return fail(1005, QStringLiteral("El documento tardaría demasiado en imprimirse; no se imprime."));
-    if (!goesWithoutDamagedPictures(refs(), true)) return false;
+    if (!picturesLeftOutAsked(refs(), true)) return false;
     // Each sheet on its section's paper.
     const auto view = pageView();
     QString err;

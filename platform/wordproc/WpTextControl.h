@@ -97,8 +97,8 @@ public:
     // progress with "Cancelar". False with lastSaveCancelled() when the user chose not to write it
     // (`out` then holds part of it, to be dropped: a files::Writing cancelled).
     bool saveTo(QIODevice* out, int format, const QString& path = {}, bool selectionOnly = false);
-    // The pictures held where they lie (their names) that the last save found damaged as it read
-    // them (the file has what read of them).
+    // The picture held where it lies (its name) that the last save found not to read whole as it
+    // read it: the save stopped there, and the file it was writing is no file to keep.
     [[nodiscard]] const QSet<QString>& lastSaveDamagedPictures() const { return saveDamaged_; }
     [[nodiscard]] QString lastError() const { return lastError_; }
     // What the last document read (opened or inserted) had that the editor does not keep, as the
@@ -554,15 +554,12 @@ private:
     WpDocumentRefs refsToSave(bool selectionOnly, std::unique_ptr<QTextDocument>& selection) const;
     // The PDF of `r` written to `out` as the export settings ask (passwords included), with its
     // progress; false with the error told, or with lastSaveCancelled() when the user stopped it.
-    // A picture held where it lies is judged as it goes in: one found damaged then is told, and
-    // the PDF made again without it.
+    // What it leaves out is asked about once, before anything is written.
     bool exportPdf(const WpDocumentRefs& r, QIODevice* out);
-    // Whether the print (or the PDF) goes on when some of the pictures cannot be drawn: the user
-    // is asked, and false when they chose not to. Without `readHeld`, pictures held where they lie
-    // count by what was found of them when they were read (see picturesThatCannotPrint()); those
-    // `found` damaged meanwhile count too.
-    bool goesWithoutDamagedPictures(const WpDocumentRefs& r, bool print, bool readHeld = true,
-                                    const QSet<QString>& found = {});
+    // What a print (or the PDF) leaves out: the pictures no device can draw, found before it goes
+    // (every page held where it lies judged first, with its progress) and asked about once. Their
+    // names; nothing when the user chose not to go without them or stopped the look.
+    std::optional<QSet<QString>> picturesLeftOutAsked(const WpDocumentRefs& r, bool print);
     // Whether a save of `size` bytes in `format` to the file at `path` goes on: asked when the file
     // could not be opened here again (`refusal`, else by its size) or grows a hundredfold; false
     // when the user chose not to write it.

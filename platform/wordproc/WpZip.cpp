@@ -510,7 +510,12 @@ bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
         if (e.picture >= 0) {
             if (keepGoing && !keepGoing(done, int(pictures_.size()))) return false;
             ++done;
-            data = reads.take(e.picture).bytes;
+            WpPictureReads::Read read = reads.take(e.picture);
+            if (!read.whole) {
+                if (notWhole) *notWhole += reads.damaged();
+                return false;
+            }
+            data = std::move(read.bytes);
             size = data.size();
             crc = crcOf(data);
         }
@@ -596,7 +601,6 @@ bool ZipWriter::writeTo(QIODevice* out, QSet<QString>* notWhole,
     put32(end, directory.size() >= largeFrom_ ? 0xffffffffu : quint32(directory.size()));
     put32(end, directoryAt >= largeFrom_ ? 0xffffffffu : quint32(directoryAt));
     put16(end, 0);
-    if (notWhole) *notWhole += reads.damaged();
     return write(end);
 }
 

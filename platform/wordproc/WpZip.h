@@ -83,8 +83,9 @@ public:
     // `limits` (by the sizes it declares), or nothing.
     [[nodiscard]] QString refusal(const ZipLimits& limits = {}) const;
     // Writes it to `out`, the pictures read as they go (a few ahead of the writing); false when
-    // `out` refused it or `keepGoing` (told how many pictures are in of how many) said to stop.
-    // Every picture is written with what reads of it; `notWhole` gets those that did not read whole.
+    // `out` refused it, `keepGoing` (told how many pictures are in of how many) said to stop, or a
+    // picture held where it lies did not read whole (its checksum): none is written, under a
+    // checksum of its own, as a picture that it is not, and `notWhole` gets it.
     bool writeTo(QIODevice* out, QSet<QString>* notWhole = nullptr,
                  const std::function<bool(int done, int total)>& keepGoing = {}) const;
 

@@ -5,10 +5,12 @@
 // CMakeLists), so that wordproc_bench can run both in turns, each in a fresh process as the user
 // has it.
 //
-//   wordproc_court_file_saves <court file.docx> docx|rtf|native|pdf <output> [look_ms]
+//   wordproc_court_file_saves <court file.docx> docx|rtf|native|pdf <output> [look_ms] [kept]
 //
 // look_ms: how long the user reads the file once it shows, before the save (0: at once); the
 // program meanwhile does what it does while idle, as the editor has it (the pages judged).
+// kept: the file the pages found sound are kept in between sessions, as the editor keeps them in
+// the data folder (none: this session's only).
 //
 // prints one line: open_ms open_peak_MB held_MB save_ms save_peak_MB after_MB output_MB
 // save_cpu_ms judged_ms (when the pages were all judged while the user read, -1: not then), the
@@ -21,6 +23,7 @@
 #include "wordproc/WpTextControl.h"
 #ifndef TORVANE_BENCH_PEER_BUILD
 #include "wordproc/WpIdleJudge.h"
+#include "wordproc/WpPageVerdicts.h"
 #endif
 
 #include <QApplication>
@@ -46,8 +49,9 @@ double processCpuMs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|native|pdf <output> [look_ms]\n", argv[0]);
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: %s <court file.docx> docx|rtf|native|pdf <output> [look_ms] [kept]\n",
+                     argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -61,6 +65,10 @@ int main(int argc, char** argv) {
                        : kind == "native" ? wordproc::WpFormatNative
                                           : wordproc::WpFormatPdf;
 
+#ifndef TORVANE_BENCH_PEER_BUILD
+    // As the editor does before it opens a document.
+    if (argc == 6) wordproc::keepPageVerdictsIn(QString::fromLocal8Bit(argv[5]));
+#endif
     const double before = bench::processMegabytes("VmRSS:");
     bench::resetPeak();
     QElapsedTimer clock;
@@ -79,7 +87,7 @@ int main(int argc, char** argv) {
 #ifndef TORVANE_BENCH_PEER_BUILD
     control.judgeHeldPagesWhileIdle();
 #endif
-    if (const int lookMs = argc == 5 ? std::atoi(argv[4]) : 0; lookMs > 0) {
+    if (const int lookMs = argc >= 5 ? std::atoi(argv[4]) : 0; lookMs > 0) {
         QElapsedTimer reading;
         reading.start();
         QEventLoop loop;
@@ -105,7 +113,7 @@ int main(int argc, char** argv) {
     const double saveCpuMs = processCpuMs() - cpuBefore;
     const double savePeak = bench::processMegabytes("VmHWM:") - before - held;
     const double after = bench::processMegabytes("VmRSS:") - before;
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", openMs, openPeak, held, saveMs, savePeak, after,
-                double(QFileInfo(out).size()) / (1 << 20), saveCpuMs, judgedMs);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", openMs, openPeak, held, saveMs, savePeak,
+                after, double(QFileInfo(out).size()) / (1 << 20), saveCpuMs, judgedMs);
     return 0;
 }

@@ -788,10 +788,15 @@ QString courtFileOfKind(int kind) {
 // `save_peak_MB` over what the open held, `open_ms`, what the open held (`held_MB`) and what the
 // process holds once the file is written (`after_MB`), over what it held before the open.
 // The third argument is how long the user reads the file before the save (milliseconds; 0: at
-// once): meanwhile each program does what it does while idle.
+// once): meanwhile each program does what it does while idle. The fourth is whether our program has
+// seen the file before: 0, never (each of its sessions keeps what it finds in a file of its own,
+// as on a machine where the file was never opened); 1, exported once in an earlier session (an
+// untimed one before the rounds), whose findings it kept as the editor keeps them in the data
+// folder.
 void BM_CourtFileSaved(benchmark::State& state) {
     const int kind = int(state.range(0));
     const QString lookMs = QString::number(state.range(2));
+    const bool seenBefore = state.range(3) == 1;
     const char* formats[] = {"docx", "rtf", "native", "pdf"};
     const QString format = QLatin1String(formats[state.range(1)]);
     const QString file = courtFileOfKind(kind);
@@ -811,10 +816,12 @@ void BM_CourtFileSaved(benchmark::State& state) {
         double outputMb = 0;
     } a, b;
     bool failed = false;
+    const QString kept = out.filePath(QStringLiteral("paginas-revisadas.dat"));
     const auto run = [&](const QString& program, Side& side) {
+        if (!seenBefore) QFile::remove(kept);
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(program, {file, format, written, lookMs});
+        p.start(program, {file, format, written, lookMs, kept});
         const bool ended =
             p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
@@ -835,6 +842,12 @@ void BM_CourtFileSaved(benchmark::State& state) {
     const int rounds = qEnvironmentVariableIsSet("TORVANE_BENCH_ROUNDS")
                            ? std::max(1, qEnvironmentVariableIntValue("TORVANE_BENCH_ROUNDS"))
                            : 2;
+    if (seenBefore) {
+        // The earlier session: the file exported once, its findings kept.
+        Side earlier;
+        run(ours, earlier);
+        QFile::remove(written);
+    }
     for (auto _ : state)
         for (int round = 0; round < rounds && !failed; ++round) {
             if (round % 2 == 0 || !withPeer) run(ours, a);
@@ -863,13 +876,14 @@ void BM_CourtFileSaved(benchmark::State& state) {
     bench::countLoad(state);
 }
 BENCHMARK(BM_CourtFileSaved)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}, {0}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-// The export after a user has read the file for a few seconds.
+// The export after a user has read the file for a few seconds: a file never seen before, and one
+// exported in an earlier session.
 BENCHMARK(BM_CourtFileSaved)
-    ->ArgsProduct({{0, 1, 2, 3}, {3}, {3000}})
+    ->ArgsProduct({{0, 1, 2, 3}, {3}, {3000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

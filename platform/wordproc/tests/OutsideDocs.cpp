@@ -9,6 +9,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <zlib.h>
 
 namespace wptest {
@@ -523,9 +525,61 @@ QByteArray docxFormWithContentControls() {
     return docx(paragraph("Formulario de la causa") + table + last, {}, {});
 }
 
+namespace {
+
+// "Foja 1" to "Foja 3", a page each.
+QByteArray threeFojas() {
+    QByteArray body;
+    for (int i = 1; i <= 2; ++i)
+        body += "<w:p><w:r><w:t>Foja " + QByteArray::number(i) +
+                "</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    return body + paragraph("Foja 3");
+}
+
+// Three pages under `section` (its properties), with the headers and footers it refers to by
+// relation: "rIdH1" the odd pages' header ("Encabezado impar"), "rIdH2" the even pages'
+// ("Encabezado par"), "rIdH3" the first page's ("Encabezado primera"), "rIdF…" their footers
+// ("Pie …"); those of `even` only with it, and then the settings that have the even pages' own.
+QByteArray docxOfBands(const QByteArray& section, bool even) {
+    QByteArray rels;
+    QList<wordproc::ZipEntry> parts;
+    for (const auto& [number, which] :
+         {std::pair{"1", "impar"}, std::pair{"2", "par"}, std::pair{"3", "primera"}}) {
+        if (!even && QByteArray(number) == "2") continue;
+        for (const auto& [type, root, letter, words] :
+             {std::tuple{"header", "hdr", "H", "Encabezado "}, std::tuple{"footer", "ftr", "F", "Pie "}}) {
+            const QByteArray target = QByteArray(type) + number + ".xml";
+            rels += partRel(QByteArray(QByteArray("rId") + letter + number).constData(), type,
+                            target.constData());
+            parts.append({QStringLiteral("word/") + QString::fromLatin1(target),
+                          bandPart(root, QByteArray(words) + which), true});
+        }
+    }
+    if (even) {
+        rels += partRel("rIdS", "settings", "settings.xml");
+        parts.append({QStringLiteral("word/settings.xml"), settingsPart("<w:evenAndOddHeaders/>"), true});
+    }
+    return docx(threeFojas() + section, rels, parts);
+}
+
+} // namespace
+
+QByteArray docxWithFirstPageHeaderAndNoPageSize() {
+    return docxOfBands("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                       "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
+                       "<w:headerReference w:type=\"first\" r:id=\"rIdH3\"/>"
+                       "<w:footerReference w:type=\"first\" r:id=\"rIdF3\"/>"
+                       "<w:titlePg/></w:sectPr>",
+                       false);
+}
+
+QByteArray docxWithSectionSaying(const QByteArray& properties) {
+    return docx(threeFojas() + "<w:sectPr>" + properties + "</w:sectPr>", {}, {});
+}
+
 QByteArray docxWithEvenPageHeaders() {
     // As Word writes the references: the even pages', the odd pages', then the first page's.
-    const QByteArray section =
+    return docxOfBands(
         "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rIdH2\"/>"
         "<w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
         "<w:footerReference w:type=\"even\" r:id=\"rIdF2\"/>"
@@ -534,24 +588,8 @@ QByteArray docxWithEvenPageHeaders() {
         "<w:footerReference w:type=\"first\" r:id=\"rIdF3\"/>"
         "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1701\" w:bottom=\"1417\" "
         "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/><w:cols w:space=\"708\"/>"
-        "<w:titlePg/><w:docGrid w:linePitch=\"360\"/></w:sectPr>";
-    QByteArray body;
-    for (int i = 1; i <= 2; ++i)
-        body += "<w:p><w:r><w:t>Foja " + QByteArray::number(i) +
-                "</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-    body += paragraph("Foja 3");
-    return docx(body + section,
-                partRel("rIdH1", "header", "header1.xml") + partRel("rIdH2", "header", "header2.xml") +
-                    partRel("rIdH3", "header", "header3.xml") + partRel("rIdF1", "footer", "footer1.xml") +
-                    partRel("rIdF2", "footer", "footer2.xml") + partRel("rIdF3", "footer", "footer3.xml") +
-                    partRel("rIdS", "settings", "settings.xml"),
-                {{QStringLiteral("word/header1.xml"), bandPart("hdr", "Encabezado impar"), true},
-                 {QStringLiteral("word/header2.xml"), bandPart("hdr", "Encabezado par"), true},
-                 {QStringLiteral("word/header3.xml"), bandPart("hdr", "Encabezado primera"), true},
-                 {QStringLiteral("word/footer1.xml"), bandPart("ftr", "Pie impar"), true},
-                 {QStringLiteral("word/footer2.xml"), bandPart("ftr", "Pie par"), true},
-                 {QStringLiteral("word/footer3.xml"), bandPart("ftr", "Pie primera"), true},
-                 {QStringLiteral("word/settings.xml"), settingsPart("<w:evenAndOddHeaders/>"), true}});
+        "<w:titlePg/><w:docGrid w:linePitch=\"360\"/></w:sectPr>",
+        true);
 }
 
 QByteArray rtfWithEvenPageHeaders(bool leftFirst) {

@@ -89,6 +89,12 @@ QByteArray docxFormWithContentControls();
 // sides: "Encabezado primera", "Encabezado impar", "Encabezado par", "Pie primera", "Pie impar",
 // "Pie par".
 QByteArray docxWithEvenPageHeaders();
+// The same without the even pages' own and with a section that says nothing of its paper (no
+// w:pgSz nor w:pgMar, as the format allows: Word takes its defaults), only w:titlePg and its
+// references.
+QByteArray docxWithFirstPageHeaderAndNoPageSize();
+// "Foja 1" to "Foja 3" in a section whose properties are `properties` alone.
+QByteArray docxWithSectionSaying(const QByteArray& properties);
 // The same in RTF (\titlepg, \facingp, \headerf, \headerl and \headerr, and their footers), the
 // left pages' written first when `leftFirst`.
 QByteArray rtfWithEvenPageHeaders(bool leftFirst);

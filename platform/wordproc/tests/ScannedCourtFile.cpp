@@ -1,6 +1,7 @@
 #include "ScannedCourtFile.h"
 
 #include "CostlyDocs.h"
+#include "wordproc/WpZip.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QRandomGenerator>
 
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +304,39 @@ bool writeScannedCourtFile(const QString& path, const ScannedCourtFile& shape) {
     }
     if (!ok) QFile::remove(path);
     return ok;
+}
+
+QList<QByteArray> pagesIn(const QString& docx) {
+    QFile file(docx);
+    const wordproc::ZipReadResult zip =
+        wordproc::readZip(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    QList<QByteArray> media;
+    for (auto it = zip.entries.cbegin(); it != zip.entries.cend(); ++it)
+        if (it.key().contains(QLatin1String("media/"))) media.append(it.value());
+    return media;
+}
+
+bool writeOverPageInPlace(const QString& path, int page, qint64 at, qint64 bytes, bool putTimeBack) {
+    struct stat before {};
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    const QByteArray all = file.readAll();
+    // The entry's local header, the first place its name stands in the package.
+    const QByteArray name = QStringLiteral("word/media/image%1.jpeg").arg(page).toUtf8();
+    const qsizetype named = all.indexOf(name);
+    if (named < 30 || all.mid(named - 30, 4) != QByteArray("PK\x03\x04", 4)) return false;
+    const auto le16 = [&](qsizetype i) {
+        return qsizetype(quint8(all[i])) | qsizetype(quint8(all[i + 1])) << 8;
+    };
+    const qint64 data = named + name.size() + le16(named - 2);
+    if (data + at + bytes > all.size() || !file.seek(data + at) ||
+        file.write(QByteArray(qsizetype(bytes), '\0')) != bytes || !file.flush())
+        return false;
+    file.close();
+    if (!putTimeBack) return true;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 } // namespace wptest

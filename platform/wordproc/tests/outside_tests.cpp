@@ -6,6 +6,7 @@
 #include "OutsideDocs.h"
 #include "host/Services.h"
 #include "host/tests/ChildProgram.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpObjects.h"
 #include "wordproc/WpPages.h"
@@ -27,6 +28,7 @@
 #include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextTable>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace wordproc;
@@ -422,9 +424,10 @@ TEST(OutsideDocuments, ContentControlsKeepTheirTextInTheirPlace) {
 }
 
 // Headers and footers of their own on the first page and on even pages (a brief printed on both
-// sides), in DOCX and in RTF whichever of the two kinds of page the file gives first: the first
-// page's are kept, shown on the first page and saved in each of the editor's formats; every other
-// page has the odd pages' own, and the even pages' are told at the open.
+// sides), in DOCX and in RTF whichever of the two kinds of page the file gives first, and in a DOCX
+// whose section gives its first page's own and nothing of its paper: the first page's are kept,
+// shown on the first page and saved in each of the editor's formats; every other page has the odd
+// pages' own, and the even pages' are told at the open.
 TEST(OutsideDocuments, FirstPageHeadersAreKeptAndEvenPagesOnesTold) {
     struct Case {
         const char* what;
@@ -453,17 +456,53 @@ TEST(OutsideDocuments, FirstPageHeadersAreKeptAndEvenPagesOnesTold) {
              Case{"DOCX", wptest::docxWithEvenPageHeaders(), WpFormatDocx, two},
              Case{"RTF, the right pages' first", wptest::rtfWithEvenPageHeaders(false), WpFormatRtf, two},
              Case{"RTF, the left pages' first", wptest::rtfWithEvenPageHeaders(true), WpFormatRtf, two},
+             Case{"DOCX, its section without a page size", wptest::docxWithFirstPageHeaderAndNoPageSize(),
+                  WpFormatDocx, QString()},
          }) {
         WpTextControl control;
         ASSERT_TRUE(control.loadFromBytes(c.bytes, c.format))
             << c.what << ": " << control.lastError().toStdString();
         EXPECT_EQ(bands(control), expected) << c.what;
-        EXPECT_TRUE(control.openNotice().contains(c.told))
-            << c.what << ": " << control.openNotice().toStdString();
+        if (c.told.isEmpty())
+            EXPECT_TRUE(control.openNotice().isEmpty())
+                << c.what << ": " << control.openNotice().toStdString();
+        else
+            EXPECT_TRUE(control.openNotice().contains(c.told))
+                << c.what << ": " << control.openNotice().toStdString();
         for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
             WpTextControl again;
             ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << c.what << ", " << saved;
             EXPECT_EQ(bands(again), expected) << c.what << ", saved as " << saved;
+        }
+    }
+}
+
+// A section that says one thing of its page and nothing of its paper (no w:pgSz nor w:pgMar, as
+// the format allows, Word taking its defaults): what it says is kept at the open, and through each
+// of the editor's saves.
+TEST(OutsideDocuments, WhatASectionSaysOfItsPageAloneIsKept) {
+    struct Case {
+        const char* what;
+        QByteArray properties;
+        std::function<bool(const WpPageSetup&)> holds;
+    };
+    for (const Case& c : {
+             Case{"its pages numbered from 5 in small Roman numerals",
+                  "<w:pgNumType w:fmt=\"lowerRoman\" w:start=\"5\"/>",
+                  [](const WpPageSetup& page) {
+                      return page.pageStart == 5 && page.pageFormat == WpPageLowerRoman;
+                  }},
+             Case{"written in two columns", "<w:cols w:num=\"2\" w:space=\"360\"/>",
+                  [](const WpPageSetup& page) { return page.columns == 2 && page.columnGap == 360; }},
+         }) {
+        WpTextControl control;
+        ASSERT_TRUE(control.loadFromBytes(wptest::docxWithSectionSaying(c.properties), WpFormatDocx))
+            << c.what << ": " << control.lastError().toStdString();
+        EXPECT_TRUE(c.holds(control.pageSetup())) << c.what << ": not so once opened";
+        for (const int saved : {WpFormatDocx, WpFormatRtf, WpFormatNative}) {
+            WpTextControl again;
+            ASSERT_TRUE(again.loadFromBytes(control.saveToBytes(saved), saved)) << c.what << ", " << saved;
+            EXPECT_TRUE(c.holds(again.pageSetup())) << c.what << ": not so once saved as " << saved;
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "wordproc/WpIdleJudge.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpPageRenderer.h"
+#include "wordproc/WpPageVerdicts.h"
 #include "wordproc/WpPngPicture.h"
 #include "wordproc/WpReadBudget.h"
 #include "wordproc/WpTextControl.h"
@@ -41,8 +42,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <zlib.h>
 
 using namespace wordproc;
@@ -536,11 +544,7 @@ QByteArray entryOf(const QString& docx, const QString& name) {
 
 // The pictures of a package (its media), in the order of their names.
 QList<QByteArray> mediaOf(const QString& docx) {
-    QList<QByteArray> media;
-    const ZipReadResult zip = packageOf(docx);
-    for (auto it = zip.entries.cbegin(); it != zip.entries.cend(); ++it)
-        if (it.key().contains(QLatin1String("media/"))) media.append(it.value());
-    return media;
+    return wptest::pagesIn(docx);
 }
 
 // A court file of 40 grey pages of 2 MB as Word writes it (ScannedCourtFile.h), written once for the
@@ -635,10 +639,12 @@ TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClo
 // The court file saved as the editor saves it, as DOCX, RTF and in the editor's own format, and
 // exported as PDF: written as it goes out, each page read from the package once (its compressed
 // data unpacked once), some pages in memory at most over what the open holds, and that given back
-// once written; no question, as each file opens again; and each holds every page as it came.
+// once written; no question, as each file opens again; and each holds every page as it came. The
+// export, the first to judge the pages, reads each once more before it writes anything.
 TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
     const QString path = fortyPageCourtFile();
     ASSERT_FALSE(path.isEmpty());
+    forgetPageVerdicts();
     const double pageMegabytes = double(QFileInfo(path).size()) / (1 << 20) / 40;
     QList<QByteArray> scans;
     for (int page : {1, 13, 40})
@@ -650,9 +656,11 @@ TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
         const char* what;
         int format;
         const char* name;
+        int reads; // of pages from the package
     };
-    for (const Case& c : {Case{"DOCX", WpFormatDocx, "copia.docx"}, Case{"RTF", WpFormatRtf, "copia.rtf"},
-                          Case{"txm", WpFormatNative, "copia.txm"}, Case{"PDF", WpFormatPdf, "copia.pdf"}}) {
+    for (const Case& c :
+         {Case{"DOCX", WpFormatDocx, "copia.docx", 40}, Case{"RTF", WpFormatRtf, "copia.rtf", 40},
+          Case{"txm", WpFormatNative, "copia.txm", 40}, Case{"PDF", WpFormatPdf, "copia.pdf", 80}}) {
         const QString out = dir.filePath(QString::fromLatin1(c.name));
         malloc_trim(0);
         const double held = heldMegabytes();
@@ -660,7 +668,7 @@ TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
         const qint64 reads = heldPictureReads();
         host::MessageBoxes::clearShown();
         ASSERT_TRUE(control.save(out, 0, c.format)) << c.what << ": " << control.lastError().toStdString();
-        EXPECT_EQ(heldPictureReads() - reads, 40) << c.what << ": pages read from the package";
+        EXPECT_EQ(heldPictureReads() - reads, c.reads) << c.what << ": pages read from the package";
         EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << c.what;
         const double peak = peakMegabytes() - held;
         const double kept = heldMegabytes() - held;
@@ -731,7 +739,8 @@ TEST(ScannedCourtFile, PagesPackedLongerThanTheyAreReadAsTheyCame) {
 
 // A page of such a file damaged inside its data (the package's checksum no longer matches): the
 // open reads no page, so it tells nothing then; the page is drawn blank and the export tells it
-// before it goes, as of any damaged picture; the other pages show.
+// before it goes, as of any damaged picture; the other pages show. A save leaves it out: no page is
+// written under a checksum made anew over what does not read as the page.
 TEST(ScannedCourtFile, APageDamagedInsideItsDataIsToldBeforeTheExport) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("expediente.docx"));
@@ -771,7 +780,7 @@ TEST(ScannedCourtFile, APageDamagedInsideItsDataIsToldBeforeTheExport) {
         << host::MessageBoxes::shown().first().text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("expediente.pdf"))));
 
-    // Exported without it, as the question said; saved again, it is kept as it came.
+    // Exported without it, as the question said; saved again, without it.
     host::MessageBoxes::scriptAnswers({host::vbOK});
     const QString pdf = dir.filePath(QStringLiteral("sin la foja 7.pdf"));
     ASSERT_TRUE(control.save(pdf, 0, WpFormatPdf)) << control.lastError().toStdString();
@@ -784,7 +793,10 @@ TEST(ScannedCourtFile, APageDamagedInsideItsDataIsToldBeforeTheExport) {
     const QString again = dir.filePath(QStringLiteral("de nuevo.docx"));
     ASSERT_TRUE(control.save(again, 0, WpFormatDocx)) << control.lastError().toStdString();
     const QList<QByteArray> saved = mediaOf(again);
-    EXPECT_EQ(saved.size(), 12);
+    EXPECT_EQ(saved.size(), 11) << "the damaged page was written again";
+    for (const QByteArray& page : saved)
+        EXPECT_TRUE(scans.contains(page))
+            << "a page saved that is none of the file's, " << page.size() << " bytes";
 }
 
 // A save whose file could not be opened here again is asked about before anything is written, with
@@ -853,9 +865,25 @@ TEST(SavesThatCouldNotOpenAgain, AreAskedAboutFirstWithTheReason) {
 // Pages scanned as JPEG, the last damaged inside its compressed data (its markers whole, the
 // package sound), far past the pictures an open reads through: the open need not tell it, but a
 // PDF does before it goes, and leaves it out as it says, rather than showing it half black; so
-// whether the pages came in memory or are held in their file, read as the export writes them
-// (each once, and the PDF made again without the damaged one).
+// whether the pages came in memory or are held in their file, judged before the export writes
+// anything.
 namespace {
+
+// Nine grey pages scanned with a scanner's grain, over a megabyte each.
+QList<QByteArray> ninePages() {
+    QList<QByteArray> pages;
+    for (int i = 0; i < 9; ++i)
+        pages << wptest::scannedPage(i, false, true);
+    return pages;
+}
+
+// A JPEG page damaged inside its data a third of the way into its scan, its markers whole (the
+// package's checksum made over it).
+void damageInside(QByteArray& page) {
+    const qsizetype scan = page.indexOf("\xff\xda");
+    for (qsizetype i = scan + page.size() / 3; i < scan + page.size() / 3 + 64; ++i)
+        page[i] = char(uchar(page[i]) == 0xff ? 0x12 : ~uchar(page[i]) & 0x7f);
+}
 
 // The document exported to PDF as the user does it when a page is damaged: the export asks before
 // it goes; "Cancelar" writes nothing, "Aceptar" writes it without the page. The PDF, empty when the
@@ -868,7 +896,8 @@ QByteArray exportTellingADamagedPage(WpTextControl& control) {
         ADD_FAILURE() << "the export went without a word";
         return {};
     }
-    EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
+    EXPECT_TRUE(
+        host::MessageBoxes::shown().first().text.startsWith(QStringLiteral("Una imagen del documento")))
         << host::MessageBoxes::shown().first().text.toStdString();
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbOK});
@@ -881,9 +910,7 @@ QByteArray exportTellingADamagedPage(WpTextControl& control) {
 } // namespace
 
 TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExport) {
-    QList<QByteArray> pages;
-    for (int i = 0; i < 9; ++i)
-        pages << wptest::scannedPage(i, false, true);
+    QList<QByteArray> pages = ninePages();
     qint64 before = 0;
     for (int i = 0; i < 8; ++i)
         before += pages[i].size();
@@ -891,8 +918,7 @@ TEST(ScannedCourtFile, APageDamagedInsideItsJpegFarIntoTheFileIsToldBeforeTheExp
     QByteArray& damaged = pages.last();
     const qsizetype scan = damaged.indexOf("\xff\xda");
     ASSERT_GT(scan, 0);
-    for (qsizetype i = scan + damaged.size() / 3; i < scan + damaged.size() / 3 + 64; ++i)
-        damaged[i] = char(uchar(damaged[i]) == 0xff ? 0x12 : ~uchar(damaged[i]) & 0x7f);
+    damageInside(damaged);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("expediente.docx"));
     {
@@ -920,16 +946,11 @@ namespace {
 // A court file of nine scanned pages, the last damaged inside its JPEG data, written to `path`;
 // the damaged page's bytes.
 QByteArray writeCourtFileDamagedAtTheEnd(const QString& path) {
-    QList<QByteArray> pages;
-    for (int i = 0; i < 9; ++i)
-        pages << wptest::scannedPage(i, false, true);
-    QByteArray& damaged = pages.last();
-    const qsizetype scan = damaged.indexOf("\xff\xda");
-    for (qsizetype i = scan + damaged.size() / 3; i < scan + damaged.size() / 3 + 64; ++i)
-        damaged[i] = char(uchar(damaged[i]) == 0xff ? 0x12 : ~uchar(damaged[i]) & 0x7f);
+    QList<QByteArray> pages = ninePages();
+    damageInside(pages.last());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(wptest::docxOfScans(pages)) <= 0) return {};
-    return damaged;
+    return pages.last();
 }
 
 } // namespace
@@ -944,9 +965,11 @@ TEST(ScannedCourtFile, PagesJudgedWhileIdleAreOnlyReadByTheExport) {
     ASSERT_FALSE(damaged.isEmpty());
     for (const bool judged : {false, true}) {
         SCOPED_TRACE(judged ? "judged while idle" : "not judged before the export");
+        forgetPageVerdicts();
         WpTextControl control;
         ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
         const qint64 judgedBefore = pagesJudgedWhileIdle();
+        const qint64 judgedByJobsBefore = pagesJudgedBeforeAJob();
         const qint64 idleReadsBefore = heldPictureReadsWhileIdle();
         if (judged) {
             control.judgeHeldPagesWhileIdle();
@@ -963,8 +986,12 @@ TEST(ScannedCourtFile, PagesJudgedWhileIdleAreOnlyReadByTheExport) {
         if (judged) {
             EXPECT_EQ(jpegScansDecoded() - decodedBefore, 0) << "pages judged while idle decoded again";
             EXPECT_EQ(heldPictureReads() - readsBefore, 8) << "the export reads each page it writes once";
+            EXPECT_EQ(pagesJudgedBeforeAJob() - judgedByJobsBefore, 0)
+                << "pages judged while idle judged again";
         } else {
-            EXPECT_GE(jpegScansDecoded() - decodedBefore, 9);
+            // Each page judged once, by the first export, before it wrote anything; not by the second.
+            EXPECT_EQ(jpegScansDecoded() - decodedBefore, 9) << "pages decoded more than once";
+            EXPECT_EQ(pagesJudgedBeforeAJob() - judgedByJobsBefore, 9);
         }
         QCoreApplication::processEvents();
     }
@@ -976,6 +1003,7 @@ TEST(ScannedCourtFile, TheJudgingWhileIdleWaitsAndLetsAClosedDocumentGo) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("expediente.docx"));
     ASSERT_FALSE(writeCourtFileDamagedAtTheEnd(path).isEmpty());
+    forgetPageVerdicts();
     const qint64 judgedBefore = pagesJudgedWhileIdle();
     {
         const WpIdleJudgingHeld held;
@@ -993,6 +1021,262 @@ TEST(ScannedCourtFile, TheJudgingWhileIdleWaitsAndLetsAClosedDocumentGo) {
     EXPECT_EQ(pagesJudgedWhileIdle(), judgedBefore);
     EXPECT_EQ(heldPicturesAlive(), 0);
     EXPECT_EQ(openCount(path), 0) << "the file is still open";
+}
+
+namespace {
+
+// What an export writes into, as the file it writes: how many questions had been asked when its
+// first byte came, and how many bytes came in all (more than it holds: something written twice).
+class WatchedOutput : public QBuffer {
+public:
+    int questionsAtFirstWrite = -1;
+    qint64 bytesWritten = 0;
+
+protected:
+    qint64 writeData(const char* data, qint64 n) override {
+        if (questionsAtFirstWrite < 0) questionsAtFirstWrite = int(host::MessageBoxes::shown().size());
+        bytesWritten += n;
+        return QBuffer::writeData(data, n);
+    }
+};
+
+QString shownTexts() {
+    QString all;
+    for (const host::ShownMessage& m : host::MessageBoxes::shown())
+        all += QStringLiteral("\n  \"%1\"").arg(m.text);
+    return all;
+}
+
+} // namespace
+
+// A court file two of whose pages are damaged inside their data: the fourth found so while the user
+// read it, the last not judged yet. The export asks once, before it writes anything, naming both;
+// "Cancelar" writes nothing, and "Aceptar" writes the PDF once, without them.
+TEST(ScannedCourtFile, AnExportAsksOnceBeforeItWritesAboutEveryPageItLeavesOut) {
+    QList<QByteArray> pages = ninePages();
+    damageInside(pages[3]);
+    damageInside(pages[8]);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(wptest::docxOfScans(pages)), 0);
+    }
+    forgetPageVerdicts();
+    WpTextControl control;
+    ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+    const QList<WpHeldPicture> held = heldPicturesOf(control.refs());
+    ASSERT_EQ(held.size(), 9);
+    judgeHeldPagesWhileIdle({held[3]});
+    ASSERT_TRUE(idleJudgingDone(60000)) << "the fourth page was never judged while idle";
+    ASSERT_EQ(pictureVerdict(held[3]), WpPageVerdict::Damaged);
+    ASSERT_EQ(pictureVerdict(held[8]), WpPageVerdict::Unknown);
+    for (const host::MsgResult answer : {host::vbCancel, host::vbOK}) {
+        SCOPED_TRACE(answer == host::vbOK ? "Aceptar" : "Cancelar");
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({answer});
+        WatchedOutput out;
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const bool written = control.saveTo(&out, WpFormatPdf);
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1)
+            << "the export asked so:" << shownTexts().toStdString();
+        const QString question = host::MessageBoxes::shown().first().text;
+        EXPECT_TRUE(question.startsWith(QStringLiteral("2 imágenes del documento están dañadas")))
+            << question.toStdString();
+        if (answer == host::vbCancel) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(out.bytesWritten, 0) << "the export wrote before it asked";
+            continue;
+        }
+        ASSERT_TRUE(written) << control.lastError().toStdString();
+        EXPECT_EQ(out.questionsAtFirstWrite, 1) << "the export wrote before it asked";
+        EXPECT_EQ(out.bytesWritten, out.data().size()) << "the PDF was written again";
+        EXPECT_EQ(out.data().count("/DCTDecode"), 7);
+        for (int page : {4, 9})
+            EXPECT_FALSE(out.data().contains(pages[page - 1].mid(pages[page - 1].indexOf("\xff\xda"), 4096)))
+                << "page " << page << " in the PDF";
+    }
+}
+
+// The pages found sound are kept in a file of the program's: a later session exports the court
+// file, or another copy of it, without decoding them again (only the damaged page, which is not
+// kept). That file is only a hint: one that does not read whole as the program wrote it counts for
+// nothing, and every page is judged again.
+TEST(ScannedCourtFile, PagesJudgedOnceAreNotJudgedAgainInALaterSession) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    ASSERT_FALSE(writeCourtFileDamagedAtTheEnd(path).isEmpty());
+    const QString copy = dir.filePath(QStringLiteral("copia del expediente.docx"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    const QString kept = dir.filePath(QStringLiteral("paginas-revisadas.dat"));
+    const auto noFile = qScopeGuard([] { keepPageVerdictsIn(QString()); });
+    keepPageVerdictsIn(kept);
+    forgetPageVerdicts();
+    // The pages an export of the file decodes, its damaged page asked about and left out.
+    const auto decodedByAnExport = [](const QString& file) -> qint64 {
+        WpTextControl control;
+        if (!control.load(file, 0, WpFormatDocx)) {
+            ADD_FAILURE() << control.lastError().toStdString();
+            return -1;
+        }
+        const qint64 before = jpegScansDecoded();
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK});
+        const QByteArray pdf = control.saveToBytes(WpFormatPdf);
+        EXPECT_EQ(pdf.count("/DCTDecode"), 8) << control.lastError().toStdString();
+        EXPECT_EQ(host::MessageBoxes::shown().size(), 1) << shownTexts().toStdString();
+        return jpegScansDecoded() - before;
+    };
+    EXPECT_EQ(decodedByAnExport(path), 9);
+    ASSERT_TRUE(storePageVerdicts());
+    QFile stored(kept);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << "the pages found sound were not kept";
+    const QByteArray bytes = stored.readAll();
+    stored.close();
+    forgetPageVerdicts(); // a new session
+    EXPECT_EQ(decodedByAnExport(copy), 1) << "pages found sound in an earlier session decoded again";
+
+    QByteArray changed = bytes;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x20);
+    // Its count of pages one more than it holds, under a checksum made over that.
+    QByteArray counted = bytes.left(bytes.size() - 4);
+    counted[8] = char(counted[8] + 1);
+    const quint32 sum = quint32(crc32(
+        crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(counted.constData()), uInt(counted.size())));
+    for (int i = 0; i < 4; ++i)
+        counted += char((sum >> (8 * i)) & 0xff);
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool pipe = false; // a named pipe in its place, which a read would wait on for ever
+    };
+    int n = 0;
+    for (const Case& c :
+         {Case{"a byte changed", changed}, Case{"cut short", bytes.left(bytes.size() - 7)},
+          Case{"counting a page more", counted}, Case{"another file in its place", "[recientes]\n"},
+          Case{"empty", QByteArray()}, Case{"a pipe in its place", QByteArray(), true}}) {
+        // A file of its own each, so that nothing stored meanwhile stands in its place.
+        const QString hint = dir.filePath(QStringLiteral("pista %1.dat").arg(++n));
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(hint).constData(), 0600), 0) << c.what;
+        } else {
+            QFile file(hint);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.file) == c.file.size()) << c.what;
+        }
+        // A read that waits on the pipe is let go (a writer opens it, and closes it) and told.
+        std::atomic<bool> looked{false};
+        std::atomic<bool> waitedOn{false};
+        std::thread letGo;
+        if (c.pipe)
+            letGo = std::thread([&] {
+                while (!looked) {
+                    if (const int fd = ::open(QFile::encodeName(hint).constData(), O_WRONLY | O_NONBLOCK);
+                        fd >= 0) {
+                        waitedOn = true;
+                        ::close(fd);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+        keepPageVerdictsIn(hint);
+        forgetPageVerdicts();
+        looked = true;
+        if (letGo.joinable()) letGo.join();
+        EXPECT_FALSE(waitedOn) << c.what << ": the file of the pages found sound was read from the pipe";
+        EXPECT_EQ(decodedByAnExport(path), 9)
+            << c.what << ": pages taken as judged from a file that is no such";
+    }
+}
+
+// Pages found sound in a court file, and another copy of it whose second page was written over in
+// place before it was opened (its package's directory as it was, the file as it was opened):
+// nothing tells it before a job, as the page is known by what its directory declares, yet no job
+// writes it. The export, the saves and a print to a file that read it stop there, saying so, and
+// leave no file; the next ones ask, where they ask, and go without it.
+TEST(ScannedCourtFile, APageFoundSoundElsewhereIsCheckedAsItIsWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    wptest::ScannedCourtFile shape;
+    shape.pages = 5;
+    shape.pageBytes = 512 << 10;
+    shape.deflated = false;
+    ASSERT_TRUE(wptest::writeScannedCourtFile(path, shape));
+    QList<QByteArray> scans;
+    for (int page = 1; page <= 5; ++page)
+        scans.append(entryOf(path, QStringLiteral("word/media/image%1.jpeg").arg(page)));
+    forgetPageVerdicts();
+    {
+        WpTextControl sound;
+        ASSERT_TRUE(sound.load(path, 0, WpFormatDocx)) << sound.lastError().toStdString();
+        const QList<WpHeldPicture> held = heldPicturesOf(sound.refs());
+        ASSERT_TRUE(lookAtHeldPages(held, true));
+        for (const WpHeldPicture& page : held)
+            ASSERT_EQ(pictureVerdict(page), WpPageVerdict::Sound);
+    }
+    const QString written = dir.filePath(QStringLiteral("escrita encima.docx"));
+    ASSERT_TRUE(QFile::copy(path, written));
+    ASSERT_TRUE(wptest::writeOverPageInPlace(written, 2, 100000, 200000, false));
+    struct Case {
+        const char* what;
+        int format;
+        const char* name;
+        bool print = false;
+    };
+    for (const Case& c :
+         {Case{"PDF", WpFormatPdf, "expediente.pdf"}, Case{"DOCX", WpFormatDocx, "copia.docx"},
+          Case{"RTF", WpFormatRtf, "copia.rtf"}, Case{"a print", WpFormatPdf, "impreso.pdf", true}}) {
+        SCOPED_TRACE(c.what);
+        const QString copy = dir.filePath(QStringLiteral("%1.docx").arg(QLatin1String(c.what)));
+        ASSERT_TRUE(QFile::copy(written, copy));
+        WpTextControl control;
+        ASSERT_TRUE(control.load(copy, 0, WpFormatDocx)) << control.lastError().toStdString();
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        const auto job = [&] {
+            if (!c.print) return control.save(out, 0, c.format);
+            control.setPrintToFile(out);
+            return control.printPages(QStringLiteral("expediente"), 1, 5, 1);
+        };
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK, host::vbOK});
+        EXPECT_FALSE(job()) << "the page written over went into the file";
+        EXPECT_TRUE(control.lastError().contains(QStringLiteral("no se pudo leer entera")))
+            << control.lastError().toStdString();
+        // Told, and nothing asked first: nothing told of the page before the job.
+        EXPECT_EQ(shownTexts(), QStringLiteral("\n  \"%1\"").arg(control.lastError()))
+            << shownTexts().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out)) << "a file left by the job that stopped";
+        // Once more: the page is known now.
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbOK, host::vbOK});
+        ASSERT_TRUE(job()) << control.lastError().toStdString();
+        if (c.format == WpFormatPdf) {
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << shownTexts().toStdString();
+            EXPECT_TRUE(host::MessageBoxes::shown().first().text.startsWith(
+                QStringLiteral("Una imagen del documento")))
+                << shownTexts().toStdString();
+        }
+        QList<QByteArray> pictures;
+        if (c.format == WpFormatDocx) {
+            pictures = mediaOf(out);
+        } else if (c.format == WpFormatRtf) {
+            WpTextControl again;
+            ASSERT_TRUE(again.load(out, 0, c.format)) << again.lastError().toStdString();
+            pictures = picturesOf(again);
+        }
+        if (c.print) continue; // printed as drawn, not as the pages' bytes
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (int page = 1; page <= 5; ++page) {
+            const bool in = c.format == WpFormatPdf ? bytes.contains(scans[page - 1])
+                                                    : pictures.contains(scans[page - 1]);
+            EXPECT_EQ(in, page != 2) << "page " << page;
+        }
+        if (c.format != WpFormatPdf) {
+            EXPECT_EQ(pictures.size(), 4) << "a page written that is none of the file's";
+        }
+    }
 }
 
 namespace {
@@ -1085,7 +1369,7 @@ TEST(AbsurdPictures, AreKeptAsTheirPixelsNotAsTheyWereStored) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     host::MessageBoxes::setScripted(true);
-    // The tests run beside others: the judging while idle would wait for idle time.
+    // The tests run beside others: the judging of a low priority would wait for them.
     wordproc::setIdleJudgesTakeTheirTurn(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
