@@ -290,6 +290,7 @@ TEST_F(LiveFolder, TheToolTellsTheUserInSpanish) {
     EXPECT_EQ(p.exitCode(), 0);
     const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_TRUE(said.startsWith("Resguardo de la base de datos guardado en:")) << said.toStdString();
-    EXPECT_FALSE(said.contains("OK"));
+    // The folder's name is random and may hold the letters "OK" itself: only the tool's own words count.
+    EXPECT_FALSE(QString(said).remove(dir.path()).contains("OK")) << said.toStdString();
     EXPECT_EQ(backupEntries().size(), 1);
 }
