@@ -30,7 +30,27 @@ namespace {
 // At most as many threads as the machine has cores but one, the screen's.
 constexpr int kMostJudges = 8;
 
+// What the pages judged at once may take, each read whole into memory of its own (its bytes, and
+// the room a deflated page is unpacked in): some pages of a court file scanned at 2 MB a page,
+// whatever the cores. A page a core had a machine of eight cores hold, in the look before an
+// export, ten pages' memory beside what the open holds; the writing that follows holds less.
+constexpr qint64 kJudgingBytes = qint64(10) << 20;
+// Pages judged at once however large they are: a machine of two cores judged two.
+constexpr int kFewestJudgesAtOnce = 2;
+
+// What judging `page` takes: the memory it is read into.
+qint64 roomToJudge(const WpHeldPicture& page) {
+    return page.byteCount() + page.packedRoom();
+}
+
+// How many pages of `room` bytes each are judged at once, within kJudgingBytes.
+int judgesAtOnce(qint64 room) {
+    return int(
+        std::clamp<qint64>(kJudgingBytes / std::max<qint64>(room, 1), kFewestJudgesAtOnce, kMostJudges));
+}
+
 std::atomic<bool> takeTheirTurn{false};
+std::atomic<int> coresSet{0};
 std::atomic<qint64> judgedBeforeAJob{0};
 
 // Reads the page, checked against the checksum its package declares, and, when it reads whole,
@@ -64,12 +84,12 @@ public:
             if (stopping_) return;
             for (const WpHeldPicture& page : pages)
                 if (!page.isNull() && pictureVerdict(page) == WpPageVerdict::Unknown)
-                    waiting_.emplace_back(page);
+                    waiting_.push_back({WpHeldPicture::Weak(page), roomToJudge(page)});
             if (waiting_.empty()) return;
             if (judges_.empty()) {
                 // The judges end before the application does: they read the pictures through Qt.
                 if (QCoreApplication::instance()) qAddPostRoutine(&Judging::stopAll);
-                const int count = std::clamp(QThread::idealThreadCount() - 1, 1, kMostJudges);
+                const int count = std::clamp(coresForPages() - 1, 1, kMostJudges);
                 for (int i = 0; i < count; ++i)
                     judges_.emplace_back([this] { judge(); });
             }
@@ -153,10 +173,20 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [&] {
-                return stopping_ || (held_ == 0 && (!waiting_.empty() || (storeWanted_ && busy_ == 0))) ||
+                return stopping_ || (held_ == 0 && (roomForNext() || (storeWanted_ && busy_ == 0))) ||
                        judgedSinceTrim;
             });
             if (stopping_) return;
+            if (held_ == 0 && !waiting_.empty() && !roomForNext()) {
+                // The others' pages take what the pages judged at once may: this judge's memory goes
+                // back while it waits for one of them.
+                lock.unlock();
+                room = QByteArray();
+                lock.lock();
+                changed_.wait(lock,
+                              [&] { return stopping_ || held_ > 0 || waiting_.empty() || roomForNext(); });
+                continue;
+            }
             if (held_ > 0 || waiting_.empty()) {
                 // Nothing more for now: what reading the pages took goes back to the system, not
                 // kept in this thread's pools of the allocator, and what was found is kept.
@@ -170,7 +200,8 @@ private:
                 lock.lock();
                 continue;
             }
-            WpHeldPicture page = waiting_.front().lock();
+            WpHeldPicture page = waiting_.front().page.lock();
+            const qint64 need = waiting_.front().room;
             waiting_.pop_front();
             // Gone with its document, judged meanwhile (by a print or export, or as another copy of
             // the same page), or being judged by a print or export now.
@@ -186,17 +217,25 @@ private:
                 continue;
             }
             ++busy_;
+            busyBytes_ += need;
             lock.unlock();
             judgeOne(page, room);
             release(page.key());
             letGo(std::move(page));
             lock.lock();
             --busy_;
+            busyBytes_ -= need;
             ++judged_;
             storeWanted_ = true;
             judgedSinceTrim = true;
             changed_.notify_all();
         }
+    }
+
+    // Whether the next page waiting may be taken beside those being judged (the mutex held).
+    bool roomForNext() const {
+        return !waiting_.empty() &&
+               (busy_ < kFewestJudgesAtOnce || busyBytes_ + waiting_.front().room <= kJudgingBytes);
     }
 
     // The picture's last hold may be this one (its document closed meanwhile): it is let go on the
@@ -209,11 +248,16 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<WpHeldPicture::Weak> waiting_;
+    struct Waiting {
+        WpHeldPicture::Weak page;
+        qint64 room = 0; // what judging it takes (roomToJudge())
+    };
+    std::deque<Waiting> waiting_;
     std::unordered_set<WpHeldPicture::Key, WpHeldPicture::KeyHash> judging_;
     std::vector<std::thread> judges_;
     int held_ = 0;
     int busy_ = 0;
+    qint64 busyBytes_ = 0; // what the pages being judged take
     qint64 judged_ = 0;
     bool storeWanted_ = false;
     bool stopping_ = false;
@@ -273,13 +317,15 @@ bool lookAtHeldPages(const QList<WpHeldPicture>& pages, bool judge,
     std::condition_variable doneChanged;
     int done = 0;
     std::vector<std::thread> threads;
-    const int count =
-        int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount(), 1, kMostJudges), todo.size()));
     // The memory each thread reads its pages into is made here: made by the threads, it stayed with
     // the allocator's pools once they were gone, beside the pages the job then reads to write.
     qint64 largest = 0;
     for (const WpHeldPicture& page : todo)
-        largest = std::max(largest, page.byteCount() + page.packedRoom());
+        largest = std::max(largest, roomToJudge(page));
+    // A thread a core, as many as the pages judged at once may be: what the look holds is the
+    // same on a machine of many cores as on one of a few.
+    const int count = int(std::min<qsizetype>(
+        std::min(std::clamp(coresForPages(), 1, kMostJudges), judgesAtOnce(largest)), todo.size()));
     std::vector<QByteArray> rooms(static_cast<size_t>(count));
     for (QByteArray& room : rooms)
         room.reserve(qsizetype(largest));
@@ -327,6 +373,15 @@ WpIdleJudgingHeld::WpIdleJudgingHeld() {
 
 WpIdleJudgingHeld::~WpIdleJudgingHeld() {
     Judging::instance().hold(-1);
+}
+
+int coresForPages() {
+    const int set = coresSet;
+    return set > 0 ? set : QThread::idealThreadCount();
+}
+
+void setCoresForPages(int cores) {
+    coresSet = std::max(cores, 0);
 }
 
 void setIdleJudgesTakeTheirTurn(bool on) {

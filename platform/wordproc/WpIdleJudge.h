@@ -10,9 +10,12 @@
 // programs there is no idle time). What a page is found to be is kept by what it is
 // (WpPageVerdicts.h): a page is judged once, in this session and, found sound, in the next ones.
 //
-// A print or an export judges the pages not judged yet before it goes (lookAtHeldPages()), on every
-// core at the program's own priority, while the judging here takes no new page; a page being
-// judged here then is waited for, never judged twice. A document closed takes its pages out of
+// A print or an export judges the pages not judged yet before it goes (lookAtHeldPages()), on the
+// machine's cores at the program's own priority, while the judging here takes no new page; a page
+// being judged here then is waited for, never judged twice. Each page judged is read whole into
+// memory of its own: here and in that look, only as many pages are judged at once as some
+// megabytes hold (two at least), however many cores the machine has, so that what a job holds
+// does not grow with them. A document closed takes its pages out of
 // the judging: what is waiting holds none of them.
 
 #include "wordproc/WpHeldPicture.h"
@@ -50,6 +53,13 @@ inline constexpr int kIdleJudgesNiceness = 10;
 // For the tests, which run beside others on a loaded machine: the judges take their turn at the
 // program's own priority. Set before the first pages are given.
 void setIdleJudgesTakeTheirTurn(bool on);
+
+// The cores the pages are judged and read ahead on: the machine's (QThread::idealThreadCount()), or
+// those the tests set.
+[[nodiscard]] int coresForPages();
+// For the tests: the pages are judged and read ahead as on a machine of `cores` cores (0: this
+// machine's own), so that what a job holds on a machine of many cores is seen on any.
+void setCoresForPages(int cores);
 
 // For the tests and the benchmarks: waits, at most `ms` milliseconds, until no page waits to be
 // judged nor is being judged; whether it came to that.

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QIODevice>
-#include <QThread>
 
 #include <malloc.h>
 
@@ -20,6 +19,8 @@ constexpr qint64 kAheadBytes = qint64(16) << 20;
 // Threads that read pages ahead; those that also decode each page through, for an export.
 constexpr int kMostReadingThreads = 3;
 constexpr int kMostJudgingThreads = 8;
+// A page's memory is made this fraction larger than the page, for the pages after it.
+constexpr qint64 kRoomSlack = 32;
 
 std::atomic<qint64> mostWaiting{0};
 
@@ -71,7 +72,7 @@ WpPictureReads::WpPictureReads(QList<WpPictureBytes> pictures, qint64 checkBudge
     // core the machine has).
     if (held < 2) return;
     const int most = checkBudget >= 0 ? kMostJudgingThreads : kMostReadingThreads;
-    const int threads = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, most), held));
+    const int threads = int(std::min<qsizetype>(std::clamp(coresForPages() - 1, 1, most), held));
     {
         const std::lock_guard lock(mutex_);
         schedule();
@@ -111,7 +112,8 @@ void WpPictureReads::schedule() {
             if (fits) room = std::move(*it);
             it = givenBack_.erase(it);
         }
-        const qint64 weight = std::max<qint64>(need, room.capacity());
+        const qint64 weight =
+            room.isNull() ? need + need / kRoomSlack : std::max<qint64>(need, room.capacity());
         if (waiting_ > 0 && waiting_ + weight > kAheadBytes) {
             if (!room.isNull()) {
                 waiting_ += room.capacity();
@@ -119,7 +121,9 @@ void WpPictureReads::schedule() {
             }
             break;
         }
-        if (room.isNull()) room.reserve(qsizetype(need));
+        // Made a little larger than the page: the next pages, of about its size, are read into it
+        // when it comes back.
+        if (room.isNull()) room.reserve(qsizetype(need + need / kRoomSlack));
         room.resize(qsizetype(sizeOf(i)));
         slot.room = std::move(room);
         slot.state = State::Ready;
@@ -130,12 +134,18 @@ void WpPictureReads::schedule() {
 }
 
 void WpPictureReads::giveBack(QByteArray bytes) {
-    if (bytes.isNull() || !bytes.isDetached()) return;
     const std::lock_guard lock(mutex_);
+    // The page written is the writer's no more.
+    waiting_ -= inHand_;
+    inHand_ = 0;
+    if (bytes.isNull() || !bytes.isDetached()) return;
     // Never more than the pages waiting may hold; one is enough to go round.
     if (givenBack_.size() >= 2 || waiting_ + bytes.capacity() > kAheadBytes) return;
     waiting_ += bytes.capacity();
     givenBack_.push_back(std::move(bytes));
+    // Its memory takes the next page at once.
+    schedule();
+    changed_.notify_all();
 }
 
 void WpPictureReads::work() {
@@ -170,17 +180,23 @@ void WpPictureReads::work() {
 WpPictureReads::Read WpPictureReads::take(qsizetype i) {
     if (!held(i)) return {pictures_[i].bytes, true};
     std::unique_lock lock(mutex_);
+    // The page taken before and not handed back is the writer's no more.
+    waiting_ -= inHand_;
+    inHand_ = 0;
     next_ = std::max(next_, i + 1);
     Slot& slot = slots_[size_t(i)];
     Read read;
+    // The page taken stays counted in the bytes waiting until it is handed back: its memory then
+    // takes a page read later, rather than the pages read ahead taking memory anew meanwhile, which
+    // the allocator kept beside what it handed out again.
     if (slot.state == State::Reading || slot.state == State::Read) {
         changed_.wait(lock, [&] { return slot.state == State::Read; });
         read = std::move(slot.read);
         slot.read = {};
-        waiting_ -= slot.weight;
+        inHand_ = slot.weight;
     } else {
         // Not yet begun (out of turn, or no thread free), or again: read here.
-        if (slot.state == State::Ready) waiting_ -= slot.weight;
+        if (slot.state == State::Ready) inHand_ = slot.weight;
         QByteArray room = std::move(slot.room);
         slot.state = State::Reading;
         qint64 budget = slot.checkBudget;

@@ -87,7 +87,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     qsizetype next_ = 0; // the first not taken in turn
-    qint64 waiting_ = 0; // bytes made ready, being read or read, not yet taken, or handed back
+    qint64 waiting_ = 0; // bytes made ready, being read or read, in the writer's hand, or handed back
+    qint64 inHand_ = 0;  // what the page last taken weighs, until it is handed back
     std::vector<QByteArray> givenBack_;
     bool stopping_ = false;
     QSet<QString> damaged_;

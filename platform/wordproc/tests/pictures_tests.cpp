@@ -640,11 +640,13 @@ TEST(ScannedCourtFile, OpensWithoutHoldingItsPagesAndGivesTheirMemoryBackWhenClo
 // exported as PDF: written as it goes out, each page read from the package once (its compressed
 // data unpacked once), some pages in memory at most over what the open holds, and that given back
 // once written; no question, as each file opens again; and each holds every page as it came. The
-// export, the first to judge the pages, reads each once more before it writes anything.
+// export, the first to judge the pages, reads each once more before it writes anything. All of it
+// as on a machine of two cores and as on one of more cores than any of it takes threads: what a
+// job holds does not grow with the cores it runs on, and the look before an export judges a few
+// pages at once, not a page a core.
 TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
     const QString path = fortyPageCourtFile();
     ASSERT_FALSE(path.isEmpty());
-    forgetPageVerdicts();
     const double pageMegabytes = double(QFileInfo(path).size()) / (1 << 20) / 40;
     QList<QByteArray> scans;
     for (int page : {1, 13, 40})
@@ -652,51 +654,78 @@ TEST(ScannedCourtFile, SavesReadEachPageOnceAndHoldAFewPages) {
     QTemporaryDir dir;
     WpTextControl control;
     ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+    const QList<WpHeldPicture> pages = heldPicturesOf(control.refs());
+    ASSERT_EQ(pages.size(), 40);
     struct Case {
         const char* what;
         int format;
         const char* name;
         int reads; // of pages from the package
     };
-    for (const Case& c :
-         {Case{"DOCX", WpFormatDocx, "copia.docx", 40}, Case{"RTF", WpFormatRtf, "copia.rtf", 40},
-          Case{"txm", WpFormatNative, "copia.txm", 40}, Case{"PDF", WpFormatPdf, "copia.pdf", 80}}) {
-        const QString out = dir.filePath(QString::fromLatin1(c.name));
-        malloc_trim(0);
-        const double held = heldMegabytes();
-        resetPeak();
-        const qint64 reads = heldPictureReads();
-        host::MessageBoxes::clearShown();
-        ASSERT_TRUE(control.save(out, 0, c.format)) << c.what << ": " << control.lastError().toStdString();
-        EXPECT_EQ(heldPictureReads() - reads, c.reads) << c.what << ": pages read from the package";
-        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << c.what;
-        const double peak = peakMegabytes() - held;
-        const double kept = heldMegabytes() - held;
-        std::printf("%s: %.0f MB more at most, %.0f MB more held after (a page is %.1f MB)\n", c.what, peak,
-                    kept, pageMegabytes);
-        if (kMegabytesTell) {
-            // The pages read ahead of the writing (some 16 MB), the page written and the writer's
-            // copy of it: a fraction of the file, which the saves took twice and three times over.
-            EXPECT_LT(peak, 16 * pageMegabytes) << c.what;
-            EXPECT_LT(kept, 2 * pageMegabytes) << c.what;
+    const auto machineCores = qScopeGuard([] { setCoresForPages(0); });
+    for (const int cores : {2, 16}) {
+        setCoresForPages(cores);
+        {
+            // The look alone, every page not judged yet.
+            forgetPageVerdicts();
+            malloc_trim(0);
+            const double held = heldMegabytes();
+            resetPeak();
+            ASSERT_TRUE(lookAtHeldPages(pages, true)) << cores << " cores";
+            const double peak = peakMegabytes() - held;
+            std::printf("the look on %d cores: %.0f MB more at most\n", cores, peak);
+            if (kMegabytesTell) {
+                // A few pages judged at once (each read whole into memory of its own, then decoded).
+                EXPECT_LT(peak, 6 * pageMegabytes)
+                    << "the look before an export, as on " << cores << " cores";
+            }
         }
-        QList<QByteArray> written;
-        if (c.format == WpFormatDocx) {
-            written = mediaOf(out);
-        } else if (c.format == WpFormatPdf) {
-            QFile pdf(out);
-            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.what;
-            const QByteArray bytes = pdf.readAll();
+        for (const Case& c :
+             {Case{"DOCX", WpFormatDocx, "copia.docx", 40}, Case{"RTF", WpFormatRtf, "copia.rtf", 40},
+              Case{"txm", WpFormatNative, "copia.txm", 40}, Case{"PDF", WpFormatPdf, "copia.pdf", 80}}) {
+            const QString out = dir.filePath(QString::fromLatin1(c.name));
+            // As in a new session: the export judges every page.
+            forgetPageVerdicts();
+            malloc_trim(0);
+            const double held = heldMegabytes();
+            resetPeak();
+            const qint64 reads = heldPictureReads();
+            host::MessageBoxes::clearShown();
+            ASSERT_TRUE(control.save(out, 0, c.format))
+                << c.what << " on " << cores << " cores: " << control.lastError().toStdString();
+            EXPECT_EQ(heldPictureReads() - reads, c.reads)
+                << c.what << " on " << cores << " cores: pages read from the package";
+            EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << c.what << " on " << cores << " cores";
+            const double peak = peakMegabytes() - held;
+            const double kept = heldMegabytes() - held;
+            std::printf("%s on %d cores: %.0f MB more at most, %.0f MB more held after (a page is %.1f MB)\n",
+                        c.what, cores, peak, kept, pageMegabytes);
+            if (kMegabytesTell) {
+                // The pages read ahead of the writing (some 16 MB), the page written and the writer's
+                // copy of it: a fraction of the file, which the saves took twice and three times over.
+                EXPECT_LT(peak, 16 * pageMegabytes) << c.what << " on " << cores << " cores";
+                EXPECT_LT(kept, 2 * pageMegabytes) << c.what << " on " << cores << " cores";
+            }
+            QList<QByteArray> written;
+            if (c.format == WpFormatDocx) {
+                written = mediaOf(out);
+            } else if (c.format == WpFormatPdf) {
+                QFile pdf(out);
+                ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.what;
+                const QByteArray bytes = pdf.readAll();
+                for (const QByteArray& scan : scans)
+                    if (bytes.contains(scan)) written.append(scan);
+            } else {
+                WpTextControl again;
+                ASSERT_TRUE(again.load(out, 0, c.format))
+                    << c.what << ": " << again.lastError().toStdString();
+                written = picturesOf(again);
+                EXPECT_EQ(written.size(), 40) << c.what;
+            }
             for (const QByteArray& scan : scans)
-                if (bytes.contains(scan)) written.append(scan);
-        } else {
-            WpTextControl again;
-            ASSERT_TRUE(again.load(out, 0, c.format)) << c.what << ": " << again.lastError().toStdString();
-            written = picturesOf(again);
-            EXPECT_EQ(written.size(), 40) << c.what;
+                EXPECT_TRUE(written.contains(scan)) << c.what << " on " << cores << " cores";
+            QFile::remove(out);
         }
-        for (const QByteArray& scan : scans)
-            EXPECT_TRUE(written.contains(scan)) << c.what;
     }
 }
 
