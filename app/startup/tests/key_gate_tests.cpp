@@ -1025,6 +1025,118 @@ TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
     }
 }
 
+// Statistics another program writes of one table alone, every count one, under the program's print
+// computed again over them (as another program can): the program takes them for its own, and so
+// holds them against what the table holds. Every table of the import whose statistics then claim
+// far fewer rows than it holds is gathered again before the program's next statement reads the
+// file; none is passed over.
+TEST_F(Firm, StatisticsUnderTheProgramsPrintAreHeldToWhatEachTableHolds) {
+    {
+        SqliteTool other(database());
+        sqlite3_busy_timeout(other.db, 20000);
+        ASSERT_EQ(other.exec(QString::fromUtf8(kImport)), SQLITE_OK) << sqlite3_errmsg(other.db);
+    }
+    ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+    SqliteTool other(database());
+    sqlite3_busy_timeout(other.db, 20000);
+    const auto exec = [&](const QByteArray& sql) {
+        ASSERT_EQ(sqlite3_exec(other.db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other.db) << ": " << sql.toStdString();
+    };
+    const auto number = [&](const QByteArray& sql) {
+        sqlite3_stmt* st = nullptr;
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(other.db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    // The fewest rows a table's statistics claim (SQLite takes the table's size from one of them).
+    const auto claimed = [&](const QByteArray& table) {
+        return number("SELECT min(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = " + literal(table));
+    };
+    // The tables the program's statistics speak of, with the rows each holds.
+    std::vector<std::pair<QByteArray, qint64>> tables;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other.db,
+                                     "SELECT DISTINCT tbl FROM sqlite_stat1 WHERE tbl <> 'sqlite_torvane'", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables.emplace_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), 0);
+        sqlite3_finalize(st);
+    }
+    for (auto& [table, rows] : tables)
+        rows = number("SELECT count(*) FROM \"" + table + "\"");
+    // The program's own row over the rows the file holds, its print computed as the program computes it.
+    const auto withTheProgramsPrint = [&] {
+        exec("DELETE FROM sqlite_stat1 WHERE tbl = 'sqlite_torvane'");
+        QByteArray text;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other.db, "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY rowid", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < 3; ++c) {
+                const int kind = sqlite3_column_type(st, c);
+                const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                       sqlite3_column_bytes(st, c));
+                text += (c ? " " : "") +
+                        (kind == SQLITE_NULL ? QByteArray("n") : "-ifts b"[kind] + bytes.toHex());
+            }
+            text += '\n';
+        }
+        sqlite3_finalize(st);
+        const QByteArray print =
+            QCryptographicHash::hash(QByteArray("torvane: las estadísticas que reunió el programa\n") + text,
+                                     QCryptographicHash::Sha256);
+        exec("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('" + QByteArray(data::statistics::kOwnRow) +
+             "', NULL, " + literal("1 " + print.toHex() + '\n' + text) + ")");
+        ASSERT_TRUE(data::statistics::areTheProgramsOwn(other.db)) << "the print is no longer computed so";
+    };
+    int held = 0;
+    for (const auto& [table, rows] : tables) {
+        // A claim of one row is let stand for a table of a few rows.
+        if (rows < 100) continue;
+        SCOPED_TRACE(table.toStdString());
+        ++held;
+        // Every count of the table's rows one, the rest as the program gathered them.
+        QList<QByteArray> stats;
+        {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(other.db,
+                                         ("SELECT rowid, stat FROM sqlite_stat1 WHERE tbl = " + literal(table))
+                                             .constData(),
+                                         -1, &st, nullptr),
+                      SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                stats << QByteArray::number(sqlite3_column_int64(st, 0)) + ' ' +
+                             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_finalize(st);
+        }
+        for (const QByteArray& row : stats) {
+            const QByteArray rowid = row.left(row.indexOf(' '));
+            exec("UPDATE sqlite_stat1 SET stat = " +
+                 literal(counts(row.mid(row.indexOf(' ') + 1), [](int) { return QByteArray("1"); })) +
+                 " WHERE rowid = " + rowid);
+        }
+        withTheProgramsPrint();
+        if (HasFatalFailure()) return;
+        // A change of the schema, so that every connection reads them again.
+        exec("CREATE TABLE otra_herramienta (x); DROP TABLE otra_herramienta;");
+        ASSERT_EQ(claimed(table), 1);
+        // The program's next statement.
+        ASSERT_TRUE(env.execute(QStringLiteral("select count(*) from cedula_claves")).ok());
+        const qint64 now = claimed(table);
+        EXPECT_GE(now * 8, rows) << "the statistics of " << table.toStdString()
+                                 << ", every count one under the program's print, still claim " << now
+                                 << " rows after the program's next statement, where the table holds " << rows;
+    }
+    EXPECT_GE(held, 5) << "tables held to what they hold";
+}
+
 int main(int argc, char** argv) {
     if (const std::optional<int> other = anotherprogram::runIfAsked(argc, argv)) return *other;
     ::testing::InitGoogleTest(&argc, argv);
