@@ -136,7 +136,10 @@ TEST(RunGtest, AHangIsEndedWithinItsBoundHoweverItAnswersAndNeverPasses) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        QElapsedTimer clock;
+        clock.start();
         const Ran r = runScriptUnder(0.1, 1, QString::fromLatin1(c.script).arg(pidFile), dir);
+        const qint64 took = clock.elapsed();
         QFile pid(pidFile);
         const qint64 hung = pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
         const auto killTheHang = qScopeGuard([hung] {
@@ -145,6 +148,8 @@ TEST(RunGtest, AHangIsEndedWithinItsBoundHoweverItAnswersAndNeverPasses) {
         EXPECT_TRUE(r.ended) << "the runner did not end the run within two minutes, with a limit of 1 s: "
                              << qPrintable(r.output);
         if (!r.ended) continue;
+        // Its limit of 1 s, then 10 s to end at TERM before the KILL, and some seconds to spare.
+        EXPECT_LT(took, 30000) << "ms before the runner ended the run: " << qPrintable(r.output);
         EXPECT_NE(r.status, 0) << "the run the runner had to end passed: " << qPrintable(r.output);
         EXPECT_NE(r.status, 77) << "the run the runner had to end was reported skipped: "
                                 << qPrintable(r.output);
