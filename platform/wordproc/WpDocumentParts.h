@@ -6,8 +6,10 @@
 #include "wordproc/WpNotKept.h"
 
 #include <QTextDocument>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <ostream>
 
 namespace wordproc {
 
@@ -37,6 +39,27 @@ struct WpPageSetup {
 
     bool operator==(const WpPageSetup&) const = default;
 };
+
+// The page set-up as its values, as a failing test shows it ("paper 12240x15840 twips, portrait,
+// margins left 1440, top 1440 ...").
+inline std::ostream& operator<<(std::ostream& os, const WpPageSetup& p) {
+    static const char* const kFormats[] = {"1, 2, 3", "I, II, III", "i, ii, iii", "A, B, C", "a, b, c", "- 1 -"};
+    os << "paper " << p.width << "x" << p.height << " twips, " << (p.landscape ? "landscape" : "portrait")
+       << ", margins left " << p.marginL << ", top " << p.marginT << ", right " << p.marginR << ", bottom "
+       << p.marginB << ", header at " << p.headerY << ", footer at " << p.footerY << ", "
+       << (p.titlePage ? "a first page of its own" : "one header and footer for every page") << ", "
+       << p.columns << (p.columns == 1 ? " column" : " columns") << " " << p.columnGap << " apart, ";
+    if (p.pageStart < 0)
+        os << "numbered on";
+    else
+        os << "numbered from " << p.pageStart;
+    os << " as ";
+    if (p.pageFormat >= 0 && p.pageFormat < int(std::size(kFormats)))
+        os << kFormats[p.pageFormat];
+    else
+        os << "format " << p.pageFormat;
+    return os;
+}
 
 // Header and footer slots, numbered as the control's header-and-footer members number them.
 enum WpHeaderFooterKind : int { HfHeader = 1, HfFirstHeader = 2, HfFooter = 4, HfFirstFooter = 8 };

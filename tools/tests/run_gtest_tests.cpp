@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
@@ -111,6 +112,52 @@ TEST(RunGtest, AHangIsEndedAndTold) {
     ASSERT_GT(hung, 0);
     EXPECT_TRUE(goneWithin(hung, 15000)) << "the hanging process " << hung << " was left running";
     if (!goneWithin(hung, 0)) ::kill(pid_t(hung), SIGKILL);
+}
+
+// However the run answers the polite end, it is ended within its bound and fails: a program that
+// ignores TERM is KILLed; one that exits 0 at TERM, and one that exited 0 at once but left a process
+// holding its output (which the runner waits for), fail as well, whatever their exit said. The
+// process each leaves is gone with the run.
+TEST(RunGtest, AHangIsEndedWithinItsBoundHoweverItAnswersAndNeverPasses) {
+    struct Case {
+        const char* what;
+        const char* script; // writes the pid of the process that hangs to %1
+    };
+    const Case cases[] = {
+        {"a program that ignores TERM", "trap '' TERM; sleep 300 & echo $! > '%1'; wait"},
+        {"a program that exits 0 at TERM", "trap 'exit 0' TERM; sleep 300 & echo $! > '%1'; wait"},
+        {"a program that exited 0 leaving a process that holds its output",
+         "sleep 300 & echo $! > '%1'; exit 0"},
+        {"a program that exited 0 leaving a process that holds its output and ignores TERM",
+         "(trap '' TERM; exec sleep 300) & echo $! > '%1'; exit 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        QElapsedTimer clock;
+        clock.start();
+        const Ran r = runScriptUnder(0.1, 1, QString::fromLatin1(c.script).arg(pidFile), dir);
+        const qint64 took = clock.elapsed();
+        QFile pid(pidFile);
+        const qint64 hung = pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
+        const auto killTheHang = qScopeGuard([hung] {
+            if (hung > 0 && !goneWithin(hung, 0)) ::kill(pid_t(hung), SIGKILL);
+        });
+        EXPECT_TRUE(r.ended) << "the runner did not end the run within two minutes, with a limit of 1 s: "
+                             << qPrintable(r.output);
+        if (!r.ended) continue;
+        // Its limit of 1 s, then 10 s to end at TERM before the KILL, and some seconds to spare.
+        EXPECT_LT(took, 30000) << "ms before the runner ended the run: " << qPrintable(r.output);
+        EXPECT_NE(r.status, 0) << "the run the runner had to end passed: " << qPrintable(r.output);
+        EXPECT_NE(r.status, 77) << "the run the runner had to end was reported skipped: "
+                                << qPrintable(r.output);
+        EXPECT_TRUE(r.output.contains(QStringLiteral("no end after 1 s of the machine's time")))
+            << qPrintable(r.output);
+        ASSERT_GT(hung, 0) << "the hanging script never started: " << qPrintable(r.output);
+        EXPECT_TRUE(goneWithin(hung, 15000)) << "the hanging process " << hung << " was left running";
+    }
 }
 
 TEST(RunGtest, ARunThatWorksOnALoadedMachineIsNotEnded) {

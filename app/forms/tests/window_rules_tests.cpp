@@ -35,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -699,6 +701,63 @@ TEST(WindowRules, EveryRefusalNoteStandsInItsWindowOverNoneOfItsControls) {
     expectNoteHidesNothing(w->findChild<QWidget*>(QStringLiteral("Text1")));
     host::MessageBoxes::clearShown();
     w->close();
+}
+
+// The same refusal in every date and time box of every window of the registry, the window made
+// narrower and lower (as a small screen leaves it) until it scrolls with its vertical scroll bar just
+// right of the box: the note beside the box leaves the scroll bar in sight, as it leaves the
+// window's boxes, lists, buttons and labels.
+TEST(WindowRules, ARefusalNoteBesideAScrollBarLeavesTheBarInSight) {
+    Firm firm;
+    int besideABar = 0;
+    for (const QString& design : app::Modules::windowNames()) {
+        SCOPED_TRACE(design.toStdString());
+        QWidget* w = open(design.toLatin1().constData());
+        ASSERT_TRUE(w);
+        const QSize full = w->size();
+        const int thickness = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+        constexpr int kLower = 120;
+        // The window's vertical scroll bar where it stands level with the box, at most a few pixels
+        // right of it; null when there is none there.
+        const auto barBeside = [w](const QWidget* box) -> const QScrollBar* {
+            const QRect at(box->mapTo(w, QPoint(0, 0)), box->size());
+            if (!box->isVisible() || !w->rect().contains(at)) return nullptr;
+            for (const QScrollBar* bar : w->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+                const QRect b = bar->geometry();
+                if (bar->isVisible() && bar->orientation() == Qt::Vertical && b.left() > at.right() &&
+                    b.left() - at.right() <= 8 && b.top() <= at.top() && b.bottom() >= at.bottom())
+                    return bar;
+            }
+            return nullptr;
+        };
+        for (widgets::FieldBox* box : w->findChildren<widgets::FieldBox*>()) {
+            w->resize(full);
+            QCoreApplication::processEvents();
+            if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+            // As narrow as the box's right edge and a scroll bar allow, and lower by a band that
+            // makes it scroll: there is room for the note in the window, beside the bar.
+            const QRect at(box->mapTo(w, QPoint(0, 0)), box->size());
+            w->resize(at.right() + 1 + 4 + thickness, full.height() - kLower);
+            QCoreApplication::processEvents();
+            if (!barBeside(box)) continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, qobject_cast<widgets::DatePicker*>(box) ? QStringLiteral("31/02/2026")
+                                                                          : QStringLiteral("25:70"));
+            QTest::keyClick(box, Qt::Key_Tab);
+            // The Tab may have scrolled the window to the next box: the bar is held beside the box
+            // as the note stands.
+            if (barBeside(box)) ++besideABar;
+            expectNoteHidesNothing(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+            host::MessageBoxes::clearShown();
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Compras' date, the notices' dates, the agenda's dates …
+    EXPECT_GE(besideABar, 5) << "refusals whose note stood beside a scroll bar";
 }
 
 namespace {

@@ -122,6 +122,12 @@ struct Firm : ::testing::Test {
              {day(5), day(-6)});
     }
 
+    // Told after each step of runEveryListCountPrintAndSearch(), with what the step ran.
+    std::function<void(const QString&)> afterStep;
+    void stepDone(const QString& what) const {
+        if (afterStep) afterStep(what);
+    }
+
     // Runs every list, count, print, search and court-name check the program offers, through its own
     // functions.
     void runEveryListCountPrintAndSearch() {
@@ -133,46 +139,77 @@ struct Firm : ::testing::Test {
         };
         // The court rounds of every court, of a department and of a court, and the one-report
         // listings of the menus.
-        for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn})
-            for (const RoundScope& scope : everyScope(QStringLiteral("Civil 1")))
+        const char* const roundNames[] = {"due", "overdue", "withdrawn", "not withdrawn"};
+        const char* const scopeNames[] = {"every court", "department 1", "court Civil 1"};
+        for (const Round round : {Round::Due, Round::Overdue, Round::Withdrawn, Round::NotWithdrawn}) {
+            int scoped = 0;
+            for (const RoundScope& scope : everyScope(QStringLiteral("Civil 1"))) {
                 for (const auto& q : app::listings::courtRound(round, scope, kToday)) {
                     rows(q.sql, q.params);
                     unreadable(q.unreadable);
                 }
+                stepDone(QStringLiteral("the court round of the %1 of %2")
+                             .arg(QLatin1String(roundNames[int(round)]), QLatin1String(scopeNames[scoped++])));
+            }
+        }
         for (const QString& item : app::listings::oneReportItems())
             if (const auto q = app::listings::oneReportListing(item, kToday)) {
                 rows(q->sql, q->params);
                 unreadable(q->unreadable);
+                stepDone(QStringLiteral("the listing \"%1\"").arg(item));
             }
         // The main window's counts and the lists its prints reopen.
         (void)app::countDue(env, kToday);
+        stepDone(QStringLiteral("the main window's due counts"));
+        const char* const dueNames[] = {"mandamientos", "cédulas", "oficios", "case files"};
+        int due = 0;
         for (const app::DueList list : {app::DueList::Mandamientos, app::DueList::Cedulas,
                                         app::DueList::Oficios, app::DueList::Expedientes}) {
             (void)app::reopenDue(env, list, kToday, 30);
             unreadable(app::unreadableOf(list));
+            stepDone(QStringLiteral("the main window's list of due %1").arg(QString::fromUtf8(dueNames[due++])));
         }
         // The case folder's lists and searches.
         using namespace app::casefolder;
+        const char* const kindNames[] = {"cédulas", "mandamientos", "oficios"};
+        int kinds = 0;
         for (const Kind kind : {Kind::Cedula, Kind::Mandamiento, Kind::Oficio}) {
-            for (const Query& q :
-                 {noticesOfCase(kind, 1, 1), noticesDueFrom(kind, kToday),
-                  noticesByNumber(kind, QStringLiteral("50")),
-                  noticesOfCourt(kind, QStringLiteral("Civil 1")), noticesOfCourt(kind, QString())})
+            const QString notices = QString::fromUtf8(kindNames[kinds++]);
+            const std::pair<const char*, Query> lists[] = {
+                {"of a case", noticesOfCase(kind, 1, 1)},
+                {"due from today", noticesDueFrom(kind, kToday)},
+                {"by number", noticesByNumber(kind, QStringLiteral("50"))},
+                {"of court Civil 1", noticesOfCourt(kind, QStringLiteral("Civil 1"))},
+                {"of no court", noticesOfCourt(kind, QString())}};
+            for (const auto& [what, q] : lists) {
                 rows(q.sql, q.params);
+                stepDone(QStringLiteral("the case folder's %1 %2").arg(notices, QLatin1String(what)));
+            }
             unreadable(noticesOfUnreadableDate(kind));
+            stepDone(QStringLiteral("the case folder's %1 of unreadable dates").arg(notices));
         }
         for (const std::optional<qint64> client : {std::optional<qint64>(), std::optional<qint64>(1)}) {
+            const QString whose = client ? QStringLiteral("of client 1") : QStringLiteral("of every client");
             for (const auto& [criterion, typed] : {std::pair{CaseCriterion::Id, QStringLiteral("5")},
                                                    {CaseCriterion::Surname, QStringLiteral("pér")},
                                                    {CaseCriterion::CourtNumber, QStringLiteral("5")},
-                                                   {CaseCriterion::Title, QStringLiteral("gómez")}})
+                                                   {CaseCriterion::Title, QStringLiteral("gómez")}}) {
                 rows(casesContaining(criterion, typed, client).sql,
                      casesContaining(criterion, typed, client).params);
-            for (const Query& q :
-                 {casesOfCourt(QStringLiteral("Civil 1"), client), casesStartedOn(kToday, client),
-                  allCases(client), casesToReturn(QStringLiteral("Civil 1"), client),
-                  casesToReturn(QString(), client)})
+                stepDone(QStringLiteral("the case folder's search of case files %1 for \"%2\" (criterion %3)")
+                             .arg(whose, typed)
+                             .arg(int(criterion)));
+            }
+            const std::pair<const char*, Query> lists[] = {
+                {"of court Civil 1", casesOfCourt(QStringLiteral("Civil 1"), client)},
+                {"started today", casesStartedOn(kToday, client)},
+                {"all", allCases(client)},
+                {"to return to court Civil 1", casesToReturn(QStringLiteral("Civil 1"), client)},
+                {"to return to any court", casesToReturn(QString(), client)}};
+            for (const auto& [what, q] : lists) {
                 rows(q.sql, q.params);
+                stepDone(QStringLiteral("the case folder's case files %1, %2").arg(QLatin1String(what), whose));
+            }
         }
         // The main window's case search.
         for (const auto& [criterion, value] :
@@ -183,29 +220,45 @@ struct Firm : ::testing::Test {
               {app::CaseCriterion::Title, QVariant(QStringLiteral("po"))},
               {app::CaseCriterion::InProgress, QVariant()},
               {app::CaseCriterion::Finished, QVariant()}})
-            if (const auto q = app::caseSearchQuery(criterion, value)) rows(q->sql, q->params);
+            if (const auto q = app::caseSearchQuery(criterion, value)) {
+                rows(q->sql, q->params);
+                stepDone(QStringLiteral("the main window's case search for \"%1\" (criterion %2)")
+                             .arg(value.toString())
+                             .arg(int(criterion)));
+            }
         // The clients window's searches.
-        for (const auto& q : {app::clients::surnameSearch(QStringLiteral("gó")),
-                              app::clients::surnameSearchIds(QStringLiteral("gó")),
-                              app::clients::surnameAndNameSearch(QStringLiteral("gó"), QStringLiteral("a")),
-                              app::clients::casesOfClient(QStringLiteral("1"))})
+        const std::pair<const char*, app::clients::Query> searches[] = {
+            {"by surname", app::clients::surnameSearch(QStringLiteral("gó"))},
+            {"of ids by surname", app::clients::surnameSearchIds(QStringLiteral("gó"))},
+            {"by surname and name", app::clients::surnameAndNameSearch(QStringLiteral("gó"), QStringLiteral("a"))},
+            {"of a client's case files", app::clients::casesOfClient(QStringLiteral("1"))}};
+        for (const auto& [what, q] : searches) {
             rows(q.sql, q.params);
+            stepDone(QStringLiteral("the clients window's search %1").arg(QLatin1String(what)));
+        }
         // What the courts panel counts and checks, and a rename's carry (undone).
         using namespace app::courtnames;
         CourtUse use;
         (void)courtUse(env, QStringLiteral("civil 1"), &use);
+        stepDone(QStringLiteral("the courts panel's count of a court's use"));
         (void)departmentUse(env, 1, &use);
+        stepDone(QStringLiteral("the courts panel's count of a department's use"));
         std::vector<Court> list;
         (void)courts(env, &list);
+        stepDone(QStringLiteral("the courts panel's list of courts"));
         (void)twinCourts(env, QStringLiteral("CIVIL 1"), 1, &list);
+        stepDone(QStringLiteral("the courts panel's courts named alike"));
         QString refusal;
         (void)refusedName(env, QStringLiteral("civil  1"), 0, &refusal);
+        stepDone(QStringLiteral("the courts panel's check of a new name"));
         PickedCourt picked;
         (void)pickedCourt(env, QStringLiteral("civil 1"), &picked);
+        stepDone(QStringLiteral("the court picked by its name"));
         (void)env.Connection1().transaction([&] {
             (void)carryCourtName(env, QStringLiteral("Civil 1"), QStringLiteral("Civil Uno"));
             return data::DbResult::failure(QStringLiteral("deshecho"));
         });
+        stepDone(QStringLiteral("a court rename's carry"));
     }
 
     // What a statement gives through the program: every row it lists, with every column; for a
@@ -318,9 +371,54 @@ struct KeyReads : Firm {
     // place, as the program's lists, counts, prints and searches ran it once.
     QStringList learned() {
         trace.clear();
+        readsByPart_.clear();
+        silentSteps_.clear();
+        // What the trace counted so far: every run of a statement that reads the keys.
+        const auto traced = [this] { return trace.runs() + int(trace.expandedInTransactions().size()); };
+        int before = 0;
+        afterStep = [&](const QString& what) {
+            const int now = traced();
+            readsByPart_[partOf(what)] += now - before;
+            if (now == before) silentSteps_ << what;
+            before = now;
+        };
         runEveryListCountPrintAndSearch();
+        afterStep = {};
         return trace.expanded() + trace.expandedInTransactions();
     }
+    // The part of the program a step of runEveryListCountPrintAndSearch() belongs to.
+    static QString partOf(const QString& step) {
+        for (const char* part : {"the court round", "the listing", "the main window's due", "the main window's list",
+                                 "the case folder's", "the main window's case search", "the clients window's",
+                                 "the courts panel's", "the court picked", "a court rename's carry"})
+            if (step.startsWith(QLatin1String(part))) return QLatin1String(part);
+        return step;
+    }
+    // The parts whose statements read the keys: the court rounds, the due counts and lists, the
+    // case folder's lists and searches, the case search, the clients' search and a rename's carry.
+    static QStringList partsThatReadTheKeys() {
+        return {QStringLiteral("the court round"),         QStringLiteral("the main window's due"),
+                QStringLiteral("the main window's list"),  QStringLiteral("the case folder's"),
+                QStringLiteral("the main window's case search"), QStringLiteral("the clients window's"),
+                QStringLiteral("a court rename's carry")};
+    }
+    // For a failure of the count of statements learned: how many runs of statements reading a key
+    // table each part of the program gave, the parts that should read the keys and gave none, and
+    // every step that gave none.
+    [[nodiscard]] std::string notReadingTheKeys() const {
+        QStringList counts, missing;
+        for (const auto& [part, reads] : readsByPart_)
+            counts << QStringLiteral("%1: %2").arg(part).arg(reads);
+        for (const QString& part : partsThatReadTheKeys())
+            if (readsByPart_.count(part) == 0 || readsByPart_.at(part) == 0) missing << part;
+        return ("parts that ran no statement reading a key table: " +
+                (missing.isEmpty() ? QStringLiteral("none") : missing.join(QStringLiteral(", "))) +
+                "\nruns of statements reading a key table, by part: " + counts.join(QStringLiteral(", ")) +
+                "\nsteps that read no key table: " + silentSteps_.join(QStringLiteral("; ")))
+            .toStdString();
+    }
+    std::map<QString, int> readsByPart_;
+    QStringList silentSteps_;
     // The statements whose read held another program's commit without its keys, with what it held.
     std::string misses() const {
         std::string out;
@@ -340,7 +438,9 @@ TEST_F(KeyReads, EveryStatementThatReadsTheKeysSeesWhatAnotherProgramWrote) {
     const QStringList statements = learned();
     // SQLite ran them for the program: the court rounds, the due lists and their counts, the searches
     // by court and by title, the clients' search, the courts panel's counts and a rename's carry.
-    ASSERT_GE(statements.size(), 40);
+    ASSERT_GE(statements.size(), 40) << notReadingTheKeys();
+    for (const QString& part : partsThatReadTheKeys())
+        EXPECT_GT(readsByPart_[part], 0) << qPrintable(part) << " ran no statement reading a key table";
     for (const char* keys :
          {"cedula_claves", "mandamiento_claves", "oficios_claves", "expediente_claves", "clientes_claves"})
         EXPECT_TRUE(statements.join(u'\n').contains(QLatin1String(keys))) << keys;
@@ -372,7 +472,7 @@ TEST_F(KeyReads, EveryStatementThatReadsTheKeysSeesWhatAnotherProgramWrote) {
 // had not keyed.
 TEST_F(KeyReads, ACommitOfAnotherProgramJustBeforeARead) {
     const QStringList statements = learned();
-    ASSERT_GE(statements.size(), 40);
+    ASSERT_GE(statements.size(), 40) << notReadingTheKeys();
     ASSERT_EQ(trace.missed(), 0) << "with nobody else writing:" << misses();
     SqliteTool other(database());
     int commits = 0;
@@ -397,7 +497,7 @@ TEST_F(KeyReads, ACommitOfAnotherProgramJustBeforeARead) {
 // the other program without its keys.
 TEST_F(KeyReads, AnotherProgramCommittingInALoop) {
     const QStringList statements = learned();
-    ASSERT_GE(statements.size(), 40);
+    ASSERT_GE(statements.size(), 40) << notReadingTheKeys();
     const std::map<QString, KeyReadsTrace::Seen> once = trace.seen();
     trace.clear();
     const QString commit = QStringLiteral(
@@ -923,6 +1023,118 @@ TEST_F(Firm, NoStatisticAnotherProgramWritesMisleadsTheRoundsOrTheTitleSearch) {
         readAsTheProgram("written before the open, the write lock held");
         exec("COMMIT");
     }
+}
+
+// Statistics another program writes of one table alone, every count one, under the program's print
+// computed again over them (as another program can): the program takes them for its own, and so
+// holds them against what the table holds. Every table of the import whose statistics then claim
+// far fewer rows than it holds is gathered again before the program's next statement reads the
+// file; none is passed over.
+TEST_F(Firm, StatisticsUnderTheProgramsPrintAreHeldToWhatEachTableHolds) {
+    {
+        SqliteTool other(database());
+        sqlite3_busy_timeout(other.db, 20000);
+        ASSERT_EQ(other.exec(QString::fromUtf8(kImport)), SQLITE_OK) << sqlite3_errmsg(other.db);
+    }
+    ASSERT_TRUE(env.Connection1().keyRowsWrittenElsewhere().ok());
+    SqliteTool other(database());
+    sqlite3_busy_timeout(other.db, 20000);
+    const auto exec = [&](const QByteArray& sql) {
+        ASSERT_EQ(sqlite3_exec(other.db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other.db) << ": " << sql.toStdString();
+    };
+    const auto number = [&](const QByteArray& sql) {
+        sqlite3_stmt* st = nullptr;
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(other.db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    // The fewest rows a table's statistics claim (SQLite takes the table's size from one of them).
+    const auto claimed = [&](const QByteArray& table) {
+        return number("SELECT min(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = " + literal(table));
+    };
+    // The tables the program's statistics speak of, with the rows each holds.
+    std::vector<std::pair<QByteArray, qint64>> tables;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other.db,
+                                     "SELECT DISTINCT tbl FROM sqlite_stat1 WHERE tbl <> 'sqlite_torvane'", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables.emplace_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), 0);
+        sqlite3_finalize(st);
+    }
+    for (auto& [table, rows] : tables)
+        rows = number("SELECT count(*) FROM \"" + table + "\"");
+    // The program's own row over the rows the file holds, its print computed as the program computes it.
+    const auto withTheProgramsPrint = [&] {
+        exec("DELETE FROM sqlite_stat1 WHERE tbl = 'sqlite_torvane'");
+        QByteArray text;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other.db, "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY rowid", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < 3; ++c) {
+                const int kind = sqlite3_column_type(st, c);
+                const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                       sqlite3_column_bytes(st, c));
+                text += (c ? " " : "") +
+                        (kind == SQLITE_NULL ? QByteArray("n") : "-ifts b"[kind] + bytes.toHex());
+            }
+            text += '\n';
+        }
+        sqlite3_finalize(st);
+        const QByteArray print =
+            QCryptographicHash::hash(QByteArray("torvane: las estadísticas que reunió el programa\n") + text,
+                                     QCryptographicHash::Sha256);
+        exec("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('" + QByteArray(data::statistics::kOwnRow) +
+             "', NULL, " + literal("1 " + print.toHex() + '\n' + text) + ")");
+        ASSERT_TRUE(data::statistics::areTheProgramsOwn(other.db)) << "the print is no longer computed so";
+    };
+    int held = 0;
+    for (const auto& [table, rows] : tables) {
+        // A claim of one row is let stand for a table of a few rows.
+        if (rows < 100) continue;
+        SCOPED_TRACE(table.toStdString());
+        ++held;
+        // Every count of the table's rows one, the rest as the program gathered them.
+        QList<QByteArray> stats;
+        {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(other.db,
+                                         ("SELECT rowid, stat FROM sqlite_stat1 WHERE tbl = " + literal(table))
+                                             .constData(),
+                                         -1, &st, nullptr),
+                      SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                stats << QByteArray::number(sqlite3_column_int64(st, 0)) + ' ' +
+                             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_finalize(st);
+        }
+        for (const QByteArray& row : stats) {
+            const QByteArray rowid = row.left(row.indexOf(' '));
+            exec("UPDATE sqlite_stat1 SET stat = " +
+                 literal(counts(row.mid(row.indexOf(' ') + 1), [](int) { return QByteArray("1"); })) +
+                 " WHERE rowid = " + rowid);
+        }
+        withTheProgramsPrint();
+        if (HasFatalFailure()) return;
+        // A change of the schema, so that every connection reads them again.
+        exec("CREATE TABLE otra_herramienta (x); DROP TABLE otra_herramienta;");
+        ASSERT_EQ(claimed(table), 1);
+        // The program's next statement.
+        ASSERT_TRUE(env.execute(QStringLiteral("select count(*) from cedula_claves")).ok());
+        const qint64 now = claimed(table);
+        EXPECT_GE(now * 8, rows) << "the statistics of " << table.toStdString()
+                                 << ", every count one under the program's print, still claim " << now
+                                 << " rows after the program's next statement, where the table holds " << rows;
+    }
+    EXPECT_GE(held, 5) << "tables held to what they hold";
 }
 
 int main(int argc, char** argv) {

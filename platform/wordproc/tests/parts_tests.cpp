@@ -3,6 +3,7 @@
 // survives a save and a load in each of the control's own formats.
 
 #include "host/Services.h"
+#include "wordproc/WpFieldCodes.h"
 #include "wordproc/WpImages.h"
 #include "wordproc/WpTextControl.h"
 
@@ -60,6 +61,29 @@ struct Format {
 const Format kFormats[] = {{WpFormatRtf, "RTF"}, {WpFormatNative, "txm"}, {WpFormatDocx, "DOCX"}};
 
 } // namespace
+
+// A failure that compares page set-ups shows them as their values, not as the bytes of the object
+// ("52-byte object <82-2E 00-00 ...>").
+TEST(PageSetup, AFailureShowsItAsItsValues) {
+    WpPageSetup legal;
+    legal.width = 12240;
+    legal.height = 20160;
+    legal.landscape = true;
+    legal.marginL = 1701;
+    legal.titlePage = true;
+    legal.columns = 2;
+    legal.columnGap = 360;
+    legal.pageStart = 5;
+    legal.pageFormat = WpPageLowerRoman;
+    EXPECT_EQ(::testing::PrintToString(legal),
+              "paper 12240x20160 twips, landscape, margins left 1701, top 1440, right 1440, bottom 1440, "
+              "header at 720, footer at 720, a first page of its own, 2 columns 360 apart, numbered from 5 "
+              "as i, ii, iii");
+    EXPECT_EQ(::testing::PrintToString(WpPageSetup{}),
+              "paper 12240x15840 twips, portrait, margins left 1440, top 1440, right 1440, bottom 1440, "
+              "header at 720, footer at 720, one header and footer for every page, 1 column 720 apart, "
+              "numbered on as 1, 2, 3");
+}
 
 TEST_F(PartsTest, TypingInHeadersAndFootersAndReadingThemBack) {
     control.show();

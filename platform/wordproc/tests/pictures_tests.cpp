@@ -22,6 +22,7 @@
 #include "wordproc/WpPageVerdicts.h"
 #include "wordproc/WpPngPicture.h"
 #include "wordproc/WpReadBudget.h"
+#include "wordproc/WpSaveStream.h"
 #include "wordproc/WpTextControl.h"
 #include "wordproc/WpZip.h"
 
@@ -1132,6 +1133,54 @@ TEST(ScannedCourtFile, AnExportAsksOnceBeforeItWritesAboutEveryPageItLeavesOut) 
 // file, or another copy of it, without decoding them again (only the damaged page, which is not
 // kept). That file is only a hint: one that does not read whole as the program wrote it counts for
 // nothing, and every page is judged again.
+namespace {
+
+// The threads of this process.
+int threadsOfTheProcess() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+// A save's pictures: three pages held in the court file's package, then pictures in memory (a
+// letterhead, a signature pasted in). The threads that read the held pages ahead end once the last
+// held page is taken, while the save goes on writing the rest: they waited, idle, until the whole
+// save was written, as long as a picture in memory was still to come after them.
+TEST(ScannedCourtFile, TheThreadsThatReadPagesAheadEndWithTheLastHeldPage) {
+    QList<QByteArray> pages = ninePages();
+    pages.resize(3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expediente.docx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(wptest::docxOfScans(pages)), 0);
+    }
+    WpTextControl control;
+    ASSERT_TRUE(control.load(path, 0, WpFormatDocx)) << control.lastError().toStdString();
+    const QList<WpHeldPicture> held = heldPicturesOf(control.refs());
+    ASSERT_EQ(held.size(), 3);
+    QList<WpPictureBytes> pictures;
+    for (const WpHeldPicture& page : held)
+        pictures.append(WpPictureBytes{QByteArray(), page});
+    for (int i = 0; i < 2; ++i)
+        pictures.append(WpPictureBytes{pages[i], WpHeldPicture()});
+    const int before = threadsOfTheProcess();
+    WpPictureReads reads(pictures);
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const WpPictureReads::Read read = reads.take(i);
+        EXPECT_TRUE(read.whole) << "held page " << i;
+        EXPECT_EQ(read.bytes, pages[i]) << "held page " << i;
+    }
+    // No held page is left to read: the threads go, before the pictures in memory are written.
+    int left = 0;
+    const bool ended = QTest::qWaitFor([&] { return (left = threadsOfTheProcess() - before) <= 0; }, 10000);
+    EXPECT_TRUE(ended) << left << " thread(s) that read the held pages ahead still there 10 s after the last "
+                       << "held page was taken, with only pictures in memory left to write";
+    for (qsizetype i = held.size(); i < pictures.size(); ++i)
+        EXPECT_EQ(reads.take(i).bytes, pages[i - held.size()]) << "picture in memory " << i;
+}
+
 TEST(ScannedCourtFile, PagesJudgedOnceAreNotJudgedAgainInALaterSession) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("expediente.docx"));

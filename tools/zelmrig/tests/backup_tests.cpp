@@ -104,6 +104,40 @@ TEST_F(LiveFolder, RunsInTheSameSecondGetTheirOwnNames) {
                                             "quarnel-20261213-090507.db"}));
 }
 
+// Two runs of the same second, in turn so that it happens every time: the second names its copy just
+// after the first named its own, whose file the first still holds open in this program (its copy
+// named, not yet closed). A name taken is all there is: the second takes the next name, where it
+// refused to land on "a file of the program's own" and wrote no backup.
+TEST_F(LiveFolder, ARunNamingItsCopyJustAfterAnotherRunOfTheSameSecondTakesTheNextName) {
+    QFile firstCopy;
+    zelmrig::BackupResult first;
+    data::BackupOptions options;
+    options.beforeNaming = [&] {
+        first = zelmrig::backupDatabase(dir.path(), when);
+        if (!first.ok) return;
+        // The first run's copy still open for writing in this program as the second names its own.
+        firstCopy.setFileName(first.file);
+        (void)firstCopy.open(QIODevice::ReadWrite);
+    };
+    const auto second = zelmrig::backupDatabase(dir.path(), when, options);
+    ASSERT_TRUE(first.ok) << "the first run: " << first.message.toStdString();
+    ASSERT_TRUE(firstCopy.isOpen()) << "the first run's copy could not be held open: "
+                                    << firstCopy.errorString().toStdString();
+    EXPECT_TRUE(second.ok) << "the second run, naming its copy beside the first's still open: "
+                           << second.message.toStdString();
+    EXPECT_TRUE(first.file.endsWith("Backups/quarnel-20261213-090507.db")) << first.file.toStdString();
+    EXPECT_TRUE(second.file.endsWith("Backups/quarnel-20261213-090507-2.db")) << second.file.toStdString();
+    firstCopy.close();
+    EXPECT_EQ(backupEntries(), (QStringList{"quarnel-20261213-090507-2.db", "quarnel-20261213-090507.db"}));
+    // Each a whole copy.
+    for (const QString& file : {first.file, second.file}) {
+        sqlite3* copy = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        EXPECT_EQ(scalar(copy, "select count(*) from clientes"), 2) << file.toStdString();
+        sqlite3_close(copy);
+    }
+}
+
 // A link at the next name (left there by anyone who may write into the folder) is never written
 // through: the backup takes the next free name and the link's target is not created.
 TEST_F(LiveFolder, ALinkAtTheNameIsNeverFollowed) {

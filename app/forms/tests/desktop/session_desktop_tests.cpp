@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -100,7 +102,63 @@ int freeArea(int strip) {
     return ok ? 0 : 1;
 }
 
+// Inside a session: the command's home folder is its own, not the caller's `callers`: a folder of
+// this user's alone, empty, with the XDG folders inside it. Its path is written to `told`. The exit
+// says what was wrong (0: nothing).
+int ownHome(const char* callers, const char* told) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return 10;
+    if (FILE* f = std::fopen(told, "w")) {
+        std::fputs(home, f);
+        std::fclose(f);
+    }
+    if (std::strcmp(home, callers) == 0) return 11;
+    struct stat st {};
+    if (::lstat(home, &st) != 0 || !S_ISDIR(st.st_mode)) return 12;
+    if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return 13;
+    if (DIR* d = ::opendir(home)) {
+        int entries = 0;
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++entries;
+        ::closedir(d);
+        if (entries != 0) return 14;
+    }
+    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const char* v = std::getenv(xdg);
+        if (!v || std::strncmp(v, home, std::strlen(home)) != 0) return 15;
+    }
+    return 0;
+}
+
 } // namespace
+
+// A desktop test and the programs it starts run with a home folder of their own, whoever's home the
+// caller has: made for the session's command, the user's alone and empty, with every XDG folder of
+// the user in it, and gone when the command ends.
+TEST(DesktopSession, TheCommandHasAHomeOfItsOwn) {
+    char told[] = "/tmp/session-home-XXXXXX";
+    const int fd = ::mkstemp(told);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const char* callers = std::getenv("HOME");
+    const std::string caller = callers ? callers : "";
+    const int status = finish(start({X_SESSION, "--size", "800x600", "--", self, "--own-home", caller, told}));
+    std::string home;
+    if (FILE* f = std::fopen(told, "r")) {
+        char line[4096] = {};
+        if (std::fgets(line, sizeof line, f)) home = line;
+        std::fclose(f);
+    }
+    ::unlink(told);
+    const char* const why[] = {"no home", "the caller's home", "no folder", "not the user's alone",
+                               "not empty", "an XDG folder outside it"};
+    EXPECT_EQ(status, 0) << "the command's home " << home << ": "
+                         << (status >= 10 && status <= 15 ? why[status - 10] : "the session failed");
+    ASSERT_FALSE(home.empty());
+    if (home == caller) return;
+    struct stat st {};
+    EXPECT_NE(::lstat(home.c_str(), &st), 0) << "the command's home " << home << " was left behind";
+}
 
 // The window manager announces itself before it takes windows, and one shown in between never
 // appears: started many times, the session's command finds it taking windows every time.
@@ -129,6 +187,7 @@ TEST(DesktopSession, TheTrayKeepsItsStripOfTheScreen) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--show-window") == 0) return showWindow();
     if (argc >= 3 && std::strcmp(argv[1], "--free-area") == 0) return freeArea(std::atoi(argv[2]));
+    if (argc >= 4 && std::strcmp(argv[1], "--own-home") == 0) return ownHome(argv[2], argv[3]);
     char path[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     self = n > 0 ? std::string(path, std::size_t(n)) : std::string(argv[0]);
