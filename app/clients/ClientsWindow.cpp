@@ -875,11 +875,9 @@ bool ClientsWindow::standOnPickedCase() {
     if (!stillStored(*env, QStringLiteral("expediente"), QStringLiteral("autoexpediente"), pickedCase_))
         return false;
     data::Recordset& rs = env->rsexpediente();
-    if (!standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
-                 QStringLiteral("select * from expediente where autoexpediente = ?")))
-        return false;
-    if (rs.recordCount() == 1) return true;
-    return rs.setFilter(QStringLiteral("autoexpediente=%1").arg(pickedCase_)).ok() && hasRow(rs);
+    // Stood on in the list as it is, which the keys go on walking from there.
+    return standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
+                   QStringLiteral("select * from expediente where autoexpediente = ?"));
 }
 
 void ClientsWindow::fillCaseFields() {
@@ -921,7 +919,8 @@ void ClientsWindow::caseSelected() {
     }
     const qint64 id = rs.value(QStringLiteral("autoexpediente")).toLongLong();
     context().ExpedienteActual = id;
-    if (!rs.setFilter(QStringLiteral("autoexpediente=%1").arg(id)).ok()) return;
+    // The list stays as it was, the case picked highlighted in it: the arrows go on from it to the
+    // next case, as a click reaches it.
     pickedCase_ = id;
     for (const char* name : {"XPButton6", "XPButton12"})
         if (auto* b = control<QWidget>(QString::fromLatin1(name))) b->setEnabled(true);
@@ -1559,8 +1558,10 @@ void ClientsWindow::openCaseFolder() {
     c.ContextoCliente = 1;
     c.ExpedienteActual = cases.value(QStringLiteral("autoexpediente")).toLongLong();
     c.ClienteActual = cases.value(QStringLiteral("carpetaid")).toString();
-    if (auto* t = control<widgets::MultiLineTextBox>(QStringLiteral("Text2"))) c.AutosActual = memoText(t);
-    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) c.NumExpedienteActual = t->text();
+    // The folder takes the case as it is stored, never what the boxes hold unsaved (asked about as
+    // the folder opens over them).
+    c.AutosActual = cases.value(QStringLiteral("descripcion")).toString();
+    c.NumExpedienteActual = cases.value(QStringLiteral("numexpediente")).toString();
     QWidget* folder = Modules::window(QStringLiteral("Form5"), this);
     if (!folder) return;
     expedientenuevo = 0;

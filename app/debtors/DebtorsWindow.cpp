@@ -294,8 +294,8 @@ void DebtorsWindow::selectRow() {
     const qint64 key = rs.value(QStringLiteral("inscrip")).toLongLong();
     context().ClienteActual = rs.value(QStringLiteral("autocliente")).toString();
     context().DeudorActual = key;
-    (void)rs.setFilter(QStringLiteral("inscrip=%1").arg(key));
-    rs.moveFirst();
+    // The list stays as it was, the debtor picked highlighted in it: the arrows go on from it to
+    // the next debtor, as a click reaches it.
     context().CuentaNueva = 0;
     shown_ = key;
     destrabatodo();
