@@ -778,7 +778,8 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
                                .toLongLong();
     ASSERT_EQ(window->pickedCase(), laboral);
     EXPECT_EQ(app::context().ExpedienteActual, laboral);
-    EXPECT_EQ(gridRows("DataGrid1"), 1);
+    EXPECT_EQ(gridRows("DataGrid1"), 2) << "the pick shrank the list";
+    EXPECT_EQ(highlighted("DataGrid1"), QList<int>{1});
     EXPECT_TRUE(c<QWidget>("XPButton12")->isEnabled());
     EXPECT_EQ(c<widgets::TextBox>("Text9")->text(), QStringLiteral("1234"));
     EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox5")->value(), 1);
@@ -1568,6 +1569,7 @@ TEST_F(Clients, OpensTheCaseFolderLedgerDebtorsAndAgendaForThePickedClientAndCas
     window->openCasePanel();
     c<widgets::DataGrid>("DataGrid1")->clickRow(0);
     ASSERT_EQ(window->pickedCase(), k);
+    // A number in the box that no save stored stays out of the folder, which takes the case as stored.
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("77/2026"));
 
     window->openCaseFolder();
@@ -1579,7 +1581,7 @@ TEST_F(Clients, OpensTheCaseFolderLedgerDebtorsAndAgendaForThePickedClientAndCas
     EXPECT_EQ(ctx.ClienteActual, QString::number(ana));
     EXPECT_EQ(ctx.ExpedienteActual, k);
     EXPECT_EQ(ctx.AutosActual, QStringLiteral("Pérez c/ Fisco"));
-    EXPECT_EQ(ctx.NumExpedienteActual, QStringLiteral("77/2026"));
+    EXPECT_EQ(ctx.NumExpedienteActual, QStringLiteral("10"));
     EXPECT_FALSE(folder->findChild<QWidget*>(QStringLiteral("XPButton13"))->isHidden());
     EXPECT_TRUE(folder->findChild<QWidget*>(QStringLiteral("XPText11"))->isHidden());
     EXPECT_TRUE(window->isHidden());
