@@ -218,11 +218,15 @@ void LedgerWindow::showHolderNumber(const QString& number) {
 void LedgerWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     // Shown again after the partial payments, which reopen the shared ledger rows: the window
-    // lists its own rows again as the file holds them now, and the debt it had picked is picked
-    // only when that view still shows it alone.
-    if (shownBefore_ && view_.rows)
+    // lists its own rows again as the file holds them now, and the debt it had picked stays picked
+    // where that list still holds it.
+    if (shownBefore_ && view_.rows) {
+        const std::optional<PickedDebt> before = picked_;
         showRows(*view_.rows, view_.sql, view_.params);
-    else if (grid_ && grid_->recordset())
+        // The debt picked before stays picked, highlighted, where the list still holds it.
+        if (before && !picked_ && view_.rows == &ledgerRows() && ledgerRows().moveToKey(before->key))
+            selectRow();
+    } else if (grid_ && grid_->recordset())
         bindGrid(*grid_->recordset());
     shownBefore_ = true;
     centreWhenActivated_ = true;
