@@ -285,11 +285,17 @@ bool DesignedWindow::mayActOn(QWidget* control) {
     const QPointer<DesignedWindow> self(this);
     const QList<RecordPanel>& panels = recordPanelsOf(objectName());
     const bool list = qobject_cast<QAbstractItemView*>(control) != nullptr;
+    const auto names = [&](const QString& name) {
+        const QWidget* w = name.isEmpty() ? nullptr : findChild<QWidget*>(name);
+        return w && (w == control || w->isAncestorOf(control));
+    };
+    // A control a record panel names (its save, its "Nuevo", what changes its row) asks, or stores,
+    // for what it does to every panel it touches: the window's handler names how.
+    const bool named = std::any_of(panels.begin(), panels.end(), [&](const RecordPanel& p) {
+        return names(p.next) || std::any_of(p.savedBy.begin(), p.savedBy.end(), names) ||
+               std::any_of(p.changedBy.begin(), p.changedBy.end(), names);
+    });
     for (int panel = 0; panel < panels.size(); ++panel) {
-        const auto names = [&](const QString& name) {
-            const QWidget* w = name.isEmpty() ? nullptr : findChild<QWidget*>(name);
-            return w && (w == control || w->isAncestorOf(control));
-        };
         const RecordPanel& p = panels[panel];
         Dropping how = Dropping::Pick;
         if (names(p.next)) {
@@ -302,8 +308,8 @@ bool DesignedWindow::mayActOn(QWidget* control) {
             // over it, or another window: it asks as a pick does. The panel's own buttons, and its
             // saves, act within it.
             const QWidget* shown = designPanelOf(panel);
-            if (list || !shown || !shown->isVisible() || shown == control || shown->isAncestorOf(control) ||
-                std::any_of(p.savedBy.begin(), p.savedBy.end(), names))
+            if (list || named || !shown || !shown->isVisible() || shown == control ||
+                shown->isAncestorOf(control))
                 continue;
             how = Dropping::Leave;
         }
