@@ -297,9 +297,9 @@ void LedgerWindow::selectRow() {
     // the keys as with a click.
     picked_.reset();
     if (const std::optional<std::int64_t> key = rs.currentKey())
-        picked_ = PickedDebt{*key, rs.value(QStringLiteral("inscrip")).toString(),
-                             rs.value(QStringLiteral("emision")), rs.value(QStringLiteral("detalle")).toString(),
-                             rs.value(QStringLiteral("monto")).toDouble()};
+        picked_ = PickedDebt{
+            *key, rs.value(QStringLiteral("inscrip")).toString(), rs.value(QStringLiteral("emision")),
+            rs.value(QStringLiteral("detalle")).toString(), rs.value(QStringLiteral("monto")).toDouble()};
 }
 
 void LedgerWindow::refuseUnpicked() {
@@ -311,8 +311,10 @@ void LedgerWindow::refuseUnpicked() {
 
 bool LedgerWindow::refusedAsPaid(data::Recordset& rs) {
     // A debt already paid keeps the day it was paid: a second click never writes today over it.
-    if (rs.value(QStringLiteral("Estado")).toString().trimmed().compare(QStringLiteral("P"),
-                                                                       Qt::CaseInsensitive) != 0)
+    if (rs.value(QStringLiteral("Estado"))
+            .toString()
+            .trimmed()
+            .compare(QStringLiteral("P"), Qt::CaseInsensitive) != 0)
         return false;
     const QDate day = rs.value(QStringLiteral("fechapago")).toDate();
     host::MessageBoxes::refuseBeside(

@@ -140,9 +140,9 @@ private:
     QPointer<QScrollBar> vertical_;
     QPointer<QScrollBar> horizontal_;
     Placement placeWhenShown_ = Placement::AsLeft;
-    QPointer<QObject> placedCheck_; // puts Qt's record of the place right once the window is shown
-    bool placePending_ = false;     // shown minimised: placed when it comes up
-    TypingWatch* typing_ = nullptr; // a child: the record's boxes the user typed into
+    QPointer<QObject> placedCheck_;         // puts Qt's record of the place right once the window is shown
+    bool placePending_ = false;             // shown minimised: placed when it comes up
+    TypingWatch* typing_ = nullptr;         // a child: the record's boxes the user typed into
     QList<QPointer<QWidget>> designPanels_; // what the design hides as the window opens
 };
 

@@ -549,7 +549,8 @@ TEST(ClientLedger, TheDebtTheArrowsReachIsTheOneAskedAboutAndPaid) {
         QTest::keyClick(grid, Qt::Key_Down);
         EXPECT_EQ(grid->model()->rowCount(), 3) << "the pick shrank the list under the keys";
         ASSERT_EQ(highlightedRows(grid), 1);
-        EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1) << "Down, Down is not the second debt";
+        EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1)
+            << "Down, Down is not the second debt";
 
         const auto payWithEnter = [&] {
             auto* pay = find<qkxp::XPButton>(w, "XPButton4");
@@ -567,7 +568,8 @@ TEST(ClientLedger, TheDebtTheArrowsReachIsTheOneAskedAboutAndPaid) {
                   QStringLiteral("Esta por marcar como pagada la deuda «Honorarios inicio» (recibo Nº 2, "
                                  "30.000,00) con fecha 10/03/2026 ¿Continua?"));
         EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Pago de Cuota"));
-        EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2) << "\"No\" is not ready";
+        EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2)
+            << "\"No\" is not ready";
         EXPECT_EQ(state(1) + state(2) + state(3), QStringLiteral("III")) << "a debt was paid on \"No\"";
         EXPECT_EQ(grid->model()->rowCount(), 3);
         EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1) << "\"No\" lost the pick";
@@ -737,9 +739,10 @@ TEST(ClientLedger, ADebtAlreadyPaidIsRefusedBesideTheGridNamingTheDayItWasPaid) 
         host::MessageBoxes::clearShown();
         host::MessageBoxes::scriptAnswers({host::vbYes});
         press(w, "XPButton4");
-        EXPECT_EQ(TestFirm::shownTexts(),
-                  QStringList{QStringLiteral("Esta por marcar como pagada la deuda «Honorarios 1» (recibo Nº 1, "
-                                             "100,00) con fecha 10/03/2026 ¿Continua?")});
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral("Esta por marcar como pagada la deuda «Honorarios 1» (recibo Nº 1, "
+                                       "100,00) con fecha 10/03/2026 ¿Continua?")});
         EXPECT_EQ(firm.value(QStringLiteral("select fechapago from %1 where emision = 1").arg(table)),
                   QVariant(QStringLiteral("2026-03-10")));
     }

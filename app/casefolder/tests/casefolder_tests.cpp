@@ -1203,13 +1203,14 @@ TEST(CaseFolder, APanelBroughtInFromAnEmptyListTakesNoTypingUntilANoticeIsBegun)
         };
         QStringList takeTyping;
         for (QWidget* box : boxes()) {
-            if (app::fillsRecord(box, d.w.get())) takeTyping << box->parentWidget()->objectName() + "/" + box->objectName();
+            if (app::fillsRecord(box, d.w.get()))
+                takeTyping << box->parentWidget()->objectName() + "/" + box->objectName();
             box->setFocus(Qt::TabFocusReason);
             QTest::keyClicks(box, QStringLiteral("1"));
         }
         EXPECT_GE(boxes().size(), 5);
-        EXPECT_TRUE(takeTyping.isEmpty()) << "boxes that no button can store take typing: "
-                                          << qPrintable(takeTyping.join(", "));
+        EXPECT_TRUE(takeTyping.isEmpty())
+            << "boxes that no button can store take typing: " << qPrintable(takeTyping.join(", "));
         EXPECT_TRUE(d.w->unsavedTyping().isEmpty()) << qPrintable(d.w->unsavedTyping().join(", "));
         // A notice begun: its boxes are typed into.
         auto* begin = d.get<QWidget>(k.newButton);

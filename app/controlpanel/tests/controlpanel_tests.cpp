@@ -552,13 +552,13 @@ TEST(ControlPanel, APanelButtonOverTypingAsksFirst) {
     };
     struct Case {
         const char* name;
-        const char* opens;    // the button that brings the panel up
-        const char* panel;    // the panel
-        const char* grid;     // where its row is picked
-        const char* rowText;  // the row picked
-        std::function<void(ControlPanelWindow&)> type; // what the user types there
+        const char* opens;                                 // the button that brings the panel up
+        const char* panel;                                 // the panel
+        const char* grid;                                  // where its row is picked
+        const char* rowText;                               // the row picked
+        std::function<void(ControlPanelWindow&)> type;     // what the user types there
         std::function<QString(ControlPanelWindow&)> shown; // what the panel shows of it
-        QString stored;       // what it shows as stored
+        QString stored;                                    // what it shows as stored
     };
     const Case cases[] = {
         {"a court's rename", "XPButton2", "xpBarElement2", "DataGrid1", "Civil 2",
@@ -601,7 +601,8 @@ TEST(ControlPanel, APanelButtonOverTypingAsksFirst) {
             pressWithEnter(w, other); // the question answered with Enter
             ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the panel went with what was typed, unasked";
             EXPECT_EQ(shownmessages::at(0).title, host::AppExit::unsavedTypingTitle());
-            EXPECT_EQ(shownmessages::at(0).style & 0x300, host::vbDefaultButton2) << "\"Cancelar\" is not ready";
+            EXPECT_EQ(shownmessages::at(0).style & 0x300, host::vbDefaultButton2)
+                << "\"Cancelar\" is not ready";
             EXPECT_TRUE(panelShown(w, c.panel)) << "\"Cancelar\" did not keep the panel";
             EXPECT_EQ(c.shown(w), typed) << "\"Cancelar\" did not keep the typing";
 
@@ -612,7 +613,8 @@ TEST(ControlPanel, APanelButtonOverTypingAsksFirst) {
             EXPECT_FALSE(panelShown(w, c.panel));
             pressWithEnter(w, c.opens);
             EXPECT_TRUE(panelShown(w, c.panel));
-            EXPECT_TRUE(w.unsavedTyping().isEmpty()) << qPrintable(w.unsavedTyping().join(QStringLiteral(", ")));
+            EXPECT_TRUE(w.unsavedTyping().isEmpty())
+                << qPrintable(w.unsavedTyping().join(QStringLiteral(", ")));
             host::MessageBoxes::scriptAnswers({});
         }
     EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 2 bis'").toInt(), 0);

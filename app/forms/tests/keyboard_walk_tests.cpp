@@ -57,8 +57,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <cstdlib>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using app::testing::Opening;
 using app::testing::ProgramFirm;
@@ -865,7 +865,8 @@ void arrowsReachTheMiddleRow(const Opening& opening, const PanelWay& way, const 
                            << middle << " «" << qPrintable(listed.value(middle))
                            << "» (rows stood on: " << qPrintable(went.join(QStringLiteral(", "))) << ")";
     if (row >= 0 && row < list->model()->rowCount()) {
-        EXPECT_EQ(rowText(list, row), listed.value(middle)) << "the keys stand on another row than the one listed there";
+        EXPECT_EQ(rowText(list, row), listed.value(middle))
+            << "the keys stand on another row than the one listed there";
     }
     if (auto* grid = qobject_cast<widgets::DataGrid*>(list.data()); grid && grid->gridModel()) {
         const int picked = grid->gridModel()->currentRow();

@@ -338,8 +338,9 @@ TEST(UnsavedTyping, NoButtonTakesTheTypingAwayUnasked) {
             QWidget* w = openAndType(firm, c, &before);
             ASSERT_TRUE(w) << "the window did not open";
             for (QWidget* b : w->findChildren<QWidget*>())
-                if (host::pressedByEnter(b) && b->isVisible() && b->isEnabled() && !b->objectName().isEmpty() &&
-                    (b->focusPolicy() & Qt::TabFocus) && !saves.contains(b->objectName()))
+                if (host::pressedByEnter(b) && b->isVisible() && b->isEnabled() &&
+                    !b->objectName().isEmpty() && (b->focusPolicy() & Qt::TabFocus) &&
+                    !saves.contains(b->objectName()))
                     buttons << b->objectName();
         }
         for (const QString& name : buttons) {
@@ -377,11 +378,12 @@ TEST(UnsavedTyping, NoButtonTakesTheTypingAwayUnasked) {
             }
             EXPECT_TRUE(w->isVisible() && lost.isEmpty())
                 << "Enter on " << qPrintable(name) << " «" << qPrintable(caption) << "» took the typing "
-                << (w->isVisible() ? "out of sight or out of its boxes" : "away with the window")
-                << " (" << qPrintable(lost.join(QStringLiteral(", "))) << "); questions: "
-                << qPrintable(TestFirm::shownTexts().join(QStringLiteral(" / ")));
+                << (w->isVisible() ? "out of sight or out of its boxes" : "away with the window") << " ("
+                << qPrintable(lost.join(QStringLiteral(", ")))
+                << "); questions: " << qPrintable(TestFirm::shownTexts().join(QStringLiteral(" / ")));
             EXPECT_EQ(window->unsavedTyping(), typing) << "Enter on " << qPrintable(name);
-            EXPECT_EQ(firm.value(c.storedSql), before) << "Enter on " << qPrintable(name) << " stored the typing";
+            EXPECT_EQ(firm.value(c.storedSql), before)
+                << "Enter on " << qPrintable(name) << " stored the typing";
             for (QWidget* shown : QApplication::topLevelWidgets())
                 if (shown != w && shown->isVisible() && shown->windowType() != Qt::ToolTip &&
                     shown->windowType() != Qt::Popup && shown->objectName() != QLatin1String("besideNote"))

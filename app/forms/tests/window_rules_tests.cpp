@@ -739,7 +739,8 @@ TEST(WindowRules, EveryListBoxOffersTheNamesAnotherCopyGaveSinceItsListWasRead) 
             // A panel that shows no row takes typing once a row is begun there: its "Nuevo" pressed.
             if (!box->isEnabled())
                 for (const app::RecordPanel& record : app::recordPanelsOf(w->objectName())) {
-                    auto* begin = record.next.isEmpty() ? nullptr : w->findChild<qkxp::XPButton*>(record.next);
+                    auto* begin =
+                        record.next.isEmpty() ? nullptr : w->findChild<qkxp::XPButton*>(record.next);
                     bool holds = false;
                     for (const QString& name : record.boxes)
                         if (QWidget* holder = w->findChild<QWidget*>(name))
