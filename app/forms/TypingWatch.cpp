@@ -110,8 +110,7 @@ const QHash<QString, QList<RecordPanel>>& recordPanels() {
         // name of a user to add; a user picked keeps the name stored).
         {QStringLiteral("Form6"),
          {{.boxes = names({"xpBarElement1"}),
-           // "Modificar los Datos", and the logo's button, which stores the boxes with the picture.
-           .savedBy = names({"XPButton5", "XPButton4"}),
+           .savedBy = names({"XPButton5"}),
            .identity = names({"txtNombGinmasio", "txtCUITcuil"})},
           {.boxes = names({"Text9"}),
            .savedBy = names({"XPButton3"}),

@@ -323,7 +323,8 @@ TEST(UnsavedTyping, EveryExitNamesTheTypingAWindowHasNotStored) {
 // Each window, typed into: every button it shows, pressed with Enter and every question it brings
 // answered with Enter (its ready button), leaves the typing where the user typed it, in sight and
 // still asked about: a button that brings up another panel or window over it asks first, as a pick
-// does, and Enter there keeps it. The window's saves are left out: they store it.
+// does, and Enter there keeps it. The window's saves are left out, and a button that stores the
+// boxes as it works (the firm's logo) keeps the typing in the file.
 TEST(UnsavedTyping, NoButtonTakesTheTypingAwayUnasked) {
     int pressed = 0;
     for (const WindowCase& c : windowCases()) {
@@ -371,6 +372,11 @@ TEST(UnsavedTyping, NoButtonTakesTheTypingAwayUnasked) {
                 QCoreApplication::processEvents();
             ++pressed;
             ASSERT_TRUE(w) << "the window went";
+            // A button that stores the boxes as it does its work (the firm's logo, stored with the
+            // firm's data) keeps the typing in the file: nothing is lost.
+            if (firm.value(c.storedSql).toString() == c.stored && before.toString() != c.stored) continue;
+            EXPECT_EQ(firm.value(c.storedSql), before)
+                << "Enter on " << qPrintable(name) << " stored part of it";
             QStringList lost;
             for (const Typed& t : c.typed) {
                 QWidget* box = w->findChild<QWidget*>(QString::fromLatin1(t.box));
@@ -382,8 +388,6 @@ TEST(UnsavedTyping, NoButtonTakesTheTypingAwayUnasked) {
                 << qPrintable(lost.join(QStringLiteral(", ")))
                 << "); questions: " << qPrintable(TestFirm::shownTexts().join(QStringLiteral(" / ")));
             EXPECT_EQ(window->unsavedTyping(), typing) << "Enter on " << qPrintable(name);
-            EXPECT_EQ(firm.value(c.storedSql), before)
-                << "Enter on " << qPrintable(name) << " stored the typing";
             for (QWidget* shown : QApplication::topLevelWidgets())
                 if (shown != w && shown->isVisible() && shown->windowType() != Qt::ToolTip &&
                     shown->windowType() != Qt::Popup && shown->objectName() != QLatin1String("besideNote"))
