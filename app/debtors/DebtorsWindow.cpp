@@ -748,6 +748,8 @@ void DebtorsWindow::mailDebtor() {
 }
 
 void DebtorsWindow::openLedger() {
+    // The ledger opens in this window's place: the debtor's typing is asked about once, first.
+    if (!mayOpenOver()) return;
     context().CCDeudorDesdePrincipal = 0;
     (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {context().DeudorActual});
     showInGrid(false, QStringLiteral("Clientes"));
