@@ -61,6 +61,11 @@ data::DataEnvironment* environment() {
 bool hasRow(const data::Recordset& rs) {
     return rs.isOpen() && !rs.bof() && !rs.eof();
 }
+// Whether the client list stands on the client picked: a new list, or a search, picks none.
+bool standsOnClient(const data::Recordset& clients, qint64 picked) {
+    return picked != 0 && hasRow(clients) &&
+           clients.value(QStringLiteral("autoinscrip")).toLongLong() == picked;
+}
 bool isEmpty(const data::Recordset& rs) {
     return !rs.isOpen() || (rs.bof() && rs.eof());
 }
@@ -430,7 +435,8 @@ void ClientsWindow::clientSelected() {
     // The card, and the case panel of its client, are filled again: their typing is asked about.
     if (!mayLeaveShownClient()) return;
     const qint64 id = rs.value(QStringLiteral("autoinscrip")).toLongLong();
-    if (!rs.setFilter(QStringLiteral("autoinscrip=%1").arg(id)).ok()) return;
+    // The list stays as it was, the client picked highlighted in it: the arrows go on from it to
+    // the next client, as a click reaches it.
     setMemoriainscrip(id);
     context().CuentaNueva = 0;
     destrabatodo();
@@ -1365,7 +1371,7 @@ void ClientsWindow::clientWritings() {
     setWritingContext();
     (void)data::ReopenRecordset(env->rsdatosgim());
     data::Recordset& clients = env->rsCommand1();
-    const bool selected = clients.isOpen() && clients.recordCount() == 1 && memoriainscrip() != 0 &&
+    const bool selected = standsOnClient(clients, memoriainscrip()) &&
                           reopen(clients, clients::clientById(memoriainscrip())).ok() && hasRow(clients);
     followSelectedClient();
     if (!selected) {
@@ -1640,7 +1646,7 @@ void ClientsWindow::mailClient() {
     c.MailCCO.clear();
     c.MailPara.clear();
     const data::Recordset& clients = env->rsCommand1();
-    if (!clients.isOpen() || clients.recordCount() != 1 || !hasRow(clients)) {
+    if (!standsOnClient(clients, memoriainscrip())) {
         tell(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(), this);
         return;
     }

@@ -1239,8 +1239,8 @@ TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
 
     // A row picked, then "Nueva Cuenta": the grid highlights nothing while the new client is typed.
     clickRow("DataGrid2", 1);
-    EXPECT_EQ(gridRows("DataGrid2"), 1); // the client picked, alone
-    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
+    EXPECT_EQ(gridRows("DataGrid2"), 2) << "the pick shrank the list";
+    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{1}); // the client picked, in the list as it was
     EXPECT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
     click("XPButton3");
     EXPECT_TRUE(highlighted("DataGrid2").isEmpty());
