@@ -31,6 +31,11 @@ const host::Question kDeleteDebt{"Cuenta corriente: eliminar una deuda",
                                  host::Question::YesNo,
                                  host::vbNo,
                                  {{host::vbYes, host::Loses::Stored}}};
+// A debt marked paid stays paid: "No" is ready.
+const host::Question kPayDebt{"Cuenta corriente: marcar una deuda como pagada",
+                              host::Question::YesNo,
+                              host::vbNo,
+                              {{host::vbYes, host::Loses::Stored}}};
 constexpr host::OleColor kPanelColour = 0x00D8E9ECu;
 
 QRect twips(int left, int top, int width, int height) {
@@ -213,11 +218,15 @@ void LedgerWindow::showHolderNumber(const QString& number) {
 void LedgerWindow::showEvent(QShowEvent* event) {
     DesignedWindow::showEvent(event);
     // Shown again after the partial payments, which reopen the shared ledger rows: the window
-    // lists its own rows again as the file holds them now, and the debt it had picked is picked
-    // only when that view still shows it alone.
-    if (shownBefore_ && view_.rows)
+    // lists its own rows again as the file holds them now, and the debt it had picked stays picked
+    // where that list still holds it.
+    if (shownBefore_ && view_.rows) {
+        const std::optional<PickedDebt> before = picked_;
         showRows(*view_.rows, view_.sql, view_.params);
-    else if (grid_ && grid_->recordset())
+        // The debt picked before stays picked, highlighted, where the list still holds it.
+        if (before && !picked_ && view_.rows == &ledgerRows() && ledgerRows().moveToKey(before->key))
+            selectRow();
+    } else if (grid_ && grid_->recordset())
         bindGrid(*grid_->recordset());
     shownBefore_ = true;
     centreWhenActivated_ = true;
@@ -283,10 +292,14 @@ void LedgerWindow::selectRow() {
     if (rs.bof() && rs.eof()) return;
     if (rs.bof() || rs.eof()) rs.moveFirst();
     emite_ = rs.value(QStringLiteral("emision")).toString();
-    const QString rowHolder = rs.value(QStringLiteral("inscrip")).toString();
-    // The receipt of the row picked, of that row's holder: equal numbers of other holders stay out.
-    showRows(rs, sql("select * from %T where inscrip = ? and emision = ? order by emision"),
-             {rowHolder, rs.value(QStringLiteral("emision"))});
+    // The row picked is the debt that paying and deleting act on, by its key. The list stays as it
+    // was: the arrows go on from the row picked to the next, so every debt listed is reached with
+    // the keys as with a click.
+    picked_.reset();
+    if (const std::optional<std::int64_t> key = rs.currentKey())
+        picked_ = PickedDebt{
+            *key, rs.value(QStringLiteral("inscrip")).toString(), rs.value(QStringLiteral("emision")),
+            rs.value(QStringLiteral("detalle")).toString(), rs.value(QStringLiteral("monto")).toDouble()};
 }
 
 void LedgerWindow::refuseUnpicked() {
@@ -296,24 +309,42 @@ void LedgerWindow::refuseUnpicked() {
                                          QStringLiteral("Debe seleccionar un registro"), kReportTitle);
 }
 
+bool LedgerWindow::refusedAsPaid(data::Recordset& rs) {
+    // A debt already paid keeps the day it was paid: a second click never writes today over it.
+    if (rs.value(QStringLiteral("Estado"))
+            .toString()
+            .trimmed()
+            .compare(QStringLiteral("P"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QDate day = rs.value(QStringLiteral("fechapago")).toDate();
+    host::MessageBoxes::refuseBeside(
+        grid_ ? static_cast<QWidget*>(grid_) : this,
+        day.isValid() ? QStringLiteral("La deuda %1 ya está pagada: se pagó el %2. No se cambió nada.")
+                            .arg(pickedName(), host::formatDate(day))
+                      : QStringLiteral("La deuda %1 ya está pagada. No se cambió nada.").arg(pickedName()),
+        kReportTitle);
+    return true;
+}
+
 void LedgerWindow::payDebt() {
     if (!picked_) {
         refuseUnpicked();
-    } else if (standOnPickedDebt()) {
-        data::Recordset& rs = ledgerRows();
-        // A debt already paid keeps the day it was paid: a second click never writes today over it.
-        if (rs.value(QStringLiteral("Estado"))
-                .toString()
-                .trimmed()
-                .compare(QStringLiteral("P"), Qt::CaseInsensitive) == 0) {
-            const QDate day = rs.value(QStringLiteral("fechapago")).toDate();
-            host::MessageBoxes::refuseBeside(
-                grid_ ? static_cast<QWidget*>(grid_) : this,
-                day.isValid()
-                    ? QStringLiteral("La deuda %1 ya está pagada: se pagó el %2. No se cambió nada.")
-                          .arg(pickedName(), host::formatDate(day))
-                    : QStringLiteral("La deuda %1 ya está pagada. No se cambió nada.").arg(pickedName()),
-                kReportTitle);
+        showAllRows(false);
+        return;
+    }
+    data::Recordset& rs = ledgerRows();
+    // Looked at and asked about over the list as it stands, the debt picked highlighted in it.
+    if (rs.isOpen() && rs.moveToKey(picked_->key) && refusedAsPaid(rs)) return;
+    // Marking a debt paid changes a stored row, and nothing in the ledger marks it unpaid again:
+    // the debt is named, and Enter keeps it as it is (the list and the pick too).
+    if (kPayDebt.ask(QStringLiteral("Esta por marcar como pagada la deuda %1 con fecha %2 ¿Continua?")
+                         .arg(pickedName(), host::formatDate(host::Clock::today())),
+                     QStringLiteral("Pago de Cuota"), this) != host::vbYes)
+        return;
+    if (standOnPickedDebt()) {
+        if (refusedAsPaid(rs)) {
+            // Paid meanwhile by another copy: the list shows it as the file holds it now.
+            showAllRows(false);
             return;
         }
         const bool paid = rs.setValue(QStringLiteral("Estado"), QStringLiteral("P")).ok() &&

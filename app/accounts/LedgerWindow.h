@@ -93,6 +93,8 @@ private:
     // when it is no longer in the ledger.
     bool standOnPickedDebt();
     [[nodiscard]] QString pickedName() const;
+    // A debt the ledger rows stand on that is paid already: refused beside the list (true).
+    bool refusedAsPaid(data::Recordset& rs);
     // Pay or delete with no debt picked: refused beside the list.
     void refuseUnpicked();
     [[nodiscard]] QString holder() const;

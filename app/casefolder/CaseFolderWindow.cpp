@@ -460,25 +460,30 @@ void CaseFolderWindow::Load() {
 }
 
 void CaseFolderWindow::keepNoticesEditable(bool editable) {
-    // Over the whole firm the panels show notices and store none (their "Guardar" is the case's):
-    // their boxes take no typing that no button could store.
+    noticesEditable_ = editable;
+    for (const Kind kind : kKinds)
+        keepNoticeEditable(kind, editable && modeOf(kind) != 0);
+}
+
+void CaseFolderWindow::keepNoticeEditable(Kind kind, bool editable) {
+    // Over the whole firm the panels show notices and store none (their "Guardar" is the case's),
+    // and a panel that shows no notice, none picked and none begun, has nothing its "Guardar" could
+    // store: their boxes take no typing that no button could store.
     // (A themed box unlocks itself as it is laid out again: it is disabled instead.) The notes stay
     // enabled, read only, to be scrolled.
-    for (const Kind kind : kKinds) {
-        const auto& k = controlsOf(kind);
-        if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
-            notes->setReadOnly(!editable);
-        std::vector<const char*> picks(std::begin(k.dates), std::end(k.dates));
-        picks.push_back(k.court);
-        for (const auto& [box, column] : k.checks)
-            if (box) picks.push_back(box);
-        for (const char* name : picks)
-            if (auto* box = control<QWidget>(QString::fromLatin1(name))) box->setEnabled(editable);
-        // Every themed box of the panel: the number, the amount, the frame under the notes.
-        if (auto* panel = control<QWidget>(QString::fromLatin1(k.panel)))
-            for (qkxp::XPText* box : panel->findChildren<qkxp::XPText*>())
-                box->setEnabled(editable);
-    }
+    const auto& k = controlsOf(kind);
+    if (auto* notes = control<widgets::MultiLineTextBox>(QString::fromLatin1(k.notes)))
+        notes->setReadOnly(!editable);
+    std::vector<const char*> picks(std::begin(k.dates), std::end(k.dates));
+    picks.push_back(k.court);
+    for (const auto& [box, column] : k.checks)
+        if (box) picks.push_back(box);
+    for (const char* name : picks)
+        if (auto* box = control<QWidget>(QString::fromLatin1(name))) box->setEnabled(editable);
+    // Every themed box of the panel: the number, the amount, the frame under the notes.
+    if (auto* panel = control<QWidget>(QString::fromLatin1(k.panel)))
+        for (qkxp::XPText* box : panel->findChildren<qkxp::XPText*>())
+            box->setEnabled(editable);
 }
 
 void CaseFolderWindow::loadCase(qint64 client, qint64 caseId) {
@@ -662,6 +667,7 @@ void CaseFolderWindow::fillNoticePanel(Kind kind, data::Recordset& rs) {
     shownRow_[std::size_t(kind)] = rs.currentRowAsRead();
     noticeBoxes_[std::size_t(kind)] = filledBoxesOf(kind);
     modeOf(kind) = 2;
+    keepNoticeEditable(kind, noticesEditable_);
 }
 
 FilledBoxes CaseFolderWindow::filledBoxesOf(Kind kind) const {
@@ -689,6 +695,9 @@ void CaseFolderWindow::clearNoticePanel(Kind kind) {
     shownKey_[std::size_t(kind)].reset();
     shownRow_[std::size_t(kind)] = {};
     noticeBoxes_[std::size_t(kind)].clear();
+    // No notice to store from it: the panel takes typing once one is picked or begun.
+    modeOf(kind) = 0;
+    keepNoticeEditable(kind, false);
 }
 
 void CaseFolderWindow::newNotice(Kind kind) {
@@ -703,6 +712,7 @@ void CaseFolderWindow::newNotice(Kind kind) {
     if (auto* box = control<qkxp::XPText>(QString::fromLatin1(k.numberBox)))
         box->setText(context().NumExpedienteActual);
     modeOf(kind) = 1;
+    keepNoticeEditable(kind, noticesEditable_);
     shownKey_[std::size_t(kind)].reset();
     shownRow_[std::size_t(kind)] = {};
     noticeBoxes_[std::size_t(kind)].clear();

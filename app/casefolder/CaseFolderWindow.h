@@ -72,6 +72,7 @@ public:
 
     // Form-level state, as the handlers keep it.
     qint16 ModoCedula = 0, ModoMandamiento = 0, ModoOficio = 0;
+    bool noticesEditable_ = false; // the folder opened for a case: its notices are stored from it
     qint16 CedulaVisible = 0, MandamientoVisible = 0, OficioVisible = 0, ExpedientesVisible = 0;
     qint16 EscritosVisible = 0;
     qint16 CargandoExpediente = 0;
@@ -100,6 +101,7 @@ private:
     void loadCase(qint64 client, qint64 caseId);
     // The notice panels' boxes take typing only where a "Guardar" can store it: in a case.
     void keepNoticesEditable(bool editable);
+    void keepNoticeEditable(Kind kind, bool editable);
     void fillNoticePanel(Kind kind, data::Recordset& rs);
     void clearNoticePanel(Kind kind);
     // The panel's boxes read back as they show the notice just filled in.

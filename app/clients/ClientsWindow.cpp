@@ -61,6 +61,11 @@ data::DataEnvironment* environment() {
 bool hasRow(const data::Recordset& rs) {
     return rs.isOpen() && !rs.bof() && !rs.eof();
 }
+// Whether the client list stands on the client picked: a new list, or a search, picks none.
+bool standsOnClient(const data::Recordset& clients, qint64 picked) {
+    return picked != 0 && hasRow(clients) &&
+           clients.value(QStringLiteral("autoinscrip")).toLongLong() == picked;
+}
 bool isEmpty(const data::Recordset& rs) {
     return !rs.isOpen() || (rs.bof() && rs.eof());
 }
@@ -430,7 +435,8 @@ void ClientsWindow::clientSelected() {
     // The card, and the case panel of its client, are filled again: their typing is asked about.
     if (!mayLeaveShownClient()) return;
     const qint64 id = rs.value(QStringLiteral("autoinscrip")).toLongLong();
-    if (!rs.setFilter(QStringLiteral("autoinscrip=%1").arg(id)).ok()) return;
+    // The list stays as it was, the client picked highlighted in it: the arrows go on from it to
+    // the next client, as a click reaches it.
     setMemoriainscrip(id);
     context().CuentaNueva = 0;
     destrabatodo();
@@ -875,11 +881,9 @@ bool ClientsWindow::standOnPickedCase() {
     if (!stillStored(*env, QStringLiteral("expediente"), QStringLiteral("autoexpediente"), pickedCase_))
         return false;
     data::Recordset& rs = env->rsexpediente();
-    if (!standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
-                 QStringLiteral("select * from expediente where autoexpediente = ?")))
-        return false;
-    if (rs.recordCount() == 1) return true;
-    return rs.setFilter(QStringLiteral("autoexpediente=%1").arg(pickedCase_)).ok() && hasRow(rs);
+    // Stood on in the list as it is, which the keys go on walking from there.
+    return standOn(rs, QStringLiteral("autoexpediente"), pickedCase_,
+                   QStringLiteral("select * from expediente where autoexpediente = ?"));
 }
 
 void ClientsWindow::fillCaseFields() {
@@ -921,7 +925,8 @@ void ClientsWindow::caseSelected() {
     }
     const qint64 id = rs.value(QStringLiteral("autoexpediente")).toLongLong();
     context().ExpedienteActual = id;
-    if (!rs.setFilter(QStringLiteral("autoexpediente=%1").arg(id)).ok()) return;
+    // The list stays as it was, the case picked highlighted in it: the arrows go on from it to the
+    // next case, as a click reaches it.
     pickedCase_ = id;
     for (const char* name : {"XPButton6", "XPButton12"})
         if (auto* b = control<QWidget>(QString::fromLatin1(name))) b->setEnabled(true);
@@ -1366,7 +1371,7 @@ void ClientsWindow::clientWritings() {
     setWritingContext();
     (void)data::ReopenRecordset(env->rsdatosgim());
     data::Recordset& clients = env->rsCommand1();
-    const bool selected = clients.isOpen() && clients.recordCount() == 1 && memoriainscrip() != 0 &&
+    const bool selected = standsOnClient(clients, memoriainscrip()) &&
                           reopen(clients, clients::clientById(memoriainscrip())).ok() && hasRow(clients);
     followSelectedClient();
     if (!selected) {
@@ -1559,8 +1564,10 @@ void ClientsWindow::openCaseFolder() {
     c.ContextoCliente = 1;
     c.ExpedienteActual = cases.value(QStringLiteral("autoexpediente")).toLongLong();
     c.ClienteActual = cases.value(QStringLiteral("carpetaid")).toString();
-    if (auto* t = control<widgets::MultiLineTextBox>(QStringLiteral("Text2"))) c.AutosActual = memoText(t);
-    if (auto* t = control<widgets::TextBox>(QStringLiteral("Text9"))) c.NumExpedienteActual = t->text();
+    // The folder takes the case as it is stored, never what the boxes hold unsaved (asked about as
+    // the folder opens over them).
+    c.AutosActual = cases.value(QStringLiteral("descripcion")).toString();
+    c.NumExpedienteActual = cases.value(QStringLiteral("numexpediente")).toString();
     QWidget* folder = Modules::window(QStringLiteral("Form5"), this);
     if (!folder) return;
     expedientenuevo = 0;
@@ -1639,7 +1646,7 @@ void ClientsWindow::mailClient() {
     c.MailCCO.clear();
     c.MailPara.clear();
     const data::Recordset& clients = env->rsCommand1();
-    if (!clients.isOpen() || clients.recordCount() != 1 || !hasRow(clients)) {
+    if (!standsOnClient(clients, memoriainscrip())) {
         tell(QStringLiteral("¡Se debe selecionar un cliente!"), host::vbOKOnly, QString(), this);
         return;
     }

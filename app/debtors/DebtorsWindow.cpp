@@ -294,8 +294,8 @@ void DebtorsWindow::selectRow() {
     const qint64 key = rs.value(QStringLiteral("inscrip")).toLongLong();
     context().ClienteActual = rs.value(QStringLiteral("autocliente")).toString();
     context().DeudorActual = key;
-    (void)rs.setFilter(QStringLiteral("inscrip=%1").arg(key));
-    rs.moveFirst();
+    // The list stays as it was, the debtor picked highlighted in it: the arrows go on from it to
+    // the next debtor, as a click reaches it.
     context().CuentaNueva = 0;
     shown_ = key;
     destrabatodo();
@@ -748,6 +748,8 @@ void DebtorsWindow::mailDebtor() {
 }
 
 void DebtorsWindow::openLedger() {
+    // The ledger opens in this window's place: the debtor's typing is asked about once, first.
+    if (!mayOpenOver()) return;
     context().CCDeudorDesdePrincipal = 0;
     (void)reopen(QStringLiteral("select * from deudaclientes where inscrip = ?"), {context().DeudorActual});
     showInGrid(false, QStringLiteral("Clientes"));

@@ -227,6 +227,12 @@ DesignedWindow::DesignedWindow(const QString& designResource, QWidget* parent) :
         loadError_ = QStringLiteral("Controles desconocidos: %1")
                          .arg(result.unknownClasses.join(QStringLiteral(", ")));
     designSize_ = fullSize_ = size();
+    // The panels of the design: what it hides as the window opens, holding controls of its own (the
+    // control panel's "Juzgados", the client window's case panel, the case folder's notices).
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->isWindow() && w->isHidden() && !w->objectName().isEmpty() &&
+            w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            designPanels_ << w;
     // A window that keeps records tells every exit what the user typed there and has not stored.
     if (const QList<RecordPanel>& panels = recordPanelsOf(objectName()); !panels.isEmpty()) {
         typing_ = new TypingWatch(this, panels);
@@ -259,25 +265,65 @@ bool DesignedWindow::mayDropTyping(int panel, Dropping how) {
     return true;
 }
 
+QWidget* DesignedWindow::designPanelOf(int panel) const {
+    const QList<RecordPanel>& panels = recordPanelsOf(objectName());
+    if (panel < 0 || panel >= panels.size()) return nullptr;
+    // The outermost panel of the design that holds the record panel's boxes.
+    for (const QString& name : panels[panel].boxes) {
+        const QWidget* holder = findChild<QWidget*>(name);
+        if (!holder) continue;
+        QWidget* outermost = nullptr;
+        for (QWidget* up = const_cast<QWidget*>(holder); up && up != this; up = up->parentWidget())
+            if (designPanels_.contains(up)) outermost = up;
+        return outermost;
+    }
+    return nullptr;
+}
+
 bool DesignedWindow::mayActOn(QWidget* control) {
     if (!typing_) return true;
     const QPointer<DesignedWindow> self(this);
     const QList<RecordPanel>& panels = recordPanelsOf(objectName());
+    const bool list = qobject_cast<QAbstractItemView*>(control) != nullptr;
+    const auto names = [&](const QString& name) {
+        const QWidget* w = name.isEmpty() ? nullptr : findChild<QWidget*>(name);
+        return w && (w == control || w->isAncestorOf(control));
+    };
+    // A control a record panel names (its save, its "Nuevo", what changes its row) asks, or stores,
+    // for what it does to every panel it touches: the window's handler names how.
+    const bool named = std::any_of(panels.begin(), panels.end(), [&](const RecordPanel& p) {
+        return names(p.next) || std::any_of(p.savedBy.begin(), p.savedBy.end(), names) ||
+               std::any_of(p.changedBy.begin(), p.changedBy.end(), names);
+    });
     for (int panel = 0; panel < panels.size(); ++panel) {
-        const auto names = [&](const QString& name) {
-            const QWidget* w = name.isEmpty() ? nullptr : findChild<QWidget*>(name);
-            return w && (w == control || w->isAncestorOf(control));
-        };
         const RecordPanel& p = panels[panel];
         Dropping how = Dropping::Pick;
-        if (names(p.next))
+        if (names(p.next)) {
             how = Dropping::New;
-        else if (std::any_of(p.changedBy.begin(), p.changedBy.end(), names))
-            how = qobject_cast<QAbstractItemView*>(control) ? Dropping::Pick : Dropping::Leave;
-        else
-            continue;
+        } else if (std::any_of(p.changedBy.begin(), p.changedBy.end(), names)) {
+            how = list ? Dropping::Pick : Dropping::Leave;
+        } else {
+            // A button of the window beside the panel of the design that shows the record (the
+            // control panel's "Datos del Estudio" beside its "Juzgados") brings up another panel
+            // over it, or another window: it asks as a pick does. The panel's own buttons, and its
+            // saves, act within it.
+            const QWidget* shown = designPanelOf(panel);
+            if (list || named || !shown || !shown->isVisible() || shown == control ||
+                shown->isAncestorOf(control))
+                continue;
+            how = Dropping::Leave;
+        }
         if (!mayDropTyping(panel, how) || !self) return false;
     }
+    return true;
+}
+
+bool DesignedWindow::mayOpenOver() {
+    if (!typing_) return true;
+    const QPointer<DesignedWindow> self(this);
+    const QList<RecordPanel>& panels = recordPanelsOf(objectName());
+    for (int panel = 0; panel < panels.size(); ++panel)
+        if (!mayDropTyping(panel, Dropping::Leave) || !self) return false;
     return true;
 }
 

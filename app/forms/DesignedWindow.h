@@ -48,6 +48,11 @@ public:
     // as the window filled it or last stored it. Only a window that keeps records watches its boxes
     // (recordPanelsOf in app/forms/TypingWatch.h); every exit of the program asks about them.
     [[nodiscard]] QStringList unsavedTyping() const;
+    // Before another window of the program opens from this one (over it, or in its place): the
+    // typing of its record panels that no save stored is asked about as leaving them asks
+    // (mayDropTyping); false on "Cancelar", the window and its typing then as they were, and the
+    // other window is not opened.
+    [[nodiscard]] bool mayOpenOver();
 
 protected:
     // Before typing the window shows and no save of it stored is dropped (the window closes, a
@@ -103,6 +108,9 @@ private:
     // Whether the user's pick in `control` (a list) or press of it (a button) may go on: the record
     // panels whose row it changes are asked about first (RecordPanel::next, RecordPanel::changedBy).
     [[nodiscard]] bool mayActOn(QWidget* control);
+    // The panel of the design (hidden as the window opens) that shows a record panel's boxes; none
+    // for a record the window shows in its own face.
+    [[nodiscard]] QWidget* designPanelOf(int panel) const;
     friend void installTypingGate();
     // What of the window holds the controls the keys walk: its design's area, scrolled, under its
     // title bar and scroll bars.
@@ -132,9 +140,10 @@ private:
     QPointer<QScrollBar> vertical_;
     QPointer<QScrollBar> horizontal_;
     Placement placeWhenShown_ = Placement::AsLeft;
-    QPointer<QObject> placedCheck_; // puts Qt's record of the place right once the window is shown
-    bool placePending_ = false;     // shown minimised: placed when it comes up
-    TypingWatch* typing_ = nullptr; // a child: the record's boxes the user typed into
+    QPointer<QObject> placedCheck_;         // puts Qt's record of the place right once the window is shown
+    bool placePending_ = false;             // shown minimised: placed when it comes up
+    TypingWatch* typing_ = nullptr;         // a child: the record's boxes the user typed into
+    QList<QPointer<QWidget>> designPanels_; // what the design hides as the window opens
 };
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "Modules.h"
 
+#include "DesignedWindow.h"
+
 #include "host/Services.h"
 
 #include <QEvent>
@@ -48,6 +50,11 @@ QWidget* Modules::openWindow(const QString& name) {
 }
 
 QWidget* Modules::window(const QString& name, QWidget* messageParent) {
+    // Opened from a window over what the user typed there and did not store: that window asks
+    // first, and "Cancelar" opens nothing. The window opened takes from its opener what is stored.
+    if (auto* opener = qobject_cast<DesignedWindow*>(messageParent ? messageParent->window() : nullptr);
+        opener && opener->isVisible() && !opener->mayOpenOver())
+        return nullptr;
     if (QWidget* existing = openWindow(name)) return existing;
     auto it = registry().factories.find(name);
     if (it == registry().factories.end() || !*it) {

@@ -25,7 +25,9 @@ public:
     // The names of every window registered, sorted.
     [[nodiscard]] static QStringList windowNames();
     // The open window of that name, or a new one (not yet shown). Without a module for it the
-    // user is told "Este módulo todavía no está disponible…" and the result is nullptr.
+    // user is told "Este módulo todavía no está disponible…" and the result is nullptr. Asked for
+    // by a window whose records hold typing that no save stored (`messageParent`, the opener), that
+    // window asks about it first (DesignedWindow::mayOpenOver): nullptr on "Cancelar".
     static QWidget* window(const QString& name, QWidget* messageParent = nullptr);
     // The open window of that name, without creating one.
     [[nodiscard]] static QWidget* openWindow(const QString& name);

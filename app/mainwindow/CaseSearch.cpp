@@ -23,10 +23,6 @@ namespace {
 const QString kOrderByStart = QStringLiteral(" order by jusgado, fechainicio");
 const QString kOrderByReturn = QStringLiteral(" order by jusgado, fechadevuelve");
 
-QString pickFilter(qint64 id) {
-    return QStringLiteral("autoexpediente=%1").arg(id);
-}
-
 } // namespace
 
 QString containsPattern(const QString& text) {
@@ -113,8 +109,7 @@ CaseSearch::CaseSearch(QWidget* mainWindow) : QObject(mainWindow), window_(mainW
         // Whoever changes the list (a search here, the alerts, another window) ends the pick: the
         // folder opens only on a case picked from the list on screen.
         connect(&data::DataEnvironment::current().rsexpediente(), &data::Recordset::reset, this, [this] {
-            if (picked_ && data::DataEnvironment::current().rsexpediente().filter() != pickFilter(picked_))
-                setPicked(0);
+            if (picked_) setPicked(0);
         });
     } // No case is picked yet: the boxes below show none, not the design's sample values.
     showCase(nullptr);
@@ -204,8 +199,9 @@ void CaseSearch::pickRow(int row) {
     auto& cases = data::DataEnvironment::current().rsexpediente();
     if (!cases.isOpen() || cases.recordCount() == 0 || row < 0 || row >= cases.recordCount()) return;
     const qint64 id = cases.valueAt(row, QStringLiteral("autoexpediente")).toLongLong();
-    picked_ = id; // before the filter, which resets the list
-    if (!cases.setFilter(pickFilter(id)).ok()) {
+    // The list stays as it was, the case picked highlighted in it: the arrows go on from it to the
+    // next case, as a click reaches it.
+    if (cases.currentRow() != row && !cases.moveToRow(row)) {
         setPicked(0);
         return;
     }

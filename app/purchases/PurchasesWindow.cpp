@@ -183,8 +183,11 @@ void PurchasesWindow::selectPurchase() {
     }
     if (rs.bof() && rs.eof()) return;
     if (rs.bof() || rs.eof()) rs.moveFirst();
-    (void)list(QStringLiteral("select * from gastos where compran = ? order by compran"),
-               {rs.value(QStringLiteral("compran"))});
+    // The row picked is the purchase "Eliminar" acts on, by its number; the list stays as it was,
+    // so that the arrows go on from it to the next purchase as a click reaches it.
+    picked_ = PickedPurchase{
+        rs.value(QStringLiteral("compran")).toLongLong(), rs.value(QStringLiteral("detalle")).toString(),
+        rs.value(QStringLiteral("monto")).toDouble(), rs.value(QStringLiteral("fecha")).toDate()};
 }
 
 void PurchasesWindow::deletePurchase() {

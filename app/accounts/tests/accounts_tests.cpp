@@ -515,11 +515,69 @@ TEST(ClientLedger, ADebtJustLoadedIsNotPaidUnpicked) {
         EXPECT_EQ(highlightedRows(grid), 0);
 
         clickRow(grid, 0);
+        host::MessageBoxes::scriptAnswers({host::vbYes}); // "Sí" to the payment's question
         press(w, "XPButton4");
         EXPECT_EQ(firm.count(
                       QStringLiteral("select count(*) from %1 where Estado = 'P'").arg(QLatin1String(table))),
                   1);
         EXPECT_EQ(highlightedRows(grid), 0) << "a debt stands picked after the payment";
+    }
+}
+
+// With the keys alone: Down, Down goes to the second debt of the list and picks it, the list still
+// holding all three; "Pago de Cuota" pressed with Enter names that debt and asks, "No" ready, and
+// Enter there pays nothing; "Sí" pays that debt and no other. In both ledgers.
+TEST(ClientLedger, TheDebtTheArrowsReachIsTheOneAskedAboutAndPaid) {
+    for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
+        SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
+        const char* table = app::accounts::ledgerInfo(ledger).table;
+        Firm firm;
+        firm.debt(table, QStringLiteral("7"), 1, 100, QDate(2026, 1, 5));
+        firm.debt(table, QStringLiteral("7"), 2, 30000, QDate(2026, 2, 5));
+        firm.debt(table, QStringLiteral("7"), 3, 50, QDate(2026, 2, 6));
+        firm.exec(QStringLiteral("update %1 set detalle = 'Honorarios inicio' where emision = 2").arg(table));
+        app::context().CuentaCorrDesdePrincipal = 0;
+        app::context().CCDeudorDesdePrincipal = 0;
+        app::context().ClienteActual = QStringLiteral("7");
+        app::context().DeudorActual = 7;
+        LedgerWindow w(ledger);
+        showAndWait(w);
+        auto* grid = find<widgets::DataGrid>(w, "DataGrid1");
+        ASSERT_EQ(grid->model()->rowCount(), 3);
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Down);
+        EXPECT_EQ(grid->model()->rowCount(), 3) << "the pick shrank the list under the keys";
+        ASSERT_EQ(highlightedRows(grid), 1);
+        EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1)
+            << "Down, Down is not the second debt";
+
+        const auto payWithEnter = [&] {
+            auto* pay = find<qkxp::XPButton>(w, "XPButton4");
+            pay->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(pay, Qt::Key_Return);
+        };
+        const auto state = [&](int receipt) {
+            return firm.value(QStringLiteral("select Estado from %1 where emision = ?").arg(table), {receipt})
+                .toString();
+        };
+        host::MessageBoxes::clearShown();
+        payWithEnter(); // the question answered with Enter: its ready button
+        ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "paid with no question";
+        EXPECT_EQ(shownmessages::at(0).text,
+                  QStringLiteral("Esta por marcar como pagada la deuda «Honorarios inicio» (recibo Nº 2, "
+                                 "30.000,00) con fecha 10/03/2026 ¿Continua?"));
+        EXPECT_EQ(shownmessages::at(0).title, QStringLiteral("Pago de Cuota"));
+        EXPECT_EQ(shownmessages::at(0).style & host::vbDefaultButton2, host::vbDefaultButton2)
+            << "\"No\" is not ready";
+        EXPECT_EQ(state(1) + state(2) + state(3), QStringLiteral("III")) << "a debt was paid on \"No\"";
+        EXPECT_EQ(grid->model()->rowCount(), 3);
+        EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 1) << "\"No\" lost the pick";
+
+        host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
+        payWithEnter();
+        EXPECT_EQ(state(1) + state(2) + state(3), QStringLiteral("IPI"));
     }
 }
 
@@ -540,11 +598,14 @@ TEST(ClientLedger, NoRowLooksPickedUntilTheUserPicksOne) {
     EXPECT_EQ(highlightedRows(grid), 0);
 
     clickRow(grid, 1);
-    EXPECT_EQ(grid->model()->rowCount(), 1);
-    EXPECT_EQ(highlightedRows(grid), 1) << "the picked debt, alone";
+    EXPECT_EQ(grid->model()->rowCount(), 3) << "the pick shrank the list";
+    EXPECT_EQ(highlightedRows(grid), 1) << "the picked debt";
     host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     press(*w, "XPButton4");
-    EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+    EXPECT_EQ(TestFirm::shownTexts(),
+              QStringList{QStringLiteral("Esta por marcar como pagada la deuda «Honorarios 2» (recibo Nº 2, "
+                                         "200,00) con fecha 10/03/2026 ¿Continua?")});
     EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where emision = 2")).toString(),
               QStringLiteral("P"));
 
@@ -604,10 +665,12 @@ TEST(ClientLedger, PaySelectAndViews) {
     EXPECT_EQ(column(rs, "emision"), QStringList({"1", "2", "3"}));
     EXPECT_EQ(firm.count(QStringLiteral("select count(*) from cuentacorr where Estado = 'P'")), 1);
 
-    // A row click narrows the grid to that receipt of that client; paying marks it with today.
+    // A row click picks that receipt of that client, the list as it was; paying, once asked, marks
+    // it with today.
     find<widgets::DataGrid>(*w, "DataGrid1")->clickRow(1);
-    ASSERT_EQ(rs.recordCount(), 1);
+    ASSERT_EQ(rs.recordCount(), 3);
     EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("monto")).toDouble(), 200);
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton4");
     EXPECT_EQ(firm.value(QStringLiteral("select Estado from cuentacorr where inscrip = '7' and emision = 2"))
                   .toString(),
@@ -628,6 +691,7 @@ TEST(ClientLedger, PaySelectAndViews) {
     click(*w, "XPButton7");
     EXPECT_EQ(column(rs, "emision"), QStringList({"1"}));
     // One row in the view counts as the selection.
+    host::MessageBoxes::scriptAnswers({host::vbYes});
     click(*w, "XPButton4");
     EXPECT_EQ(
         firm.count(QStringLiteral("select count(*) from cuentacorr where inscrip = '7' and Estado = 'I'")),
@@ -637,7 +701,8 @@ TEST(ClientLedger, PaySelectAndViews) {
 }
 
 // "Pago de Cuota" on a debt already paid, in both ledgers, picked with a click: refused beside the
-// grid with the day it was paid, which it keeps; an unpaid one is still paid at once, unasked.
+// grid with the day it was paid, which it keeps, before any question; an unpaid one is paid once the
+// user says "Sí".
 TEST(ClientLedger, ADebtAlreadyPaidIsRefusedBesideTheGridNamingTheDayItWasPaid) {
     for (const Ledger ledger : {Ledger::Client, Ledger::Debtor}) {
         SCOPED_TRACE(ledger == Ledger::Client ? "client ledger" : "debtor ledger");
@@ -655,7 +720,7 @@ TEST(ClientLedger, ADebtAlreadyPaidIsRefusedBesideTheGridNamingTheDayItWasPaid) 
         press(w, "XPButton5"); // "Ver todo"
         ASSERT_EQ(grid->model()->rowCount(), 2);
         clickRow(grid, 1);
-        ASSERT_EQ(grid->model()->rowCount(), 1);
+        ASSERT_EQ(grid->model()->rowCount(), 2);
         host::MessageBoxes::clearShown();
         const quint64 boxes = host::MessageBoxes::boxesShown();
         press(w, "XPButton4"); // "Pago de Cuota"
@@ -668,12 +733,16 @@ TEST(ClientLedger, ADebtAlreadyPaidIsRefusedBesideTheGridNamingTheDayItWasPaid) 
         EXPECT_EQ(firm.value(QStringLiteral("select fechapago from %1 where emision = 3").arg(table)),
                   QVariant(QStringLiteral("2026-02-07")));
 
-        // The unpaid one: paid with today, no question.
+        // The unpaid one: asked about, then paid with today.
         press(w, "XPButton5");
         clickRow(grid, 0);
         host::MessageBoxes::clearShown();
+        host::MessageBoxes::scriptAnswers({host::vbYes});
         press(w, "XPButton4");
-        EXPECT_EQ(TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(
+            TestFirm::shownTexts(),
+            QStringList{QStringLiteral("Esta por marcar como pagada la deuda «Honorarios 1» (recibo Nº 1, "
+                                       "100,00) con fecha 10/03/2026 ¿Continua?")});
         EXPECT_EQ(firm.value(QStringLiteral("select fechapago from %1 where emision = 1").arg(table)),
                   QVariant(QStringLiteral("2026-03-10")));
     }

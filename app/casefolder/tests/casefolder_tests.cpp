@@ -1170,6 +1170,59 @@ TEST(CaseFolder, FirmWideTheNoticeBoxesTakeNoTyping) {
     }
 }
 
+// A case with no mandamiento and no oficio: Space in the empty list brings the panel in, with no
+// notice to show and none begun, and nothing its "Guardar" could store; its boxes take no typing
+// (dates typed there would be told unsaved, and the save refuses them). "Nuevo ..." begins a notice,
+// and the boxes take the keys again.
+TEST(CaseFolder, APanelBroughtInFromAnEmptyListTakesNoTypingUntilANoticeIsBegun) {
+    Firm firm;
+    firm.caseMode("7", 2);
+    Desk d(firm);
+    QApplication::setActiveWindow(d.w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.w.get()));
+    const struct {
+        const char* grid;
+        const char* panel;
+        const char* newButton;
+    } kinds[] = {{"DataGrid2", "xpFrame4", "XPButton18"}, {"DataGrid3", "xpFrame5", "XPButton16"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.panel);
+        auto* grid = d.get<widgets::DataGrid>(k.grid);
+        ASSERT_EQ(grid->model() ? grid->model()->rowCount() : 0, 0);
+        grid->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.shown(k.panel); }));
+        QWidget* panel = d.get<QWidget>(k.panel);
+        const auto boxes = [&] {
+            QList<QWidget*> found;
+            for (QWidget* box : panel->findChildren<QWidget*>())
+                if (box->isVisible() && !box->focusProxy() &&
+                    (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box)))
+                    found << box;
+            return found;
+        };
+        QStringList takeTyping;
+        for (QWidget* box : boxes()) {
+            if (app::fillsRecord(box, d.w.get()))
+                takeTyping << box->parentWidget()->objectName() + "/" + box->objectName();
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(box, QStringLiteral("1"));
+        }
+        EXPECT_GE(boxes().size(), 5);
+        EXPECT_TRUE(takeTyping.isEmpty())
+            << "boxes that no button can store take typing: " << qPrintable(takeTyping.join(", "));
+        EXPECT_TRUE(d.w->unsavedTyping().isEmpty()) << qPrintable(d.w->unsavedTyping().join(", "));
+        // A notice begun: its boxes are typed into.
+        auto* begin = d.get<QWidget>(k.newButton);
+        begin->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        int typed = 0;
+        for (QWidget* box : boxes())
+            if (app::fillsRecord(box, d.w.get())) ++typed;
+        EXPECT_GE(typed, 5);
+    }
+}
+
 TEST(CaseFolder, CourtRoundsListOneCourtOrAll) {
     Firm firm;
     firm.firmWide();

@@ -778,7 +778,8 @@ TEST_F(Clients, CaseFilesAreAddedChangedAndDeletedForTheCasePicked) {
                                .toLongLong();
     ASSERT_EQ(window->pickedCase(), laboral);
     EXPECT_EQ(app::context().ExpedienteActual, laboral);
-    EXPECT_EQ(gridRows("DataGrid1"), 1);
+    EXPECT_EQ(gridRows("DataGrid1"), 2) << "the pick shrank the list";
+    EXPECT_EQ(highlighted("DataGrid1"), QList<int>{1});
     EXPECT_TRUE(c<QWidget>("XPButton12")->isEnabled());
     EXPECT_EQ(c<widgets::TextBox>("Text9")->text(), QStringLiteral("1234"));
     EXPECT_EQ(c<widgets::XpCheckBox>("xpCheckBox5")->value(), 1);
@@ -1238,8 +1239,8 @@ TEST_F(Clients, TheRecordPanelShowsTheClientTheGridHighlights) {
 
     // A row picked, then "Nueva Cuenta": the grid highlights nothing while the new client is typed.
     clickRow("DataGrid2", 1);
-    EXPECT_EQ(gridRows("DataGrid2"), 1); // the client picked, alone
-    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{0});
+    EXPECT_EQ(gridRows("DataGrid2"), 2) << "the pick shrank the list";
+    EXPECT_EQ(highlighted("DataGrid2"), QList<int>{1}); // the client picked, in the list as it was
     EXPECT_EQ(text("XPText1"), QStringLiteral("GÓMEZ"));
     click("XPButton3");
     EXPECT_TRUE(highlighted("DataGrid2").isEmpty());
@@ -1568,6 +1569,7 @@ TEST_F(Clients, OpensTheCaseFolderLedgerDebtorsAndAgendaForThePickedClientAndCas
     window->openCasePanel();
     c<widgets::DataGrid>("DataGrid1")->clickRow(0);
     ASSERT_EQ(window->pickedCase(), k);
+    // A number in the box that no save stored stays out of the folder, which takes the case as stored.
     c<widgets::TextBox>("Text9")->setText(QStringLiteral("77/2026"));
 
     window->openCaseFolder();
@@ -1579,7 +1581,7 @@ TEST_F(Clients, OpensTheCaseFolderLedgerDebtorsAndAgendaForThePickedClientAndCas
     EXPECT_EQ(ctx.ClienteActual, QString::number(ana));
     EXPECT_EQ(ctx.ExpedienteActual, k);
     EXPECT_EQ(ctx.AutosActual, QStringLiteral("Pérez c/ Fisco"));
-    EXPECT_EQ(ctx.NumExpedienteActual, QStringLiteral("77/2026"));
+    EXPECT_EQ(ctx.NumExpedienteActual, QStringLiteral("10"));
     EXPECT_FALSE(folder->findChild<QWidget*>(QStringLiteral("XPButton13"))->isHidden());
     EXPECT_TRUE(folder->findChild<QWidget*>(QStringLiteral("XPText11"))->isHidden());
     EXPECT_TRUE(window->isHidden());
@@ -1711,6 +1713,81 @@ TEST_F(Clients, TheRealLedgerOpensForTheClientAndGivesTheWindowBack) {
 #endif
 
 #ifdef TORVANE_WITH_CASEFOLDER
+// With the keys: a list of one case picks it with one Down. " - URGENTE" typed after its Autos, then
+// "Cedulas, Oficios, Mandamiento" pressed with Enter: the case panel asks before it goes, "Cancelar"
+// ready, and Enter there keeps the panel and the typing, the folder unopened. Let go, the folder
+// opens on the case as it is stored: its "Nueva Cedula" takes the stored Autos into its notes,
+// never the typing that was not stored.
+TEST_F(Clients, TheCaseFolderButtonAsksAboutTypingAndTakesTheStoredCase) {
+    app::registerCaseFolder();
+    const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));
+    const qint64 k = addCase(ana, QStringLiteral("Pérez c/ Fisco"));
+    showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    pick(ana);
+    // "Carpeta del Cliente" pressed with Enter: the case panel comes up with the keys in it.
+    auto* open = c<QWidget>("XPButton10");
+    open->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(open, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c<QWidget>("xpBarElement2")->isVisible(); }, 5000));
+    auto* cases = c<widgets::DataGrid>("DataGrid1");
+    ASSERT_EQ(gridRows("DataGrid1"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cases->hasFocus(); }, 5000))
+        << "the keys are not in the case list once the panel came up";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(window->pickedCase(), k) << "one Down does not pick the one case of the list";
+    if (window->pickedCase() != k) QTest::keyClick(cases, Qt::Key_Down);
+    ASSERT_EQ(window->pickedCase(), k);
+    ASSERT_EQ(caseField("Text2"), QStringLiteral("Pérez c/ Fisco"));
+    auto* autos = c<QPlainTextEdit>("Text2");
+    autos->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(autos, Qt::Key_End, Qt::ControlModifier);
+    typeText(autos, QStringLiteral(" - URGENTE"));
+    const QString typed = QStringLiteral("Pérez c/ Fisco - URGENTE");
+    ASSERT_EQ(caseField("Text2"), typed);
+
+    auto* folderButton = c<QWidget>("XPButton12");
+    host::MessageBoxes::clearShown();
+    folderButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(folderButton, Qt::Key_Return); // the question answered with Enter
+    ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the folder opened over the typing, unasked";
+    EXPECT_EQ(shownmessages::at(0).title, host::AppExit::unsavedTypingTitle());
+    EXPECT_TRUE(shownmessages::at(0).text.contains(QStringLiteral("Autos")) ||
+                shownmessages::at(0).text.contains(QStringLiteral("expediente")))
+        << qPrintable(shownmessages::at(0).text);
+    EXPECT_EQ(shownmessages::at(0).style & 0x300, host::vbDefaultButton2) << "\"Cancelar\" is not ready";
+    EXPECT_FALSE(Modules::openWindow(QStringLiteral("Form5"))) << "the folder opened on \"Cancelar\"";
+    EXPECT_TRUE(c<QWidget>("xpBarElement2")->isVisible());
+    EXPECT_EQ(caseField("Text2"), typed) << "\"Cancelar\" lost the typing";
+
+    host::MessageBoxes::clearShown();
+    host::MessageBoxes::scriptAnswers({host::vbOK});
+    folderButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(folderButton, Qt::Key_Return);
+    host::MessageBoxes::scriptAnswers({});
+    QPointer<QWidget> folder = Modules::openWindow(QStringLiteral("Form5"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(app::context().AutosActual, QStringLiteral("Pérez c/ Fisco"));
+    // The folder's empty cédula list picked with Space brings its panel in; "Nueva Cedula" begins one.
+    auto* notices = folder->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
+    ASSERT_TRUE(notices);
+    notices->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(notices, Qt::Key_Space);
+    auto* newNotice = folder->findChild<QWidget*>(QStringLiteral("XPButton17"));
+    ASSERT_TRUE(newNotice && QTest::qWaitFor([&] { return newNotice->isVisible(); }, 5000));
+    newNotice->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(newNotice, Qt::Key_Return);
+    auto* notes = folder->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Pérez c/ Fisco")) << "the folder took the unsaved Autos";
+    EXPECT_EQ(firm.value(QStringLiteral("select descripcion from expediente where autoexpediente = ?"), {k})
+                  .toString(),
+              QStringLiteral("Pérez c/ Fisco"));
+    folder->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(Clients, TheRealCaseFolderOpensOnThePickedCaseAndGivesTheWindowBack) {
     app::registerCaseFolder();
     const qint64 ana = addClient(QStringLiteral("PÉREZ"), QStringLiteral("ANA"), QStringLiteral("111"));

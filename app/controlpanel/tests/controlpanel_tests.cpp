@@ -531,6 +531,96 @@ TEST(ControlPanel, TheLogoIsNeverReadFromTheFirmsDatabaseFiles) {
 // The court box shows the court its "Guardar" renames: none when the panel opens, the picked one,
 // and none after "Elimina juzgado", which names the court and asks. A save after a delete can only
 // write what the user sees.
+// A button of the panel's side that brings up another panel over typing asks first, as a pick of
+// another row does, "Cancelar" ready: a court's rename typed, a user's permission ticked. Pressed
+// with Enter, the question answered with Enter keeps the panel and what was typed in it; "Aceptar"
+// brings the other panel up, and back in the first one the boxes show what is stored.
+TEST(ControlPanel, APanelButtonOverTypingAsksFirst) {
+    TestFirm firm;
+    firm.addUser("Jefeturaprima", data::passwords::hashForStorage("jefe"));
+    firm.addUser("ana", data::passwords::hashForStorage("a1"));
+    firm.exec("update usuario set accesocaja = 0, accesocliente = 0, accesocompras = 0, accesocredito = 0 "
+              "where nombre = 'ana'");
+    for (const char* court : {"Civil 1", "Civil 2"})
+        firm.exec("insert into jusgado (juzgado) values (?)", {QString::fromLatin1(court)});
+    app::context().UsuarioActual = "Jefeturaprima";
+    const auto pressWithEnter = [](ControlPanelWindow& w, const char* button) {
+        auto* b = find<qkxp::XPButton>(w, button);
+        ASSERT_TRUE(b && b->isVisible()) << button;
+        b->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(b, Qt::Key_Return);
+    };
+    struct Case {
+        const char* name;
+        const char* opens;                                 // the button that brings the panel up
+        const char* panel;                                 // the panel
+        const char* grid;                                  // where its row is picked
+        const char* rowText;                               // the row picked
+        std::function<void(ControlPanelWindow&)> type;     // what the user types there
+        std::function<QString(ControlPanelWindow&)> shown; // what the panel shows of it
+        QString stored;                                    // what it shows as stored
+    };
+    const Case cases[] = {
+        {"a court's rename", "XPButton2", "xpBarElement2", "DataGrid1", "Civil 2",
+         [](ControlPanelWindow& w) {
+             auto* box = find<widgets::TextBox>(w, "Text9");
+             box->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(box, Qt::Key_End);
+             typeText(box, QStringLiteral(" bis"));
+         },
+         [](ControlPanelWindow& w) { return find<widgets::TextBox>(w, "Text9")->text(); },
+         QStringLiteral("Civil 2")},
+        {"a user's permission", "XPButton33", "xpBarElement8", "DataGrid5", "ana",
+         [](ControlPanelWindow& w) {
+             auto* box = find<widgets::XpCheckBox>(w, "xpCheckBox3");
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+         },
+         [](ControlPanelWindow& w) {
+             return QString::number(find<widgets::XpCheckBox>(w, "xpCheckBox3")->value());
+         },
+         QStringLiteral("0")},
+    };
+    for (const Case& c : cases)
+        for (const char* other : {"XPButton1", "XPButton2", "XPButton33"}) {
+            if (qstrcmp(other, c.opens) == 0) continue;
+            SCOPED_TRACE(std::string(c.name) + ", then " + other);
+            ControlPanelWindow w;
+            w.show();
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            pressWithEnter(w, c.opens);
+            auto* grid = find<widgets::DataGrid>(w, c.grid);
+            ASSERT_GE(rowOf(grid, QString::fromLatin1(c.rowText)), 0);
+            clickRow(grid, rowOf(grid, QString::fromLatin1(c.rowText)));
+            ASSERT_EQ(c.shown(w), c.stored);
+            c.type(w);
+            const QString typed = c.shown(w);
+            ASSERT_NE(typed, c.stored);
+
+            host::MessageBoxes::clearShown();
+            pressWithEnter(w, other); // the question answered with Enter
+            ASSERT_EQ(host::MessageBoxes::shown().size(), 1) << "the panel went with what was typed, unasked";
+            EXPECT_EQ(shownmessages::at(0).title, host::AppExit::unsavedTypingTitle());
+            EXPECT_EQ(shownmessages::at(0).style & 0x300, host::vbDefaultButton2)
+                << "\"Cancelar\" is not ready";
+            EXPECT_TRUE(panelShown(w, c.panel)) << "\"Cancelar\" did not keep the panel";
+            EXPECT_EQ(c.shown(w), typed) << "\"Cancelar\" did not keep the typing";
+
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({host::vbOK});
+            pressWithEnter(w, other);
+            EXPECT_EQ(host::MessageBoxes::shown().size(), 1);
+            EXPECT_FALSE(panelShown(w, c.panel));
+            pressWithEnter(w, c.opens);
+            EXPECT_TRUE(panelShown(w, c.panel));
+            EXPECT_TRUE(w.unsavedTyping().isEmpty())
+                << qPrintable(w.unsavedTyping().join(QStringLiteral(", ")));
+            host::MessageBoxes::scriptAnswers({});
+        }
+    EXPECT_EQ(firm.value("select count(*) from jusgado where juzgado = 'Civil 2 bis'").toInt(), 0);
+    EXPECT_EQ(firm.value("select accesocliente from usuario where nombre = 'ana'").toInt(), 0);
+}
+
 TEST(ControlPanel, TheCourtBoxAlwaysShowsTheCourtItsSaveRenames) {
     TestFirm firm;
     for (const char* court : {"Civil 1", "Civil 2", "Civil 3"})

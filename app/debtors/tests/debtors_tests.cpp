@@ -107,9 +107,10 @@ TEST(Debtors, OpensOnTheClientsDebtorsLocked) {
     for (const char* box : {"XPText12", "XPText20", "XPText5", "XPText11", "XPText6", "XPText7", "XPText14"})
         EXPECT_EQ(find<qkxp::XPText>(*w, box)->maxLength(), 0) << box;
 
-    // A row click leaves that debtor alone, unlocked, its client current.
+    // A row click picks that debtor, highlighted in the list as it was, unlocked, its client current.
     grid->clickRow(1);
-    EXPECT_EQ(surnames(w->debtors()), QStringList{QStringLiteral("Acosta")});
+    EXPECT_EQ(surnames(w->debtors()), QStringList({QStringLiteral("Zapata"), QStringLiteral("Acosta")}));
+    EXPECT_EQ(w->debtors().value(QStringLiteral("apellido")).toString(), QStringLiteral("Acosta"));
     EXPECT_EQ(text(*w, "XPText1"), QStringLiteral("Acosta"));
     EXPECT_EQ(find<widgets::MultiLineTextBox>(*w, "Text1")->text(), QStringLiteral("Notas de Acosta"));
     EXPECT_TRUE(find<qkxp::XPText>(*w, "XPText1")->enabledProperty());

@@ -138,7 +138,11 @@ ActingRowCase afterPartialPayments(const char* name, const char* ledger, const c
 ActingRowCase payAfterPartialPayments(const char* name, const char* ledger, const char* payments,
                                       const char* table) {
     return afterPartialPayments(name, ledger, payments, table, "XPButton4", [table](ProgramFirm& firm) {
-        EXPECT_EQ(app::testing::TestFirm::shownTexts(), QStringList());
+        EXPECT_EQ(
+            app::testing::TestFirm::shownTexts(),
+            QStringList{QStringLiteral("Esta por marcar como pagada la deuda «Honorarios 2» (recibo Nº 2, "
+                                       "200,00) con fecha %1 ¿Continua?")
+                            .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy")))});
         EXPECT_EQ(state(firm, table, 2), QStringLiteral("P"));
         EXPECT_EQ(state(firm, table, 1), QStringLiteral("I"));
         EXPECT_EQ(state(firm, table, 3), QStringLiteral("I"));
@@ -322,7 +326,12 @@ ActingRowCase payKeepsWhatAnotherCopyStored(const char* name, const char* ledger
                 press(w, "XPButton4"); // "Pago de Cuota"
             },
             [table](ProgramFirm& firm) {
-                EXPECT_EQ(app::testing::TestFirm::shownTexts(), QStringList());
+                // Asked about as picked, before it is read again to be written.
+                EXPECT_EQ(
+                    app::testing::TestFirm::shownTexts(),
+                    QStringList{QStringLiteral("Esta por marcar como pagada la deuda «Honorarios 2» (recibo "
+                                               "Nº 2, 200,00) con fecha %1 ¿Continua?")
+                                    .arg(host::Clock::today().toString(QStringLiteral("dd/MM/yyyy")))});
                 EXPECT_EQ(
                     firm.value(QStringLiteral("select detalle || '/' || Estado from %1 where emision = 2")
                                    .arg(QLatin1String(table)))

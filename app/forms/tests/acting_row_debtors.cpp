@@ -295,7 +295,7 @@ const ActingRowCase kPurchaseDeleteOfADeletedPurchase{
             QStringLiteral("Cafe,Sellos"));
     }};
 
-// The user picks a purchase, which narrows the list to it; meanwhile another copy records one. The
+// The user picks a purchase, highlighted in the day's list; meanwhile another copy records one. The
 // user then lists the day's purchases again, which shows none picked: "Eliminar" deletes nothing and
 // asks for a pick, as the grid shows, instead of the purchase picked before the new list.
 const ActingRowCase kPurchaseDeleteAfterAnotherListWasOpened{
@@ -308,7 +308,8 @@ const ActingRowCase kPurchaseDeleteAfterAnotherListWasOpened{
     openPurchases,
     [](ProgramFirm&, QWidget& w) {
         clickRow(gridOf(w, "DataGrid1"), 1);
-        ASSERT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 1);
+        ASSERT_EQ(gridOf(w, "DataGrid1")->model()->rowCount(), 2);
+        ASSERT_EQ(app::testing::highlightedRows(gridOf(w, "DataGrid1")), 1);
     },
     anotherCopyRecordsAPurchaseOfToday,
     [](ProgramFirm&, QWidget& w) {

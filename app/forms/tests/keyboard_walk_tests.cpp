@@ -58,6 +58,7 @@
 #include <QTextEdit>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using app::testing::Opening;
 using app::testing::ProgramFirm;
@@ -806,6 +807,106 @@ TEST(KeyboardWalk, EveryListAndGridFollowsTheKeysAsTheMouse) {
     // The courts, departments and users; the clients, cases, notices and writings; the ledgers,
     // payments, purchases and debtors; the agenda's tasks; the editor's templates and writings ...
     EXPECT_GE(lists, 15);
+}
+
+// A row of a list as the user reads it: the texts of its columns shown, left to right.
+QString rowText(const QAbstractItemView* list, int row) {
+    QStringList cells;
+    const auto* table = qobject_cast<const QTableView*>(list);
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        if (!table || !table->isColumnHidden(c))
+            cells << list->model()->index(row, c).data(Qt::DisplayRole).toString();
+    return cells.join(QStringLiteral(" | "));
+}
+
+// The list walked from its first row to its middle one with the arrows alone (Home, then Down
+// row by row), as a user goes for a row between the first and the last: the keys stand on the
+// middle row of the list as the window listed it, that row is the one picked (a grid's rows stand
+// on it, as a click on it leaves them) and highlighted, and the list still holds every row it
+// held, whatever the picks on the way did to the window.
+void arrowsReachTheMiddleRow(const Opening& opening, const PanelWay& way, const QString& listName,
+                             int& walked, QStringList& leaving) {
+    SCOPED_TRACE(listName.toStdString());
+    QPointer<QWidget> window;
+    ASSERT_TRUE(app::testing::openAndFollow(opening, way.commands, offscreenKeys(), showWithTheKeys, window,
+                                            way.inContext));
+    QPointer<QAbstractItemView> list =
+        qobject_cast<QAbstractItemView*>(app::testing::controlNamed(window, listName));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(app::testing::reach(list, offscreenKeys()));
+    QStringList listed;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        listed << rowText(list, row);
+    if (listed.size() < 3) return;
+    const int middle = int(listed.size() / 2);
+    host::MessageBoxes::clearShown();
+    const QSet<QWidget*> windows = app::testing::shownWindows();
+    QStringList went;
+    for (int step = 0; step <= middle; ++step) {
+        ASSERT_TRUE(offscreenKeys()(step == 0 ? Qt::Key_Home : Qt::Key_Down, Qt::NoModifier));
+        QCoreApplication::processEvents();
+        // A pick that brings up another window, a menu or a question, or that takes the list out of
+        // sight (a template opened from the editor's browser), takes the keys there: no row further.
+        if (!window || !list || !app::testing::stillWorking(window, windows) || !list->isVisible() ||
+            !list->hasFocus()) {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            leaving << QStringLiteral("%1 %2").arg(QLatin1String(opening.window), listName);
+            return;
+        }
+        went << QStringLiteral("%1 of %2").arg(rowOf(list)).arg(list->model()->rowCount());
+    }
+    ++walked;
+    const int row = rowOf(list);
+    EXPECT_EQ(list->model()->rowCount(), listed.size())
+        << "the list held " << listed.size() << " rows and holds " << list->model()->rowCount()
+        << " once the arrows picked their way to its middle row (rows stood on: "
+        << qPrintable(went.join(QStringLiteral(", "))) << ")";
+    EXPECT_EQ(row, middle) << "Home and " << middle << " Down stand on row " << row << " in place of row "
+                           << middle << " «" << qPrintable(listed.value(middle))
+                           << "» (rows stood on: " << qPrintable(went.join(QStringLiteral(", "))) << ")";
+    if (row >= 0 && row < list->model()->rowCount()) {
+        EXPECT_EQ(rowText(list, row), listed.value(middle))
+            << "the keys stand on another row than the one listed there";
+    }
+    if (auto* grid = qobject_cast<widgets::DataGrid*>(list.data()); grid && grid->gridModel()) {
+        const int picked = grid->gridModel()->currentRow();
+        EXPECT_EQ(picked >= 0 && picked < list->model()->rowCount() ? rowText(list, picked) : QString(),
+                  listed.value(middle))
+            << "the row picked (where the grid's rows stand) is not the middle row the keys went to";
+    }
+}
+
+// Every list of every window and panel with three rows or more, walked with the arrows to its
+// middle row: every row a list holds is reached with the keys, and picked there, as a click on it
+// reaches and picks it.
+TEST(KeyboardWalk, TheArrowsReachAndPickTheMiddleRowOfEveryList) {
+    if (onDesktop()) GTEST_SKIP() << "walked offscreen";
+    int walked = 0;
+    QStringList leaving; // lists whose pick takes the keys elsewhere
+    for (const Opening& o : everyWindow()) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        const std::vector<PanelWay> states = statesOf(o);
+        QSet<QString> tried;
+        for (const PanelWay& state : states) {
+            QPointer<QWidget> window;
+            ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
+                                                    window, state.inContext));
+            for (const QString& name : listsShown(window)) {
+                if (tried.contains(name)) continue;
+                tried.insert(name);
+                arrowsReachTheMiddleRow(o, state, name, walked, leaving);
+            }
+        }
+        app::testing::closeEveryWindow();
+    }
+    if (!leaving.isEmpty())
+        std::cout << "Lists whose pick takes the keys to another window, question or panel, walked no "
+                     "further: "
+                  << qPrintable(leaving.join(QStringLiteral(", "))) << std::endl;
+    // The ledgers, purchases, debtors, clients and their cases, the courts, departments and users,
+    // the notices and writings, the agenda's tasks ...
+    EXPECT_GE(walked, 12);
 }
 
 // A right click as the window system gives it: the press, the context menu asked for at that

@@ -8,10 +8,12 @@
 #include "ProgramWindows.h"
 
 #include "../../testsupport/UserHand.h"
+#include "XPButton.h"
 #include "XPText.h"
 #include "agenda/AgendaWindow.h"
 #include "forms/DesignedWindow.h"
 #include "forms/TypingWatch.h"
+#include "host/ClickKeys.h"
 #include "host/Services.h"
 #include "uicontrols/windowskin/SkinTitleBar.h"
 #include "widgets/DataControls.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -315,6 +318,83 @@ TEST(UnsavedTyping, EveryExitNamesTheTypingAWindowHasNotStored) {
         EXPECT_EQ(typingQuestion(), QString());
         EXPECT_TRUE(host::AppExit::requested()) << TestFirm::shownTexts().join(" / ").toStdString();
     }
+}
+
+// Each window, typed into: every button it shows, pressed with Enter and every question it brings
+// answered with Enter (its ready button), leaves the typing where the user typed it, in sight and
+// still asked about: a button that brings up another panel or window over it asks first, as a pick
+// does, and Enter there keeps it. The window's saves are left out, and a button that stores the
+// boxes as it works (the firm's logo) keeps the typing in the file.
+TEST(UnsavedTyping, NoButtonTakesTheTypingAwayUnasked) {
+    int pressed = 0;
+    for (const WindowCase& c : windowCases()) {
+        SCOPED_TRACE(c.design);
+        QStringList saves;
+        for (const app::RecordPanel& panel : app::recordPanelsOf(QString::fromLatin1(c.design)))
+            saves += panel.savedBy;
+        QStringList buttons;
+        {
+            Firm firm;
+            QVariant before;
+            QWidget* w = openAndType(firm, c, &before);
+            ASSERT_TRUE(w) << "the window did not open";
+            for (QWidget* b : w->findChildren<QWidget*>())
+                if (host::pressedByEnter(b) && b->isVisible() && b->isEnabled() &&
+                    !b->objectName().isEmpty() && (b->focusPolicy() & Qt::TabFocus) &&
+                    !saves.contains(b->objectName()))
+                    buttons << b->objectName();
+        }
+        for (const QString& name : buttons) {
+            SCOPED_TRACE(name.toStdString());
+            Firm firm;
+            QVariant before;
+            QPointer<QWidget> w = openAndType(firm, c, &before);
+            ASSERT_TRUE(w) << "the window did not open";
+            auto* window = static_cast<app::DesignedWindow*>(w.data());
+            const QStringList typing = window->unsavedTyping();
+            ASSERT_FALSE(typing.isEmpty());
+            QWidget* button = w->findChild<QWidget*>(name);
+            if (!button || !button->isVisible() || !button->isEnabled()) continue;
+            const auto* themed = qobject_cast<qkxp::XPButton*>(button);
+            const QString caption = themed ? themed->caption().simplified() : QString();
+            host::MessageBoxes::clearShown();
+            host::MessageBoxes::scriptAnswers({});
+            // A dialog the button brings up modally (a file to pick) is closed as Escape closes it.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            });
+            closer.start(20);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+            closer.stop();
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            ++pressed;
+            ASSERT_TRUE(w) << "the window went";
+            // A button that stores the boxes as it does its work (the firm's logo, stored with the
+            // firm's data) keeps the typing in the file: nothing is lost.
+            if (firm.value(c.storedSql).toString() == c.stored && before.toString() != c.stored) continue;
+            EXPECT_EQ(firm.value(c.storedSql), before)
+                << "Enter on " << qPrintable(name) << " stored part of it";
+            QStringList lost;
+            for (const Typed& t : c.typed) {
+                QWidget* box = w->findChild<QWidget*>(QString::fromLatin1(t.box));
+                if (!box || !box->isVisible() || textOf(box) != t.text) lost << QString::fromLatin1(t.box);
+            }
+            EXPECT_TRUE(w->isVisible() && lost.isEmpty())
+                << "Enter on " << qPrintable(name) << " «" << qPrintable(caption) << "» took the typing "
+                << (w->isVisible() ? "out of sight or out of its boxes" : "away with the window") << " ("
+                << qPrintable(lost.join(QStringLiteral(", ")))
+                << "); questions: " << qPrintable(TestFirm::shownTexts().join(QStringLiteral(" / ")));
+            EXPECT_EQ(window->unsavedTyping(), typing) << "Enter on " << qPrintable(name);
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (shown != w && shown->isVisible() && shown->windowType() != Qt::ToolTip &&
+                    shown->windowType() != Qt::Popup && shown->objectName() != QLatin1String("besideNote"))
+                    shown->hide();
+        }
+    }
+    EXPECT_GE(pressed, 40);
 }
 
 // What is not typing into the record is never asked about: a search typed and a record picked,

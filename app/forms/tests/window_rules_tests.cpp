@@ -14,6 +14,7 @@
 #include "data/Connection.h"
 #include "data/EngineErrors.h"
 #include "forms/DatabaseFailures.h"
+#include "forms/TypingWatch.h"
 #include "host/Services.h"
 #include "host/tests/MarkupBait.h"
 #include "host/tests/ShownMessages.h"
@@ -794,6 +795,18 @@ TEST(WindowRules, EveryListBoxOffersTheNamesAnotherCopyGaveSinceItsListWasRead) 
             // court round).
             for (QWidget* panel = box; panel && panel != w; panel = panel->parentWidget())
                 if (!panel->isVisibleTo(w)) panel->show();
+            // A panel that shows no row takes typing once a row is begun there: its "Nuevo" pressed.
+            if (!box->isEnabled())
+                for (const app::RecordPanel& record : app::recordPanelsOf(w->objectName())) {
+                    auto* begin =
+                        record.next.isEmpty() ? nullptr : w->findChild<qkxp::XPButton*>(record.next);
+                    bool holds = false;
+                    for (const QString& name : record.boxes)
+                        if (QWidget* holder = w->findChild<QWidget*>(name))
+                            holds = holds || holder == box || holder->isAncestorOf(box);
+                    if (holds && begin && begin->isVisible())
+                        QTest::mouseClick(begin, Qt::LeftButton, {}, begin->rect().center());
+                }
             if (!box->isVisible() || !box->isEnabled()) continue;
             SCOPED_TRACE(box->objectName().toStdString());
             const bool courts =

@@ -247,7 +247,9 @@ TEST(CaseSearch, PickShowsTheCaseAndOpensItsFolderReturningToTheMainWindow) {
     firm.find<widgets::TextBox>("Text1")->setText("120");
     firm.find<widgets::DataGrid>("DataGrid1")->clickRow(0);
     EXPECT_TRUE(open->isEnabled());
-    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 1); // the grid narrows to the pick
+    // The list stays as it was, the case picked highlighted in it.
+    EXPECT_EQ(firm.env->rsexpediente().recordCount(), 2) << "the pick shrank the list";
+    EXPECT_EQ(firm.find<widgets::DataGrid>("DataGrid1")->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(firm.find<widgets::MultiLineTextBox>("Text2")->text(), "Pérez c/ O'Brien s/ daños");
     EXPECT_EQ(firm.find<widgets::TextBox>("Text9")->text(), "120");
     EXPECT_EQ(firm.find<widgets::DataCombo>("DataCombo3")->text(), "Juzgado 1");

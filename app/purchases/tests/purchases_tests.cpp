@@ -153,7 +153,7 @@ TEST(Purchases, NoPurchaseLooksPickedUntilTheUserPicksOne) {
     EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
     EXPECT_EQ(highlightedRows(grid), 0);
     clickRow(grid, 1);
-    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->rowCount(), 2) << "the pick shrank the list";
     EXPECT_EQ(highlightedRows(grid), 1);
     press(w, "XPButton5");
     EXPECT_EQ(highlightedRows(grid), 0);
@@ -274,12 +274,14 @@ TEST(Purchases, SelectDeleteAndPeriods) {
     EXPECT_EQ(TestFirm::shownTexts(), QStringList{QStringLiteral("Debe seleccionar un registro")});
     EXPECT_EQ(firm.value(QStringLiteral("select count(*) from gastos")).toInt(), 5);
 
-    // A picked purchase narrows the list; No keeps it, Yes deletes it and lists the day again.
+    // A picked purchase stands highlighted in the list as it was, which prints whole; No keeps it,
+    // Yes deletes it and lists the day again.
     find<widgets::DataGrid>(w, "DataGrid1")->clickRow(1);
-    EXPECT_EQ(details(w.purchases()), QStringList{QStringLiteral("Resmas")});
+    EXPECT_EQ(details(w.purchases()), QStringList({QStringLiteral("Cafe"), QStringLiteral("Resmas")}));
+    EXPECT_EQ(w.purchases().value(QStringLiteral("detalle")).toString(), QStringLiteral("Resmas"));
     click(w, "XPButton6");
     EXPECT_EQ(report::Reports::rowsFor(*report::Reports::layout(QStringLiteral("DataReport3")))->rowCount(),
-              1);
+              2);
     host::MessageBoxes::clearShown();
     host::MessageBoxes::scriptAnswers({host::vbNo});
     click(w, "XPButton2");

@@ -33,7 +33,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -421,6 +423,69 @@ TEST_F(Desktop, ClientesTakesTheClickOnItsCloseBoxAfterTheCaseFolderClosed) {
         // What was tested: the second press came as the second of a double click, or alone.
         EXPECT_EQ(doubleClicks.seen, pause ? 0 : 1);
     }
+}
+
+// Clientes with the real keys: a client of one case, its case panel brought up with Enter on
+// "Carpeta del Cliente"; the keys stand in the case list, and one Down picks the one case (its Autos
+// in its box, its row highlighted), as a click on it does.
+TEST_F(Desktop, OneDownPicksTheOneCaseOfAClient) {
+    DesktopFirm firm;
+    firm.exec(QStringLiteral("insert into clientes (inscrip, apellido, nombre, docnum) values "
+                             "('111', 'PÉREZ', 'ANA', '111')"));
+    firm.exec(QStringLiteral("insert into jusgado (juzgado) values ('Laboral 1')"));
+    firm.exec(QStringLiteral("insert into expediente (APELLNOM, descripcion, numexpediente, carpetaid, "
+                             "jusgado, fechainicio) values ('X', 'Pérez c/ Fisco', 10, "
+                             "(select autoinscrip from clientes), 'Laboral 1', '2026-01-02')"));
+    const qint64 kase = firm.value(QStringLiteral("select autoexpediente from expediente")).toLongLong();
+    QWidget* clientes = fromRegistry("Form2");
+    ASSERT_TRUE(showOnDesktop(clientes));
+    auto* number = clientes->findChild<qkxp::XPText*>(QStringLiteral("XPText14"));
+    auto* found = clientes->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid2"));
+    ASSERT_TRUE(number && found);
+    number->innerEdit()->setFocus();
+    QTest::keyClicks(number->innerEdit(), QStringLiteral("111"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found->model() && found->model()->rowCount() == 1; },
+                                desktop::kServerTime));
+    app::testing::clickRow(found, 0);
+    app::context().ExpedienteActual = 0;
+    // Counts the keys the program receives.
+    struct Keys : QObject {
+        int seen = 0;
+        Keys() { qApp->installEventFilter(this); }
+        ~Keys() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+                !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+                ++seen;
+            return false;
+        }
+    } keys;
+    const auto press = [&](const char* key) {
+        const int before = keys.seen;
+        ASSERT_TRUE(desktop::holdsTheKeys(clientes));
+        realinput::key(key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keys.seen > before; }, desktop::kServerTime))
+            << "the program never received " << key;
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+    auto* open = clientes->findChild<QWidget*>(QStringLiteral("XPButton10"));
+    ASSERT_TRUE(open);
+    open->setFocus(Qt::TabFocusReason);
+    press("Return");
+    auto* cases = clientes->findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1"));
+    ASSERT_TRUE(cases);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return cases->isVisible() && cases->model() && cases->model()->rowCount() == 1; },
+        desktop::kServerTime));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cases->hasFocus(); }, desktop::kServerTime))
+        << "the keys are not in the case list once the panel came up";
+    press("Down");
+    EXPECT_EQ(app::context().ExpedienteActual, kase) << "one Down did not pick the one case";
+    EXPECT_EQ(cases->selectionModel()->selectedRows().size(), 1) << "the case is not highlighted";
+    auto* autos = clientes->findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+    ASSERT_TRUE(autos);
+    EXPECT_EQ(autos->toPlainText(), QStringLiteral("Pérez c/ Fisco"));
 }
 
 int main(int argc, char** argv) {
