@@ -5,6 +5,7 @@
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "controlpanel/ControlPanelWindow.h"
+#include "data/ReadBeside.h"
 #include "forms/Modules.h"
 #include "mail/MailSender.h"
 #include "mainwindow/DueDateAlerts.h"
@@ -179,6 +180,98 @@ TEST(DueDateAlerts, CountsWithinTheNoticePeriodBothBoundsIncluded) {
     counts = app::countDue(*firm.env, kToday);
     EXPECT_FALSE(counts.cedulas.has_value());
     EXPECT_FALSE(counts.expedientes.has_value());
+}
+
+// The counts the main window takes beside its thread as the file moves on are those its own count
+// takes, over the days around every date the firm holds and the notice days' edge cases (none, a
+// fraction, a text, no firm record), with rows of unreadable date among them; read where rows another
+// program wrote wait to be keyed, none is given (the window's own count keys them first), and once
+// they are keyed the two agree again.
+TEST(DueDateAlerts, CountsTakenBesideTheWindowAreTheWindowsOwn) {
+    AlertFirm firm;
+    firm.exec(
+        "insert into cedula (cedulaid, fechadevolucion, jusgado) values (901, '31/02/2027', 'Juzgado 1')");
+    firm.exec("insert into oficios (fechadevolucion, jusgado) values ('ayer', 'Juzgado 2')");
+    firm.exec("insert into expediente (descripcion, retirado, fechadevuelve) values ('e', -1, 'pronto')");
+    data::ReadBeside reader(firm.databasePath());
+    ASSERT_TRUE(reader.isOpen());
+    const auto same = [](const app::DueCounts& a, const app::DueCounts& b) {
+        return a.mandamientos == b.mandamientos && a.cedulas == b.cedulas && a.oficios == b.oficios &&
+               a.expedientes == b.expedientes && std::equal(a.unreadable, a.unreadable + 4, b.unreadable);
+    };
+    const auto shown = [](const app::DueCounts& c) {
+        const auto n = [](const std::optional<int>& v) {
+            return v ? QString::number(*v) : QStringLiteral("-");
+        };
+        return QStringLiteral("%1 %2 %3 %4 (+%5 +%6 +%7 +%8)")
+            .arg(n(c.mandamientos), n(c.cedulas), n(c.oficios), n(c.expedientes))
+            .arg(c.unreadable[0])
+            .arg(c.unreadable[1])
+            .arg(c.unreadable[2])
+            .arg(c.unreadable[3])
+            .toStdString();
+    };
+    for (const char* days : {"7", "0", "3.5", "40", "null", "'siete'"}) {
+        firm.exec(QStringLiteral("update DatosGim set diasaviso = %1").arg(QLatin1String(days)));
+        for (int from = -45; from <= 45; ++from) {
+            const QDate today = kToday.addDays(from);
+            const std::optional<app::DueCounts> beside = app::countDueBeside(reader, today);
+            ASSERT_TRUE(beside) << "diasaviso " << days << ", today " << from
+                                << ": no counts beside the window";
+            const app::DueCounts own = app::countDue(*firm.env, today);
+            ASSERT_TRUE(same(*beside, own)) << "diasaviso " << days << ", today " << from << ": beside "
+                                            << shown(*beside) << ", the window's " << shown(own);
+        }
+    }
+    firm.exec("delete from DatosGim");
+    const std::optional<app::DueCounts> none = app::countDueBeside(reader, kToday);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(same(*none, app::countDue(*firm.env, kToday))) << "no firm record: beside " << shown(*none);
+    firm.exec("insert into DatosGim (diasaviso) values (7)");
+
+    // Another program's notice, not yet keyed: nothing is counted beside the window.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(firm.databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other,
+                           "insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(app::countDueBeside(reader, kToday)) << "counted beside the window over rows not yet keyed";
+    const app::DueCounts keyed = app::countDue(*firm.env, kToday);
+    EXPECT_EQ(keyed.cedulas, 4);
+    const std::optional<app::DueCounts> after = app::countDueBeside(reader, kToday);
+    ASSERT_TRUE(after) << "no counts beside the window once the rows are keyed";
+    EXPECT_TRUE(same(*after, keyed)) << "beside " << shown(*after) << ", the window's " << shown(keyed);
+}
+
+// While the main window stays in front, another copy of the program stores due cédulas (its own
+// connection keys what it writes): the count follows the file, taken beside the window's thread, which
+// reads no list of its own for it (the shared list a search left stays as it was).
+TEST(MainWindow, TheCountsFollowAnotherCopyWithoutTheWindowReadingAList) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(alertsIn(*w));
+    ASSERT_EQ(caption(*w, "Label11"), QStringLiteral("3"));
+    const QString untouched = QStringLiteral("select * from cedula where 1 = 0");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsceddula(), untouched).ok());
+
+    data::Connection other;
+    ASSERT_TRUE(other.open(firm.databasePath(), data::OpenMode::ExistingOnly).ok());
+    for (int stored = 1; stored <= 3; ++stored) {
+        ASSERT_TRUE(other
+                        .execute(QStringLiteral(
+                                     "insert into cedula (fechadevolucion, jusgado) values (?, 'Juzgado 9')"),
+                                 {kToday.addDays(stored)})
+                        .ok());
+        const QString followed = QString::number(3 + stored);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return caption(*w, "Label11") == followed; }, testtime::kServerTime))
+            << "after " << stored << " stored, the count shows " << qPrintable(caption(*w, "Label11"));
+    }
+    EXPECT_EQ(firm.env->rsceddula().source(), untouched) << "the window's thread read the due list itself";
+    other.close();
 }
 
 // The main window made while the login window waits for the password (its load apart) shows at the
