@@ -3,7 +3,6 @@
 #include "data/ReadBeside.h"
 
 #include <QMetaObject>
-#include <memory>
 
 namespace app {
 
@@ -31,8 +30,6 @@ bool DueCountsBeside::ask(const QDate& today, quint64 ticket) {
 }
 
 void DueCountsBeside::run(const std::stop_token& stop) {
-    // The connection is made, used and let go on this thread; made at the first count.
-    std::unique_ptr<data::ReadBeside> reader;
     while (!stop.stop_requested()) {
         Asked asked;
         {
@@ -41,9 +38,14 @@ void DueCountsBeside::run(const std::stop_token& stop) {
             asked = *asked_;
             asked_.reset();
         }
-        if (!reader) reader = std::make_unique<data::ReadBeside>(path_);
-        const std::optional<DueCounts> counts =
-            reader->isOpen() ? countDueBeside(*reader, asked.today) : std::nullopt;
+        // A connection of its own for each count, made, used and let go on this thread: none stays
+        // open on the file between commits (the program's close is then the file's last, which
+        // copies the log into the file and removes it).
+        std::optional<DueCounts> counts;
+        {
+            data::ReadBeside reader(path_);
+            if (reader.isOpen()) counts = countDueBeside(reader, asked.today);
+        }
         QMetaObject::invokeMethod(
             this,
             [this, ticket = asked.ticket, counts] {
