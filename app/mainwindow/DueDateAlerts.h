@@ -51,6 +51,7 @@ data::DbResult reopenDue(data::DataEnvironment& env, DueList list, const QDate& 
 struct DueCounts {
     std::optional<int> mandamientos, cedulas, oficios, expedientes;
     int unreadable[4] = {0, 0, 0, 0};
+    bool operator==(const DueCounts&) const = default;
 };
 // Reopens the firm record and the four lists (as the main window's load does) and counts them.
 [[nodiscard]] DueCounts countDue(data::DataEnvironment& env, const QDate& today);

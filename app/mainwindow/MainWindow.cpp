@@ -192,7 +192,8 @@ void MainWindow::countedBeside(quint64 ticket, const std::optional<DueCounts>& c
     // The window counted itself since (a return to it): that count is the newer.
     if (ticket != countTicket_) return;
     if (counts) {
-        showCounts(*counts);
+        // Most commits of another workstation change none of the counts: nothing to show again.
+        if (counts != shownCounts_) showCounts(*counts);
         return;
     }
     // Not read beside (rows another program wrote wait to be keyed, which the window's own count
@@ -236,6 +237,7 @@ void MainWindow::showDueCounts() {
 }
 
 void MainWindow::showCounts(const DueCounts& counts) {
+    shownCounts_ = counts;
     // A count that could not be taken (no firm record to read the notice days from, a list that
     // could not be read) says so, "s/d" (sin datos), never the label's design caption.
     const std::tuple<const char*, std::optional<int>, DueList> labels[] = {

@@ -119,6 +119,7 @@ private:
     // count overtook is not shown.
     quint64 countTicket_ = 0;
     DueCountsBeside* beside_ = nullptr;
+    std::optional<DueCounts> shownCounts_; // what the labels show
 };
 
 } // namespace app
