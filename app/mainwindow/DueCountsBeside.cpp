@@ -1,10 +1,19 @@
 #include "DueCountsBeside.h"
 
+#include "data/Connection.h"
 #include "data/ReadBeside.h"
 
 #include <QMetaObject>
 
 namespace app {
+
+namespace {
+
+// Rows written by another program that the counts key beside the window before they read: a day's
+// saves of a second workstation's tool, not an import.
+constexpr qint64 kKeyedHere = 500;
+
+} // namespace
 
 DueCountsBeside::DueCountsBeside(const QString& path, Done done, QObject* parent)
     : QObject(parent), path_(path), done_(std::move(done)),
@@ -45,6 +54,10 @@ void DueCountsBeside::run(const std::stop_token& stop) {
         {
             data::ReadBeside reader(path_);
             if (reader.isOpen()) counts = countDueBeside(reader, asked.today);
+            // Not read for the rows another program's saves wrote, which wait to be keyed: keyed here
+            // when they are few, and counted again.
+            if (reader.isOpen() && !counts && data::keyFewRowsWrittenElsewhere(path_, kKeyedHere))
+                counts = countDueBeside(reader, asked.today);
         }
         QMetaObject::invokeMethod(
             this,

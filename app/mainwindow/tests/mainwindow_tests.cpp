@@ -238,17 +238,24 @@ TEST(DueDateAlerts, CountsTakenBesideTheWindowAreTheWindowsOwn) {
               SQLITE_OK);
     sqlite3_close(other);
     EXPECT_FALSE(app::countDueBeside(reader, kToday)) << "counted beside the window over rows not yet keyed";
-    const app::DueCounts keyed = app::countDue(*firm.env, kToday);
-    EXPECT_EQ(keyed.cedulas, 4);
-    const std::optional<app::DueCounts> after = app::countDueBeside(reader, kToday);
-    ASSERT_TRUE(after) << "no counts beside the window once the rows are keyed";
-    EXPECT_TRUE(same(*after, keyed)) << "beside " << shown(*after) << ", the window's " << shown(keyed);
+    // More rows wait than the keying beside the window takes: left to the program connection.
+    EXPECT_FALSE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 0)) << "keyed more rows than asked";
+    EXPECT_FALSE(app::countDueBeside(reader, kToday)) << "counted beside the window over rows not yet keyed";
+    ASSERT_TRUE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 10)) << "the waiting row was not keyed";
+    const std::optional<app::DueCounts> keyedBeside = app::countDueBeside(reader, kToday);
+    ASSERT_TRUE(keyedBeside) << "no counts beside the window once the rows are keyed there";
+    const app::DueCounts own = app::countDue(*firm.env, kToday);
+    EXPECT_EQ(own.cedulas, 4);
+    EXPECT_TRUE(same(*keyedBeside, own))
+        << "beside " << shown(*keyedBeside) << ", the window's " << shown(own);
+    EXPECT_FALSE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 10)) << "keyed with nothing waiting";
 }
 
 // While the main window stays in front, another copy of the program stores due cédulas (its own
-// connection keys what it writes): the count follows the file, taken beside the window's thread, which
-// reads no list of its own for it (the shared list a search left stays as it was).
-TEST(MainWindow, TheCountsFollowAnotherCopyWithoutTheWindowReadingAList) {
+// connection keys what it writes), and then a program of another kind (whose rows wait to be keyed,
+// a few at a time): the count follows the file, taken beside the window's thread, which reads no list
+// of its own for it (the shared list a search left stays as it was).
+TEST(MainWindow, TheCountsFollowAnotherCopyOrProgramWithoutTheWindowReadingAList) {
     AlertFirm firm;
     auto w = openMainWindow();
     w->show();
@@ -257,21 +264,36 @@ TEST(MainWindow, TheCountsFollowAnotherCopyWithoutTheWindowReadingAList) {
     const QString untouched = QStringLiteral("select * from cedula where 1 = 0");
     ASSERT_TRUE(data::ReopenRecordset(firm.env->rsceddula(), untouched).ok());
 
-    data::Connection other;
-    ASSERT_TRUE(other.open(firm.databasePath(), data::OpenMode::ExistingOnly).ok());
-    for (int stored = 1; stored <= 3; ++stored) {
-        ASSERT_TRUE(other
-                        .execute(QStringLiteral(
-                                     "insert into cedula (fechadevolucion, jusgado) values (?, 'Juzgado 9')"),
-                                 {kToday.addDays(stored)})
-                        .ok());
-        const QString followed = QString::number(3 + stored);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return caption(*w, "Label11") == followed; }, testtime::kServerTime))
-            << "after " << stored << " stored, the count shows " << qPrintable(caption(*w, "Label11"));
-    }
-    EXPECT_EQ(firm.env->rsceddula().source(), untouched) << "the window's thread read the due list itself";
-    other.close();
+    data::Connection copy;
+    ASSERT_TRUE(copy.open(firm.databasePath(), data::OpenMode::ExistingOnly).ok());
+    sqlite3* program = nullptr;
+    ASSERT_EQ(sqlite3_open(firm.databasePath().toUtf8().constData(), &program), SQLITE_OK);
+    sqlite3_busy_timeout(program, testtime::kServerTime);
+    const QString insert =
+        QStringLiteral("insert into cedula (fechadevolucion, jusgado) values ('%1', 'Juzgado 9')");
+    const std::pair<const char*, std::function<bool(const QDate&)>> writers[] = {
+        {"another copy",
+         [&](const QDate& due) { return copy.execute(insert.arg(due.toString(Qt::ISODate))).ok(); }},
+        {"another program",
+         [&](const QDate& due) {
+             return sqlite3_exec(program, insert.arg(due.toString(Qt::ISODate)).toUtf8().constData(), nullptr,
+                                 nullptr, nullptr) == SQLITE_OK;
+         }},
+    };
+    int stored = 0;
+    for (const auto& [who, store] : writers)
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_TRUE(store(kToday.addDays(n))) << who;
+            const QString followed = QString::number(3 + ++stored);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return caption(*w, "Label11") == followed; }, testtime::kServerTime))
+                << who << ": after " << stored << " stored, the count shows "
+                << qPrintable(caption(*w, "Label11"));
+            EXPECT_EQ(firm.env->rsceddula().source(), untouched)
+                << who << ": the window's thread read the due list itself";
+        }
+    sqlite3_close(program);
+    copy.close();
 }
 
 // The main window made while the login window waits for the password (its load apart) shows at the
