@@ -1,6 +1,7 @@
 #include "DueDateAlerts.h"
 
 #include "data/DataEnvironment.h"
+#include "data/ReadBeside.h"
 
 #include <QtMath>
 
@@ -33,13 +34,14 @@ UnreadableQuery unreadableOf(DueList list) {
         return unreadableQuery(QStringLiteral("cédula"), QStringLiteral("cedula"), QStringLiteral("cedulaid"),
                                QStringLiteral("fechadevolucion"));
     case DueList::Oficios:
-        return unreadableQuery(QStringLiteral("oficio"), QStringLiteral("oficios"), QStringLiteral("oficiosid"),
-                               QStringLiteral("fechadevolucion"));
+        return unreadableQuery(QStringLiteral("oficio"), QStringLiteral("oficios"),
+                               QStringLiteral("oficiosid"), QStringLiteral("fechadevolucion"));
     case DueList::Expedientes:
         break;
     }
-    return unreadableQuery(QStringLiteral("expediente"), QStringLiteral("expediente"), QStringLiteral("descripcion"),
-                           QStringLiteral("fechadevuelve"), {QStringLiteral("retirado = -1")});
+    return unreadableQuery(QStringLiteral("expediente"), QStringLiteral("expediente"),
+                           QStringLiteral("descripcion"), QStringLiteral("fechadevuelve"),
+                           {QStringLiteral("retirado = -1")});
 }
 
 data::Recordset& dueRecordset(data::DataEnvironment& env, DueList list) {
@@ -77,7 +79,10 @@ QString dueHeaderSection(DueList list) {
 std::optional<int> noticeDays(data::DataEnvironment& env) {
     data::Recordset& firm = env.rsdatosgim();
     if (!firm.isOpen() || firm.bof() || firm.eof()) return std::nullopt;
-    const QVariant v = firm.value(QStringLiteral("diasaviso"));
+    return noticeDaysOf(firm.value(QStringLiteral("diasaviso")));
+}
+
+std::optional<int> noticeDaysOf(const QVariant& v) {
     bool ok = false;
     const double days = v.isNull() ? 0.0 : v.toDouble(&ok);
     if (!v.isNull() && !ok) return std::nullopt;
@@ -111,6 +116,61 @@ DueCounts countDue(data::DataEnvironment& env, const QDate& today) {
     counts.cedulas = count(DueList::Cedulas);
     counts.oficios = count(DueList::Oficios);
     counts.expedientes = count(DueList::Expedientes);
+    return counts;
+}
+
+std::optional<DueCounts> countDueBeside(data::ReadBeside& reader, const QDate& today) {
+    // The firm record as the data environment's list of it reads it (its first row).
+    static const QString firmStatement = [] {
+        for (const data::Command& c : data::commandTable())
+            if (c.name == QLatin1String("datosgim")) return c.commandText;
+        return QString();
+    }();
+    DueCounts counts;
+    const auto outcome = reader.inOneRead([&] {
+        std::optional<QVariant> stored;
+        if (!reader.forEachRow(firmStatement, {}, {QStringLiteral("diasaviso")},
+                               [&stored](const data::Recordset::PassRow& row) {
+                                   stored = row.value(0);
+                                   return false;
+                               }))
+            return false;
+        const std::optional<int> days = stored ? noticeDaysOf(*stored) : std::nullopt;
+        if (!days) return true;
+        const auto rowsOf = [&reader](const QString& sql, const QVariantList& params) -> std::optional<int> {
+            int rows = 0;
+            if (!reader.forEachRow(sql, params, {}, [&rows](const data::Recordset::PassRow&) {
+                    ++rows;
+                    return true;
+                }))
+                return std::nullopt;
+            return rows;
+        };
+        for (const DueList list :
+             {DueList::Mandamientos, DueList::Cedulas, DueList::Oficios, DueList::Expedientes}) {
+            const std::optional<int> due = rowsOf(dueStatement(list), duePeriod(today, *days));
+            const UnreadableQuery unreadable = unreadableOf(list);
+            const std::optional<int> unread = rowsOf(unreadable.sql, unreadable.params);
+            if (!due || !unread) return false;
+            counts.unreadable[int(list)] = *unread;
+            switch (list) {
+            case DueList::Mandamientos:
+                counts.mandamientos = due;
+                break;
+            case DueList::Cedulas:
+                counts.cedulas = due;
+                break;
+            case DueList::Oficios:
+                counts.oficios = due;
+                break;
+            case DueList::Expedientes:
+                counts.expedientes = due;
+                break;
+            }
+        }
+        return true;
+    });
+    if (outcome != data::ReadBeside::Outcome::Read) return std::nullopt;
     return counts;
 }
 

@@ -10,11 +10,13 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <optional>
 
 namespace data {
 class DataEnvironment;
+class ReadBeside;
 class Recordset;
 } // namespace data
 
@@ -32,6 +34,8 @@ enum class DueList { Mandamientos, Cedulas, Oficios, Expedientes };
 // The notice days of the firm record: diasaviso of the current row of rsdatosgim, whole days
 // (a fraction is dropped, as a date drops a time). nullopt when the firm row cannot be read.
 [[nodiscard]] std::optional<int> noticeDays(data::DataEnvironment& env);
+// The same rule on the stored value of diasaviso.
+[[nodiscard]] std::optional<int> noticeDaysOf(const QVariant& stored);
 // The period's two bounds as statement parameters.
 [[nodiscard]] QVariantList duePeriod(const QDate& today, int days);
 
@@ -47,8 +51,14 @@ data::DbResult reopenDue(data::DataEnvironment& env, DueList list, const QDate& 
 struct DueCounts {
     std::optional<int> mandamientos, cedulas, oficios, expedientes;
     int unreadable[4] = {0, 0, 0, 0};
+    bool operator==(const DueCounts&) const = default;
 };
 // Reopens the firm record and the four lists (as the main window's load does) and counts them.
 [[nodiscard]] DueCounts countDue(data::DataEnvironment& env, const QDate& today);
+// The same counts read on a connection beside the window's thread (the firm record's notice days
+// with them), all in one read of the file: what the main window shows as the file follows another
+// copy's or program's commits, without holding its thread. nullopt when that read cannot be made
+// there (rows wait to be keyed, a list could not be read): countDue() then takes them, and tells.
+[[nodiscard]] std::optional<DueCounts> countDueBeside(data::ReadBeside& reader, const QDate& today);
 
 } // namespace app

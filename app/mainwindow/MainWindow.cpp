@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "CaseSearch.h"
+#include "DueCountsBeside.h"
 
 #include "GradToolBar.h"
 #include "XPButton.h"
@@ -160,13 +161,48 @@ void MainWindow::countAgainIfStale() {
         showDueCounts();
 }
 
-void MainWindow::followTheFile() {
+bool MainWindow::mayFollowTheFile() const {
     // Only over the window in front: a module window hides it, and a dialog or menu over it may be
     // working with the lists the counts reopen.
-    if (!isVisible() || isMinimized() || activating_ || !loaded_ || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget())
+    return isVisible() && !isMinimized() && !activating_ && loaded_ && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget();
+}
+
+void MainWindow::followTheFile() {
+    if (!mayFollowTheFile() || !data::DataEnvironment::hasCurrent()) return;
+    data::DataEnvironment& env = data::DataEnvironment::current();
+    const qint64 mark = env.Connection1().fileMark().committedElsewhere;
+    const QDate today = host::Clock::today();
+    if (mark == countedAt_ && today == countedOn_) return;
+    // One count at a time: the next turn asks again for what came since.
+    if (beside_ && beside_->busy()) return;
+    if (!beside_ || beside_->path() != env.Connection1().path()) {
+        delete beside_;
+        beside_ = new DueCountsBeside(
+            env.Connection1().path(),
+            [this](quint64 ticket, const std::optional<DueCounts>& counts) { countedBeside(ticket, counts); },
+            this);
+    }
+    countedAt_ = mark;
+    countedOn_ = today;
+    beside_->ask(today, ++countTicket_);
+}
+
+void MainWindow::countedBeside(quint64 ticket, const std::optional<DueCounts>& counts) {
+    // The window counted itself since (a return to it): that count is the newer.
+    if (ticket != countTicket_) return;
+    if (counts) {
+        // Most commits of another workstation change none of the counts: nothing to show again.
+        if (counts != shownCounts_) showCounts(*counts);
         return;
-    countAgainIfStale();
+    }
+    // Not read beside (rows another program wrote wait to be keyed, which the window's own count
+    // does first; a list that could not be read, which it tells): taken here, while the window is
+    // still in front, or at the next turn that finds it so.
+    if (mayFollowTheFile())
+        showDueCounts();
+    else
+        countedAt_ = -1;
 }
 
 void MainWindow::Load() {
@@ -196,7 +232,12 @@ void MainWindow::showDueCounts() {
     if (!data::DataEnvironment::hasCurrent()) return;
     countedAt_ = data::DataEnvironment::current().Connection1().fileMark().committedElsewhere;
     countedOn_ = host::Clock::today();
-    const DueCounts counts = countDue(data::DataEnvironment::current(), countedOn_);
+    ++countTicket_;
+    showCounts(countDue(data::DataEnvironment::current(), countedOn_));
+}
+
+void MainWindow::showCounts(const DueCounts& counts) {
+    shownCounts_ = counts;
     // A count that could not be taken (no firm record to read the notice days from, a list that
     // could not be read) says so, "s/d" (sin datos), never the label's design caption.
     const std::tuple<const char*, std::optional<int>, DueList> labels[] = {

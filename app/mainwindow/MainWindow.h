@@ -17,6 +17,7 @@ class QTimer;
 namespace app {
 
 class CaseSearch;
+class DueCountsBeside;
 
 class MainWindow : public DesignedWindow {
     Q_OBJECT
@@ -34,7 +35,8 @@ public:
     void countAgainIfStale();
     // While the window is shown, its counts follow what another copy or program stores: every
     // kFollowMs the file's mark is looked at (a pragma, no list read), and the counts are taken again
-    // only when it moved or the day changed.
+    // only when it moved or the day changed, on a thread beside the window's (DueCountsBeside); the
+    // window's thread counts itself only when rows another program wrote wait to be keyed first.
     static constexpr int kFollowMs = 1000;
 
     // Handlers of the window's controls, callable from tests as the user's clicks are.
@@ -75,6 +77,11 @@ private:
     void Load();
     // The four counts of what falls due within the firm's notice days, as the file holds it now.
     void showDueCounts();
+    void showCounts(const DueCounts& counts);
+    // The counts taken beside the window's thread come back.
+    void countedBeside(quint64 ticket, const std::optional<DueCounts>& counts);
+    // Whether the counts may be taken again now: the window in front, nothing over it.
+    [[nodiscard]] bool mayFollowTheFile() const;
     void readyReadingConnections();
     // A turn of the timer that has the counts follow the file.
     void followTheFile();
@@ -108,6 +115,11 @@ private:
     qint64 countedAt_ = -1;
     QDate countedOn_;
     QTimer* follow_ = nullptr;
+    // Each count the window takes or asks for has its ticket: an answer from beside that a later
+    // count overtook is not shown.
+    quint64 countTicket_ = 0;
+    DueCountsBeside* beside_ = nullptr;
+    std::optional<DueCounts> shownCounts_; // what the labels show
 };
 
 } // namespace app

@@ -1066,6 +1066,34 @@ DbResult Connection::keyWaitingRowsBeside() {
     return keyed;
 }
 
+bool keyFewRowsWrittenElsewhere(const QString& path, qint64 atMost) {
+    const Beside beside(QFileInfo(path).absoluteFilePath());
+    sqlite3* db = beside.db;
+    if (!db) return false;
+    sqlite3_busy_handler(db, &waitForTheFile, nullptr);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool keyed = false;
+    if (schema::storedVersion(db) == schema::kSchemaVersion) {
+        const keys::Bookkeeping seen = keys::look(db);
+        if (seen.sound && seen.waiting > 0 && seen.waiting <= atMost) {
+            if (const int rc = keys::keyWaitingRows(db); rc != SQLITE_OK) {
+                logEngineFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                                 QStringLiteral("Preparar las claves"));
+            } else {
+                // Keyed whole, each key table's first and last rows its table's, with no index left
+                // to build after it: else the program connection keys them (and compares a key table
+                // another program made again, or starts the builder).
+                const keys::Bookkeeping after = keys::look(db);
+                keyed = after.sound && after.waiting == 0 && after.titleIndexesToBuild.isEmpty() &&
+                        after.listingIndexesToBuild.isEmpty() && keys::lastRowsKeyed(db) &&
+                        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+        }
+    }
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return keyed;
+}
+
 // The statistics of the program's tables checked on this connection, whose statements plan by
 // them, and through it on the reading connections, which read them as they open or read the file's
 // schema again: after an open or a keying (tables grew); whenever the file's schema changed since

@@ -425,6 +425,14 @@ private:
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.
 int bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
 
+// Keys, on a connection of its own opened and closed on the calling thread (a thread beside the
+// window's), the rows another program wrote to the file at `path`, as the program connection's gate
+// keys them, when its bookkeeping is sound and no more than `atMost` wait: the few rows of another
+// program's saves. More (an import), or a bookkeeping to compare or an index left to build, are the
+// program connection's, which tells the user of a long wait and brings the statistics and indexes up
+// to date after. True when it keyed them, in one transaction under the write lock.
+[[nodiscard]] bool keyFewRowsWrittenElsewhere(const QString& path, qint64 atMost);
+
 // The statement texts the data layer matched against a pattern on the calling thread (whether a
 // statement reads the key tables, where a list's hidden row id goes): a text passed again is not
 // matched again.

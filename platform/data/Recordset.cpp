@@ -1582,6 +1582,22 @@ DbResult Recordset::forEachRow(Connection& connection, const QString& sql, const
         [&](KeysCover* cover) { return passOnce(connection, sql, params, columns, row, cover); });
 }
 
+Recordset::PassRow Recordset::passRowOf(sqlite3_stmt* st, const QStringList& columns) {
+    PassRow pass;
+    pass.st_ = st;
+    const int count = sqlite3_column_count(st);
+    for (const QString& name : columns) {
+        int found = -1;
+        for (int c = 0; c < count && found < 0; ++c)
+            if (name.compare(QString::fromUtf8(sqlite3_column_name(st, c)), Qt::CaseInsensitive) == 0)
+                found = c;
+        pass.index_.push_back(found);
+        pass.types_.push_back(found < 0 ? FieldType::Unknown
+                                        : schema::typeFromDeclared(sqlite3_column_decltype(st, found)));
+    }
+    return pass;
+}
+
 DbResult Recordset::passOnce(Connection& connection, const QString& sql, const QVariantList& params,
                              const QStringList& columns, const std::function<bool(const PassRow& row)>& row,
                              KeysCover* cover) {
@@ -1603,18 +1619,7 @@ DbResult Recordset::passOnce(Connection& connection, const QString& sql, const Q
     Connection::HeldRead held;
     if ((*cover = connection.beginTheRead(st, statement.sql, &held)) != KeysCover::Yes) return {};
     if (auto r = connection.bind(st, statement.params); !r.ok()) return r;
-    PassRow pass;
-    pass.st_ = st;
-    const int count = sqlite3_column_count(st);
-    for (const QString& name : columns) {
-        int found = -1;
-        for (int c = 0; c < count && found < 0; ++c)
-            if (name.compare(QString::fromUtf8(sqlite3_column_name(st, c)), Qt::CaseInsensitive) == 0)
-                found = c;
-        pass.index_.push_back(found);
-        pass.types_.push_back(found < 0 ? FieldType::Unknown
-                                        : schema::typeFromDeclared(sqlite3_column_decltype(st, found)));
-    }
+    const PassRow pass = passRowOf(st, columns);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         if (!row(pass)) return {};

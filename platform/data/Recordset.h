@@ -296,6 +296,9 @@ public:
     static DbResult forEachRow(Connection& connection, const QString& sql, const QVariantList& params,
                                const QStringList& columns,
                                const std::function<bool(const PassRow& row)>& row);
+    // The row a pass reads from `statement` (prepared and bound by the caller, stepped on a row), with
+    // the fields named in `columns`: the values a pass of this class gives, whoever steps it.
+    [[nodiscard]] static PassRow passRowOf(sqlite3_stmt* statement, const QStringList& columns);
 
 signals:
     void aboutToReset();

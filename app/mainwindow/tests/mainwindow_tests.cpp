@@ -5,6 +5,7 @@
 #include "GradToolBar.h"
 #include "XPButton.h"
 #include "controlpanel/ControlPanelWindow.h"
+#include "data/ReadBeside.h"
 #include "forms/Modules.h"
 #include "mail/MailSender.h"
 #include "mainwindow/DueDateAlerts.h"
@@ -179,6 +180,120 @@ TEST(DueDateAlerts, CountsWithinTheNoticePeriodBothBoundsIncluded) {
     counts = app::countDue(*firm.env, kToday);
     EXPECT_FALSE(counts.cedulas.has_value());
     EXPECT_FALSE(counts.expedientes.has_value());
+}
+
+// The counts the main window takes beside its thread as the file moves on are those its own count
+// takes, over the days around every date the firm holds and the notice days' edge cases (none, a
+// fraction, a text, no firm record), with rows of unreadable date among them; read where rows another
+// program wrote wait to be keyed, none is given (the window's own count keys them first), and once
+// they are keyed the two agree again.
+TEST(DueDateAlerts, CountsTakenBesideTheWindowAreTheWindowsOwn) {
+    AlertFirm firm;
+    firm.exec(
+        "insert into cedula (cedulaid, fechadevolucion, jusgado) values (901, '31/02/2027', 'Juzgado 1')");
+    firm.exec("insert into oficios (fechadevolucion, jusgado) values ('ayer', 'Juzgado 2')");
+    firm.exec("insert into expediente (descripcion, retirado, fechadevuelve) values ('e', -1, 'pronto')");
+    data::ReadBeside reader(firm.databasePath());
+    ASSERT_TRUE(reader.isOpen());
+    const auto same = [](const app::DueCounts& a, const app::DueCounts& b) {
+        return a.mandamientos == b.mandamientos && a.cedulas == b.cedulas && a.oficios == b.oficios &&
+               a.expedientes == b.expedientes && std::equal(a.unreadable, a.unreadable + 4, b.unreadable);
+    };
+    const auto shown = [](const app::DueCounts& c) {
+        const auto n = [](const std::optional<int>& v) {
+            return v ? QString::number(*v) : QStringLiteral("-");
+        };
+        return QStringLiteral("%1 %2 %3 %4 (+%5 +%6 +%7 +%8)")
+            .arg(n(c.mandamientos), n(c.cedulas), n(c.oficios), n(c.expedientes))
+            .arg(c.unreadable[0])
+            .arg(c.unreadable[1])
+            .arg(c.unreadable[2])
+            .arg(c.unreadable[3])
+            .toStdString();
+    };
+    for (const char* days : {"7", "0", "3.5", "40", "null", "'siete'"}) {
+        firm.exec(QStringLiteral("update DatosGim set diasaviso = %1").arg(QLatin1String(days)));
+        for (int from = -45; from <= 45; ++from) {
+            const QDate today = kToday.addDays(from);
+            const std::optional<app::DueCounts> beside = app::countDueBeside(reader, today);
+            ASSERT_TRUE(beside) << "diasaviso " << days << ", today " << from
+                                << ": no counts beside the window";
+            const app::DueCounts own = app::countDue(*firm.env, today);
+            ASSERT_TRUE(same(*beside, own)) << "diasaviso " << days << ", today " << from << ": beside "
+                                            << shown(*beside) << ", the window's " << shown(own);
+        }
+    }
+    firm.exec("delete from DatosGim");
+    const std::optional<app::DueCounts> none = app::countDueBeside(reader, kToday);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(same(*none, app::countDue(*firm.env, kToday))) << "no firm record: beside " << shown(*none);
+    firm.exec("insert into DatosGim (diasaviso) values (7)");
+
+    // Another program's notice, not yet keyed: nothing is counted beside the window.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(firm.databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other,
+                           "insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(app::countDueBeside(reader, kToday)) << "counted beside the window over rows not yet keyed";
+    // More rows wait than the keying beside the window takes: left to the program connection.
+    EXPECT_FALSE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 0)) << "keyed more rows than asked";
+    EXPECT_FALSE(app::countDueBeside(reader, kToday)) << "counted beside the window over rows not yet keyed";
+    ASSERT_TRUE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 10)) << "the waiting row was not keyed";
+    const std::optional<app::DueCounts> keyedBeside = app::countDueBeside(reader, kToday);
+    ASSERT_TRUE(keyedBeside) << "no counts beside the window once the rows are keyed there";
+    const app::DueCounts own = app::countDue(*firm.env, kToday);
+    EXPECT_EQ(own.cedulas, 4);
+    EXPECT_TRUE(same(*keyedBeside, own))
+        << "beside " << shown(*keyedBeside) << ", the window's " << shown(own);
+    EXPECT_FALSE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 10)) << "keyed with nothing waiting";
+}
+
+// While the main window stays in front, another copy of the program stores due cédulas (its own
+// connection keys what it writes), and then a program of another kind (whose rows wait to be keyed,
+// a few at a time): the count follows the file, taken beside the window's thread, which reads no list
+// of its own for it (the shared list a search left stays as it was).
+TEST(MainWindow, TheCountsFollowAnotherCopyOrProgramWithoutTheWindowReadingAList) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(alertsIn(*w));
+    ASSERT_EQ(caption(*w, "Label11"), QStringLiteral("3"));
+    const QString untouched = QStringLiteral("select * from cedula where 1 = 0");
+    ASSERT_TRUE(data::ReopenRecordset(firm.env->rsceddula(), untouched).ok());
+
+    data::Connection copy;
+    ASSERT_TRUE(copy.open(firm.databasePath(), data::OpenMode::ExistingOnly).ok());
+    sqlite3* program = nullptr;
+    ASSERT_EQ(sqlite3_open(firm.databasePath().toUtf8().constData(), &program), SQLITE_OK);
+    sqlite3_busy_timeout(program, testtime::kServerTime);
+    const QString insert =
+        QStringLiteral("insert into cedula (fechadevolucion, jusgado) values ('%1', 'Juzgado 9')");
+    const std::pair<const char*, std::function<bool(const QDate&)>> writers[] = {
+        {"another copy",
+         [&](const QDate& due) { return copy.execute(insert.arg(due.toString(Qt::ISODate))).ok(); }},
+        {"another program",
+         [&](const QDate& due) {
+             return sqlite3_exec(program, insert.arg(due.toString(Qt::ISODate)).toUtf8().constData(), nullptr,
+                                 nullptr, nullptr) == SQLITE_OK;
+         }},
+    };
+    int stored = 0;
+    for (const auto& [who, store] : writers)
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_TRUE(store(kToday.addDays(n))) << who;
+            const QString followed = QString::number(3 + ++stored);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return caption(*w, "Label11") == followed; }, testtime::kServerTime))
+                << who << ": after " << stored << " stored, the count shows "
+                << qPrintable(caption(*w, "Label11"));
+            EXPECT_EQ(firm.env->rsceddula().source(), untouched)
+                << who << ": the window's thread read the due list itself";
+        }
+    sqlite3_close(program);
+    copy.close();
 }
 
 // The main window made while the login window waits for the password (its load apart) shows at the

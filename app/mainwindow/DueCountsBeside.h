@@ -1,0 +1,55 @@
+#pragma once
+// The main window's due counts taken on a thread of their own, on a connection of their own to the
+// firm's file (data::ReadBeside), as the file follows what other copies and programs commit: the
+// window's thread only looks at the file's mark and shows what comes back, so that no click waits
+// on a count (at 200,000 clients a count took longer than a click may wait, at every commit of a
+// second workstation).
+
+#include "mainwindow/DueDateAlerts.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace app {
+
+class DueCountsBeside : public QObject {
+public:
+    // What `done` gets, on the owner's thread: the ticket it was asked with, and the counts (nullopt
+    // when they could not be read beside: the window counts itself).
+    using Done = std::function<void(quint64 ticket, const std::optional<DueCounts>& counts)>;
+    DueCountsBeside(const QString& path, Done done, QObject* parent = nullptr);
+    ~DueCountsBeside() override;
+    DueCountsBeside(const DueCountsBeside&) = delete;
+    DueCountsBeside& operator=(const DueCountsBeside&) = delete;
+
+    [[nodiscard]] const QString& path() const { return path_; }
+    // A count asked and not yet answered.
+    [[nodiscard]] bool busy() const { return busy_; }
+    // Asks for the counts of `today`, read from the file as it stands once the count begins; refused
+    // (false) while another is under way.
+    bool ask(const QDate& today, quint64 ticket);
+
+private:
+    void run(const std::stop_token& stop);
+
+    const QString path_;
+    Done done_;
+    bool busy_ = false; // the owner's thread's
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    struct Asked {
+        QDate today;
+        quint64 ticket = 0;
+    };
+    std::optional<Asked> asked_;
+    std::jthread thread_; // the last member: it ends before the others go
+};
+
+} // namespace app
