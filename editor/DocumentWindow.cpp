@@ -222,7 +222,10 @@ void DocumentWindow::buildPanels() {
         bounceRuler();
     });
     if (auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid1")))
-        connect(grid, &widgets::DataGrid::RowSelected, this, [this](int) { writingRowSelected(); });
+        connect(grid, &widgets::DataGrid::RowSelected, this, [this, grid](int) {
+            // The arrows walk the writings with the panel in sight; a click, Enter or Space takes one.
+            if (!grid->pickedByMoving()) writingRowSelected();
+        });
 
     // Template browser.
     click("XPButton9", [this] { browserMove(0); });
@@ -240,8 +243,11 @@ void DocumentWindow::buildPanels() {
         if (browser) browser->hide();
         bounceRuler();
     });
+    // The arrows walk the templates with the browser in sight; a click, Enter or Space opens the
+    // one picked (as "Abrir" does) and the browser goes.
     if (auto* grid = findChild<widgets::DataGrid*>(QStringLiteral("DataGrid3")))
-        connect(grid, &widgets::DataGrid::RowSelected, this, [this, browser](int) {
+        connect(grid, &widgets::DataGrid::RowSelected, this, [this, browser, grid](int) {
+            if (grid->pickedByMoving()) return;
             if (mayReplaceText()) GetRecord();
             if (browser) browser->hide();
         });

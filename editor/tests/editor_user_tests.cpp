@@ -1305,12 +1305,14 @@ TEST(EditorUser, SavingOverATemplateWhenNoneIsCurrentIsSaidAndWritesNothing) {
 // A template "Notificación" that reads "Modelo de cédula", and a stored writing of client 7's case 1
 // that reads "Cédula a Gómez".
 namespace {
+// A text as the program stores a template's or a writing's.
+QString rtfOf(const QString& text) {
+    wordproc::WpTextControl control;
+    control.setText(text);
+    return editor::widenRtf(control.saveToBytes(wordproc::WpFormatRtf));
+}
+
 void seedTemplateAndWriting(TestFirm& firm) {
-    auto rtfOf = [](const QString& text) {
-        wordproc::WpTextControl control;
-        control.setText(text);
-        return editor::widenRtf(control.saveToBytes(wordproc::WpFormatRtf));
-    };
     firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, "
                              "fechamodificacion) values ('Notificación', 'Cedula', ?, '2024-01-02', "
                              "'2024-01-02')"),
@@ -1409,6 +1411,67 @@ TEST(EditorUser, AStoredTextOverUnsavedTypingAsksWithNoReadyAndUndoBringsTheTypi
         EXPECT_EQ(e.text()->text(), QStringLiteral("Borrador propio"));
         EXPECT_EQ(e.doc()->windowTitle(), title);
         EXPECT_TRUE(e.doc()->DirtyFlag) << "the typing back is no stored text";
+        e.doc()->DirtyFlag = false;
+    }
+}
+
+// The editor's lists of templates and of a case's writings walked with the arrows: each step picks
+// its row and leaves the list in sight with the keys in it, so that Home and Down reach the second
+// row (the first Down opened the first template and hid the list); Enter then takes that row.
+TEST(EditorUser, TheArrowsWalkTheTemplatesAndWritingsAndEnterTakesTheRowReached) {
+    struct Case {
+        const char* ribbon;
+        const char* grid;
+        const char* panel;
+    };
+    const Case cases[] = {{"3", "DataGrid3", "xpFrame1"}, {"8", "DataGrid1", "Frame2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        TestFirm firm;
+        const QStringList names = {QStringLiteral("Primero"), QStringLiteral("Segundo"),
+                                   QStringLiteral("Tercero")};
+        for (int i = 0; i < names.size(); ++i) {
+            const QString day = QStringLiteral("2026-03-0%1").arg(i + 1);
+            firm.exec(QStringLiteral("insert into Plantilla (nombre, tipoescrito, detalle, fechacreacion, "
+                                     "fechamodificacion) values (?, 'Cedula', ?, ?, ?)"),
+                      {names[i], rtfOf(QStringLiteral("Modelo ") + names[i]), day, day});
+            firm.exec(
+                QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
+                               "values ('Cedula', '7', '1', ?, ?, 'Peña c/ Gómez')"),
+                {day, rtfOf(QStringLiteral("Escrito ") + names[i])});
+        }
+        ASSERT_TRUE(data::ReopenRecordset(firm.env->rsescrito()).ok());
+        app::context().ContextoCliente = 1;
+        Editor e;
+        e.ribbon(c.ribbon);
+        auto* grid = e.in<widgets::DataGrid>(c.grid);
+        ASSERT_TRUE(grid && grid->isVisible());
+        ASSERT_GE(grid->model()->rowCount(), 3);
+        QStringList listed;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < grid->model()->columnCount(); ++col)
+                if (!grid->isColumnHidden(col)) cells << grid->model()->index(row, col).data().toString();
+            listed << cells.join(QStringLiteral(" | "));
+        }
+        grid->setFocus();
+        QApplication::processEvents();
+        host::MessageBoxes::clearShown();
+        for (Qt::Key k : {Qt::Key_Home, Qt::Key_Down}) {
+            e.key(k);
+            ASSERT_TRUE(grid->isVisible() && e.in<QWidget>(c.panel)->isVisible())
+                << "the list went at the key " << qPrintable(QKeySequence(k).toString())
+                << " before the row meant was reached";
+            ASSERT_EQ(QApplication::focusWidget(), grid)
+                << "the keys left the list at the key " << qPrintable(QKeySequence(k).toString());
+        }
+        EXPECT_EQ(grid->gridModel()->currentRow(), 1)
+            << "Home, Down stand on another row than the second «" << qPrintable(listed.value(1)) << "»";
+        EXPECT_EQ(e.text()->text().trimmed(), QString()) << "a row was taken while the keys walked the list";
+        e.key(Qt::Key_Return);
+        EXPECT_TRUE(e.text()->text().contains(QStringLiteral("Segundo"))) << qPrintable(e.text()->text());
+        EXPECT_FALSE(e.in<QWidget>(c.panel)->isVisible()) << "the row taken, the list stays";
+        EXPECT_TRUE(host::MessageBoxes::shown().isEmpty()) << qPrintable(TestFirm::shownTexts().join('\n'));
         e.doc()->DirtyFlag = false;
     }
 }

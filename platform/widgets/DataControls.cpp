@@ -112,7 +112,12 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
         // move past the first or last row stays in the grid.
         event->accept();
         const QModelIndex at = currentIndex();
-        if (model_ && at.isValid() && (at.row() != model_->currentRow() || !pickedBefore)) clickRow(at.row());
+        if (model_ && at.isValid() && (at.row() != model_->currentRow() || !pickedBefore)) {
+            const QPointer<DataGrid> self(this);
+            pickedByMoving_ = true;
+            clickRow(at.row());
+            if (self) pickedByMoving_ = false;
+        }
         return;
     }
     event->accept();

@@ -37,6 +37,12 @@ public:
     // A click on a row, from the program (tests) or the user.
     void clickRow(int row);
 
+    // True while the row being picked is one the arrows, Home, End or the page keys went to (not a
+    // click, Space or Enter): a list whose pick takes the user elsewhere (opens what the row holds
+    // and hides the list) leaves the row picked and the list where it is, so that the keys go on to
+    // the row meant, and opens it at Enter.
+    [[nodiscard]] bool pickedByMoving() const { return pickedByMoving_; }
+
     // The grid's caption: a bar across the top, above the column headings, holding the text
     // centred. An empty caption takes no room.
     void setCaption(const QString& caption);
@@ -68,6 +74,7 @@ private:
     int headLinesTwips_ = 0;
     QString caption_;
     QLabel* captionBar_ = nullptr;
+    bool pickedByMoving_ = false;
     class Headings;
     Headings* headings_ = nullptr;
 

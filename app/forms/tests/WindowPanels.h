@@ -110,9 +110,10 @@ inline void fillEveryList(TestFirm& firm) {
         firm.exec(QStringLiteral("insert into oficios (oficiosid, caarpetaid, expediente, jusgado, notas, "
                                  "fechadevolucion) values (?, ?, ?, 'Juzgado Civil 1', 'nota', ?)"),
                   {300 + n, client, kase, due});
-        firm.exec(QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
-                                 "values ('Escrito', ?, ?, ?, 'texto', 'Perez c/ Caso 1')"),
-                  {client, kase, QDate(2026, 2, n)});
+        firm.exec(
+            QStringLiteral("insert into Escritos (tipo, idcuenta, expedienteid, fecha, detalle, autos) "
+                           "values ('Escrito', ?, ?, ?, '{\\rtf1\\ansi texto\\par}', 'Perez c/ Caso 1')"),
+            {client, kase, QDate(2026, 2, n)});
         firm.exec(
             QStringLiteral("insert into relacionacliente (apellido, nombre, idexpediente) values (?, ?, ?)"),
             {QStringLiteral("RELACION%1").arg(n), QStringLiteral("UNO"), kase});

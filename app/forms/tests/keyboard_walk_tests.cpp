@@ -768,6 +768,21 @@ void listFollowsTheKeys(const Opening& opening, const PanelWay& way, const QStri
         ASSERT_TRUE(list && list->isVisible()) << "the list went before the mouse's " << k.name;
         clickRowOf(list, steps[i].row, pick);
         QCoreApplication::processEvents();
+        if (!pick && (!list || !list->isVisible())) {
+            // A click on the row opens what it holds and takes the list away (a template from the
+            // editor's browser): the keys pick that row with the list left in sight, highlighted, so
+            // that they go on to the row meant; Enter opens it.
+            const QString highlighted = QStringLiteral(", highlighted %1").arg(steps[i].row);
+            EXPECT_TRUE(std::any_of(steps[i].shown.begin(), steps[i].shown.end(),
+                                    [&](const QString& s) {
+                                        return s.startsWith(listName + QStringLiteral(": ")) &&
+                                               s.endsWith(highlighted);
+                                    }))
+                << k.name << " on row " << steps[i].row
+                << " took the list away as a click does, or left the row "
+                << "unhighlighted: keys \"" << qPrintable(steps[i].shown.join(QStringLiteral("; "))) << "\"";
+            break;
+        }
         const QStringList byMouse = whatIsShown(window);
         QStringList differ;
         for (qsizetype j = 0; j < std::max(byMouse.size(), steps[i].shown.size()); ++j)
@@ -900,10 +915,9 @@ TEST(KeyboardWalk, TheArrowsReachAndPickTheMiddleRowOfEveryList) {
         }
         app::testing::closeEveryWindow();
     }
-    if (!leaving.isEmpty())
-        std::cout << "Lists whose pick takes the keys to another window, question or panel, walked no "
-                     "further: "
-                  << qPrintable(leaving.join(QStringLiteral(", "))) << std::endl;
+    EXPECT_TRUE(leaving.isEmpty())
+        << "Lists whose pick takes the keys to another window, question or panel before the middle row: "
+        << qPrintable(leaving.join(QStringLiteral(", ")));
     // The ledgers, purchases, debtors, clients and their cases, the courts, departments and users,
     // the notices and writings, the agenda's tasks ...
     EXPECT_GE(walked, 12);
