@@ -112,10 +112,9 @@ DueCounts countDue(data::DataEnvironment& env, const QDate& today) {
             counts.unreadable[int(list)] = int(unreadable->rows.size());
         return dueRecordset(env, list).recordCount();
     };
-    counts.mandamientos = count(DueList::Mandamientos);
-    counts.cedulas = count(DueList::Cedulas);
-    counts.oficios = count(DueList::Oficios);
-    counts.expedientes = count(DueList::Expedientes);
+    for (const DueList list :
+         {DueList::Mandamientos, DueList::Cedulas, DueList::Oficios, DueList::Expedientes})
+        counts.of(list) = count(list);
     return counts;
 }
 
@@ -153,20 +152,7 @@ std::optional<DueCounts> countDueBeside(data::ReadBeside& reader, const QDate& t
             const std::optional<int> unread = rowsOf(unreadable.sql, unreadable.params);
             if (!due || !unread) return false;
             counts.unreadable[int(list)] = *unread;
-            switch (list) {
-            case DueList::Mandamientos:
-                counts.mandamientos = due;
-                break;
-            case DueList::Cedulas:
-                counts.cedulas = due;
-                break;
-            case DueList::Oficios:
-                counts.oficios = due;
-                break;
-            case DueList::Expedientes:
-                counts.expedientes = due;
-                break;
-            }
+            counts.of(list) = due;
         }
         return true;
     });

@@ -52,6 +52,20 @@ struct DueCounts {
     std::optional<int> mandamientos, cedulas, oficios, expedientes;
     int unreadable[4] = {0, 0, 0, 0};
     bool operator==(const DueCounts&) const = default;
+    // The count of one list.
+    [[nodiscard]] std::optional<int>& of(DueList list) {
+        switch (list) {
+        case DueList::Mandamientos:
+            return mandamientos;
+        case DueList::Cedulas:
+            return cedulas;
+        case DueList::Oficios:
+            return oficios;
+        case DueList::Expedientes:
+            break;
+        }
+        return expedientes;
+    }
 };
 // Reopens the firm record and the four lists (as the main window's load does) and counts them.
 [[nodiscard]] DueCounts countDue(data::DataEnvironment& env, const QDate& today);
