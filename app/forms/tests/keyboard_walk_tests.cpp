@@ -796,29 +796,36 @@ void listFollowsTheKeys(const Opening& opening, const PanelWay& way, const QStri
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
+// Every list of every window, as the window opens or in the first of its panels that shows it, each
+// with the window opened afresh on a firm with rows in every list.
+void forEveryListShown(const std::function<void(const Opening&, const PanelWay&, const QString&)>& each) {
+    for (const Opening& o : everyWindow()) {
+        SCOPED_TRACE(o.window);
+        RowsFirm firm;
+        QSet<QString> seen;
+        for (const PanelWay& state : statesOf(o)) {
+            QPointer<QWidget> window;
+            ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
+                                                    window, state.inContext));
+            for (const QString& name : listsShown(window)) {
+                if (seen.contains(name)) continue;
+                seen.insert(name);
+                each(o, state, name);
+            }
+        }
+        app::testing::closeEveryWindow();
+    }
+}
+
 // Every list and grid of every window and panel, moved along with the keys and compared with the
 // mouse on the same rows.
 TEST(KeyboardWalk, EveryListAndGridFollowsTheKeysAsTheMouse) {
     if (onDesktop()) GTEST_SKIP() << "walked offscreen";
     int lists = 0;
-    for (const Opening& o : everyWindow()) {
-        SCOPED_TRACE(o.window);
-        RowsFirm firm;
-        const std::vector<PanelWay> states = statesOf(o);
-        QSet<QString> walked;
-        for (const PanelWay& state : states) {
-            QPointer<QWidget> window;
-            ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
-                                                    window, state.inContext));
-            for (const QString& name : listsShown(window)) {
-                if (walked.contains(name)) continue;
-                walked.insert(name);
-                listFollowsTheKeys(o, state, name);
-                ++lists;
-            }
-        }
-        app::testing::closeEveryWindow();
-    }
+    forEveryListShown([&](const Opening& o, const PanelWay& state, const QString& name) {
+        listFollowsTheKeys(o, state, name);
+        ++lists;
+    });
     // The courts, departments and users; the clients, cases, notices and writings; the ledgers,
     // payments, purchases and debtors; the agenda's tasks; the editor's templates and writings ...
     EXPECT_GE(lists, 15);
@@ -898,23 +905,9 @@ TEST(KeyboardWalk, TheArrowsReachAndPickTheMiddleRowOfEveryList) {
     if (onDesktop()) GTEST_SKIP() << "walked offscreen";
     int walked = 0;
     QStringList leaving; // lists whose pick takes the keys elsewhere
-    for (const Opening& o : everyWindow()) {
-        SCOPED_TRACE(o.window);
-        RowsFirm firm;
-        const std::vector<PanelWay> states = statesOf(o);
-        QSet<QString> tried;
-        for (const PanelWay& state : states) {
-            QPointer<QWidget> window;
-            ASSERT_TRUE(app::testing::openAndFollow(o, state.commands, offscreenKeys(), showWithTheKeys,
-                                                    window, state.inContext));
-            for (const QString& name : listsShown(window)) {
-                if (tried.contains(name)) continue;
-                tried.insert(name);
-                arrowsReachTheMiddleRow(o, state, name, walked, leaving);
-            }
-        }
-        app::testing::closeEveryWindow();
-    }
+    forEveryListShown([&](const Opening& o, const PanelWay& state, const QString& name) {
+        arrowsReachTheMiddleRow(o, state, name, walked, leaving);
+    });
     EXPECT_TRUE(leaving.isEmpty())
         << "Lists whose pick takes the keys to another window, question or panel before the middle row: "
         << qPrintable(leaving.join(QStringLiteral(", ")));
