@@ -582,6 +582,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     setLogCopy(db);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
     if ((rc = keys::registerFunctions(db)) != SQLITE_OK) return failWith(rc);
+    statistics::planWithoutSkipScans(db);
 
     // Reading the header first tells a foreign or damaged file apart before anything is written.
     if ((rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) != SQLITE_OK)
@@ -1285,6 +1286,7 @@ sqlite3* Connection::openReadingConnection(bool mapped) {
     }
     sqlite3_extended_result_codes(reading, 1);
     sqlite3_busy_handler(reading, &waitForTheFile, nullptr);
+    statistics::planWithoutSkipScans(reading);
     ++readingOpened_;
     return reading;
 }
