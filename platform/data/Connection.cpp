@@ -257,6 +257,10 @@ constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
 constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
 // The cache of a reading connection: 8 MB.
 constexpr const char* kReadingCache = "PRAGMA cache_size=-8192";
+// The cache of the reading connection that reads through its cache (ReadingThroughTheCache): as
+// large as the due counts of a firm of 200,000 clients read, 64 MB at most; what it holds is no more
+// than the pages read.
+constexpr const char* kCacheReaderCache = "PRAGMA cache_size=-65536";
 
 // The cache of the program's connection while the start makes key tables or their indexes: a few
 // megabytes. The engine sorts an index's rows in runs of the cache's size, merged from temporary
@@ -505,6 +509,10 @@ void Connection::close() {
         sqlite3_close_v2(reading);
     idleReadingConnections_.clear();
     unmapped_.clear();
+    if (cacheReader_ && !cacheReaderInUse_) {
+        sqlite3_close_v2(cacheReader_);
+        cacheReader_ = nullptr;
+    }
     lookHeld_ = false;
     sqlite3_finalize(lookCommitted_);
     sqlite3_finalize(lookSchema_);
@@ -1214,6 +1222,17 @@ sqlite3* Connection::takeReadingConnection() {
 
 sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
     if (!db_) return nullptr;
+    if (throughTheCache_ > 0 && !cacheReaderInUse_) {
+        if (!cacheReader_) {
+            cacheReader_ = openReadingConnection(false);
+            if (cacheReader_) sqlite3_exec(cacheReader_, kCacheReaderCache, nullptr, nullptr, nullptr);
+        }
+        if (cacheReader_) {
+            cacheReaderInUse_ = true;
+            ++readingInUse_;
+            return cacheReader_;
+        }
+    }
     if (!idleReadingConnections_.empty()) {
         // The one that keeps the list's statement prepared, if any; else the last given back.
         auto chosen = idleReadingConnections_.end() - 1;
@@ -1306,6 +1325,15 @@ bool Connection::readyReadingConnection(int wanted) {
 void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRead) {
     if (!reading) return;
     --readingInUse_;
+    if (reading == cacheReader_) {
+        cacheReaderInUse_ = false;
+        if (!db_) {
+            letGoOfKeptStatements(reading);
+            sqlite3_close_v2(reading);
+            cacheReader_ = nullptr;
+        }
+        return;
+    }
     if (throughTheCache_ == 0) mapAgain(reading);
     if (rowsRead > kRowsThatLetThePagesGo) {
         // The mapping is let go and made again, as small as the next list's read makes it (one
