@@ -223,6 +223,13 @@ void readTheSchema(sqlite3* db) {
     sqlite3_finalize(st);
 }
 
+// The engine counts every block it allocates, under a lock of the whole process (its memory
+// status), for figures nothing of the program reads; and the engine this program links to allocates
+// every block from the heap (it is built without its per-connection blocks, the "lookaside"): a list
+// read behind its keys allocates and frees some for each row it looks up. Set before the engine
+// starts, as the program's library is loaded.
+[[maybe_unused]] const bool kEngineMemoryUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // Statements kept prepared for each connection: more than the lists a window opens again.
 constexpr std::size_t kKeptStatements = 32;
 
@@ -257,10 +264,11 @@ constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
 constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
 // The cache of a reading connection: 8 MB.
 constexpr const char* kReadingCache = "PRAGMA cache_size=-8192";
-// The cache of the reading connection that reads through its cache (ReadingThroughTheCache): as
-// large as the due counts of a firm of 200,000 clients read, 64 MB at most; what it holds is no more
-// than the pages read.
-constexpr const char* kCacheReaderCache = "PRAGMA cache_size=-65536";
+// The cache of the reading connection that reads through its cache (ReadingThroughTheCache): what
+// the due counts of a firm of 50,000 clients read (7 MB) and more, 16 MB at most, what it holds no
+// more than the pages read. Those of 200,000 clients read 39 MB: a cache that kept them all held the
+// program above the previous release's memory after the counts, which read beyond its mapping.
+constexpr const char* kCacheReaderCache = "PRAGMA cache_size=-16384";
 
 // The cache of the program's connection while the start makes key tables or their indexes: a few
 // megabytes. The engine sorts an index's rows in runs of the cache's size, merged from temporary
