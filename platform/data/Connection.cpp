@@ -223,6 +223,13 @@ void readTheSchema(sqlite3* db) {
     sqlite3_finalize(st);
 }
 
+// The engine counts every block it allocates, under a lock of the whole process (its memory
+// status), for figures nothing of the program reads; and the engine this program links to allocates
+// every block from the heap (it is built without its per-connection blocks, the "lookaside"): a list
+// read behind its keys allocates and frees some for each row it looks up. Set before the engine
+// starts, as the program's library is loaded.
+[[maybe_unused]] const bool kEngineMemoryUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // Statements kept prepared for each connection: more than the lists a window opens again.
 constexpr std::size_t kKeptStatements = 32;
 
@@ -257,6 +264,11 @@ constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
 constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
 // The cache of a reading connection: 8 MB.
 constexpr const char* kReadingCache = "PRAGMA cache_size=-8192";
+// The cache of the reading connection that reads through its cache (ReadingThroughTheCache): what
+// the due counts of a firm of 50,000 clients read (7 MB) and more, 16 MB at most, what it holds no
+// more than the pages read. Those of 200,000 clients read 39 MB: a cache that kept them all held the
+// program above the previous release's memory after the counts, which read beyond its mapping.
+constexpr const char* kCacheReaderCache = "PRAGMA cache_size=-16384";
 
 // The cache of the program's connection while the start makes key tables or their indexes: a few
 // megabytes. The engine sorts an index's rows in runs of the cache's size, merged from temporary
@@ -505,6 +517,10 @@ void Connection::close() {
         sqlite3_close_v2(reading);
     idleReadingConnections_.clear();
     unmapped_.clear();
+    if (cacheReader_ && !cacheReaderInUse_) {
+        sqlite3_close_v2(cacheReader_);
+        cacheReader_ = nullptr;
+    }
     lookHeld_ = false;
     sqlite3_finalize(lookCommitted_);
     sqlite3_finalize(lookSchema_);
@@ -582,6 +598,7 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
     setLogCopy(db);
     if ((rc = spanish::registerOn(db)) != SQLITE_OK) return failWith(rc);
     if ((rc = keys::registerFunctions(db)) != SQLITE_OK) return failWith(rc);
+    statistics::planWithoutSkipScans(db);
 
     // Reading the header first tells a foreign or damaged file apart before anything is written.
     if ((rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) != SQLITE_OK)
@@ -1213,6 +1230,17 @@ sqlite3* Connection::takeReadingConnection() {
 
 sqlite3* Connection::takeReadingConnectionAfterTheGate(const QString& sql) {
     if (!db_) return nullptr;
+    if (throughTheCache_ > 0 && !cacheReaderInUse_) {
+        if (!cacheReader_) {
+            cacheReader_ = openReadingConnection(false);
+            if (cacheReader_) sqlite3_exec(cacheReader_, kCacheReaderCache, nullptr, nullptr, nullptr);
+        }
+        if (cacheReader_) {
+            cacheReaderInUse_ = true;
+            ++readingInUse_;
+            return cacheReader_;
+        }
+    }
     if (!idleReadingConnections_.empty()) {
         // The one that keeps the list's statement prepared, if any; else the last given back.
         auto chosen = idleReadingConnections_.end() - 1;
@@ -1285,6 +1313,7 @@ sqlite3* Connection::openReadingConnection(bool mapped) {
     }
     sqlite3_extended_result_codes(reading, 1);
     sqlite3_busy_handler(reading, &waitForTheFile, nullptr);
+    statistics::planWithoutSkipScans(reading);
     ++readingOpened_;
     return reading;
 }
@@ -1304,6 +1333,15 @@ bool Connection::readyReadingConnection(int wanted) {
 void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRead) {
     if (!reading) return;
     --readingInUse_;
+    if (reading == cacheReader_) {
+        cacheReaderInUse_ = false;
+        if (!db_) {
+            letGoOfKeptStatements(reading);
+            sqlite3_close_v2(reading);
+            cacheReader_ = nullptr;
+        }
+        return;
+    }
     if (throughTheCache_ == 0) mapAgain(reading);
     if (rowsRead > kRowsThatLetThePagesGo) {
         // The mapping is let go and made again, as small as the next list's read makes it (one

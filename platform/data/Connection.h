@@ -199,13 +199,16 @@ public:
     // Reading connections this connection has opened so far.
     [[nodiscard]] int readingConnectionsOpened() const { return readingOpened_; }
     // While one stands, the lists of this connection read on reading connections through the engine's
-    // cache instead of the file's mapping; as the last one ends, the reading connections waiting idle
-    // map the file afresh and let go of what they cached (one still reading does so as it comes
-    // back). For lists that read a row here and a row there across large tables (the main window's
-    // due counts): every page read through the mapping brings the pages around it into the
-    // program's memory with it (the system maps sixteen at a time), and they stay there for as long
-    // as the connection maps the file, where the cache holds the pages read, up to its size, and
-    // gives them back.
+    // cache instead of the file's mapping. For lists that read a row here and a row there across large
+    // tables (the main window's due counts): every page read through the mapping brings the pages
+    // around it into the program's memory with it (the system maps sixteen at a time), and they stay
+    // there for as long as the connection maps the file, where the cache holds the pages read and no
+    // more. The first such list reads on a reading connection kept for them, which never maps the
+    // file and keeps its cache from one count to the next (the pages the last count read, until a
+    // commit has the engine let go of them): read anew from the system a page at a time, the counts
+    // took twice the time the previous release's took through its mapping. Another read meanwhile
+    // takes a reading connection of the others through a small cache, which maps the file afresh and
+    // lets go of its cache as the last one ends (or as it comes back, if still reading then).
     class ReadingThroughTheCache {
     public:
         explicit ReadingThroughTheCache(Connection& connection);
@@ -383,6 +386,11 @@ private:
     // mapping for them.
     int throughTheCache_ = 0;
     std::vector<sqlite3*> unmapped_;
+    // The reading connection lists read on while a ReadingThroughTheCache stands, first: it never
+    // maps the file and keeps what it read in its cache from one count to the next, until another
+    // commit makes the engine let go of it. Opened at its first use, kept to the close.
+    sqlite3* cacheReader_ = nullptr;
+    bool cacheReaderInUse_ = false;
     // The statements kept prepared, by connection (this one's handle and its reading connections),
     // the most recently used first, with the schema version they were prepared under.
     struct Kept {

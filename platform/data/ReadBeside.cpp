@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "SearchKeys.h"
 #include "SpanishText.h"
+#include "Statistics.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -37,6 +38,7 @@ ReadBeside::ReadBeside(const QString& path) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyMs);
+    statistics::planWithoutSkipScans(db_);
 }
 
 ReadBeside::~ReadBeside() {

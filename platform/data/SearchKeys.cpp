@@ -1517,15 +1517,37 @@ void lookedUpApart(BoundStatement& out) {
         return out.params.mid(paramsBefore[a], paramsBefore[b] - paramsBefore[a]);
     };
 
-    // The keys the conditions compare, in the order they come.
+    // The conditions that read the keys alone are the keys' statement's: each key it gives has
+    // passed them, in the same read, so the lookup does not test them again. Where a word could join
+    // a condition to more than its neighbours ("between ? and ?", "case when … and …"), every
+    // condition stays the lookup's too.
+    std::vector<std::pair<std::size_t, std::size_t>> onTheKeys;
+    if (whereFirst) conditionsOnTheKeys(t, whereFirst, whereEnd, onTheKeys);
+    bool leftToTheKeys = true;
+    for (std::size_t k = whereFirst; whereFirst && k < whereEnd; ++k)
+        if (t[k].is("between") || t[k].is("case")) leftToTheKeys = false;
+    // The first token of a condition the keys' statement answers, and the end of it.
+    const auto answeredByTheKeys = [&](std::size_t k) -> std::size_t {
+        if (!leftToTheKeys) return 0;
+        for (const auto& [a, b] : onTheKeys)
+            if (a == k) return b;
+        return 0;
+    };
+
+    // The keys the lookup's conditions compare, in the order they come.
     QStringList compared;
     if (whereFirst)
-        for (std::size_t k = whereFirst; k < whereEnd; ++k)
+        for (std::size_t k = whereFirst; k < whereEnd; ++k) {
+            if (const std::size_t end = answeredByTheKeys(k)) {
+                k = end - 1;
+                continue;
+            }
             if (const std::size_t last = keyReferenceAt(t, k)) {
                 const QString reference = text(k, last + 1);
                 if (!compared.contains(reference)) compared << reference;
                 k = last;
             }
+        }
     const int width = 1 + int(compared.size());
     const int shared = width * kRowsLookedUpAtOnce;
 
@@ -1537,8 +1559,6 @@ void lookedUpApart(BoundStatement& out) {
         QStringLiteral("SELECT %1 FROM %2").arg(keyColumns.join(QStringLiteral(", ")), text(from + 1, i + 2));
     split.keyParams = paramsOf(from + 1, keysClose + 1);
     if (whereFirst) {
-        std::vector<std::pair<std::size_t, std::size_t>> onTheKeys;
-        conditionsOnTheKeys(t, whereFirst, whereEnd, onTheKeys);
         QStringList conditions;
         for (const auto& [a, b] : onTheKeys) {
             conditions << QLatin1Char('(') + text(a, b) + QLatin1Char(')');
@@ -1558,6 +1578,12 @@ void lookedUpApart(BoundStatement& out) {
             qsizetype copied = t[whereFirst].start;
             int param = 0;
             for (std::size_t k = whereFirst; k < whereEnd; ++k) {
+                if (const std::size_t end = answeredByTheKeys(k)) {
+                    own += sql.mid(copied, t[k].start - copied) + QLatin1Char('1');
+                    copied = t[end - 1].end;
+                    k = end - 1;
+                    continue;
+                }
                 const std::size_t last = keyReferenceAt(t, k);
                 if (!last && t[k].kind != Kind::Param) continue;
                 own += sql.mid(copied, t[k].start - copied);
@@ -1581,7 +1607,14 @@ void lookedUpApart(BoundStatement& out) {
     for (int row = 0; row < kRowsLookedUpAtOnce; ++row)
         lookups << lookupOf(row);
     split.lookup = lookups.join(QStringLiteral(" UNION ALL "));
-    if (whereFirst) split.lookupParams = paramsOf(whereFirst, whereEnd);
+    // The list's own parameters of the conditions the lookup tests, in the order they come.
+    for (std::size_t k = whereFirst; whereFirst && k < whereEnd; ++k) {
+        if (const std::size_t end = answeredByTheKeys(k)) {
+            k = end - 1;
+            continue;
+        }
+        if (t[k].kind == Kind::Param) split.lookupParams << out.params[paramsBefore[k]];
+    }
     out.keys = split.keys;
     out.keyParams = split.keyParams;
     out.lookup = split.lookup;

@@ -570,6 +570,12 @@ QByteArray asTheyStand(sqlite3* db) {
     return rows;
 }
 
+void planWithoutSkipScans(sqlite3* db) {
+    // The engine's switch of its optimizations, by their bits; skip-scan's has stood since it came.
+    constexpr int kSkipScan = 0x00004000;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kSkipScan);
+}
+
 void optimizeBeforeClose(sqlite3* db) {
     // A transaction still open is the caller's to end; a copy holding the write lock is not waited for.
     if (!db || !sqlite3_get_autocommit(db) || sqlite3_db_readonly(db, "main") == 1) return;

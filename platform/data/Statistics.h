@@ -74,6 +74,13 @@ inline constexpr const char* kOwnRow = "sqlite_torvane";
 // shell's UPDATE of them changes data alone.
 [[nodiscard]] QByteArray asTheyStand(sqlite3* db);
 
+// Keeps `db`'s planner from skipping through an index's first columns to reach a condition on a later
+// one (a "skip-scan"), a plan it takes only when the statistics say the first columns hold few values:
+// statistics another program wrote (while it holds the file, the program cannot put its own back)
+// turned a court's list, whose keys are read by the court's equal sort key, into a read of every key
+// of every court. Every connection of the program's that reads lists or counts plans so.
+void planWithoutSkipScans(sqlite3* db);
+
 // PRAGMA optimize, bounded as above, on statistics that are the program's own (others are the next
 // open's to put back), without waiting for another copy that holds the file's write lock (the
 // statistics can wait for the next close). For a connection about to close.

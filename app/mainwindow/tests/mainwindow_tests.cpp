@@ -432,6 +432,46 @@ TEST(MainWindow, MadeBeforeTheLoginHoldsNoneOfTheFilesPagesItCounted) {
     EXPECT_GT(filePagesMapped(file), before + held) << "the list did not read through the file's mapping";
 }
 
+// The read system calls the process has made so far (/proc/self/io), -1 when they cannot be read.
+qint64 readCallsSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The counts read their rows through the engine's cache, a page at a time from the system's: taken
+// again with nothing saved between (the window's turns, its activations), they read the pages of the
+// last count from the cache instead of asking the system for each again, which took them twice the
+// time of the previous release's; a save between is counted.
+TEST(MainWindow, CountsTakenAgainReadWhatTheLastCountReadFromTheCache) {
+    AlertFirm firm;
+    for (const char* table : {"cedula", "mandamiento", "oficios"})
+        firm.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+                           "insert into %1 (fechadevolucion, jusgado, notas) select date(?, '+' || (i * "
+                           "7 %% 1100) || ' days'), 'Juzgado ' || (i %% 9), 'Notificada en el domicilio "
+                           "' || i from n")
+                .arg(QLatin1String(table))
+                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+            {kToday.addDays(-1000)});
+    firm.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const app::DueCounts first = app::countDue(*firm.env, kToday);
+    ASSERT_TRUE(first.cedulas && first.mandamientos && first.oficios);
+    const int counted = *first.cedulas + *first.mandamientos + *first.oficios;
+    ASSERT_GT(counted, 300);
+    const qint64 before = readCallsSoFar();
+    ASSERT_GE(before, 0) << "/proc/self/io cannot be read";
+    const app::DueCounts again = app::countDue(*firm.env, kToday);
+    const qint64 reads = readCallsSoFar() - before;
+    EXPECT_EQ(again.cedulas, first.cedulas);
+    EXPECT_LT(reads, counted / 20) << "the count taken again read the file anew: " << reads << " reads for "
+                                   << counted << " notices counted";
+    firm.exec("insert into cedula (fechadevolucion, jusgado) values (?, 'Juzgado 1')", {kToday});
+    EXPECT_EQ(app::countDue(*firm.env, kToday).cedulas, *first.cedulas + 1) << "the count after a save";
+}
+
 TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     AlertFirm firm;
     auto w = openMainWindow();

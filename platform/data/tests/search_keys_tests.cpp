@@ -652,8 +652,48 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
         sqlite3_finalize(st);
         return out;
     };
+    // The rows a window's recordset holds, read in the list's two statements (its keys, then its rows
+    // looked up behind them), each by its first column and the column the list compares on the rows
+    // (an id and a date or a yes/no), in the order the recordset holds them; and the same of the
+    // rewritten statement read in one.
+    const auto heldAndRead = [&](const QString& sql, const QVariantList& params, const QString& compared) {
+        std::pair<QStringList, QStringList> out;
+        data::Recordset rs(c, QStringLiteral("ronda"), QString(), false);
+        EXPECT_TRUE(rs.open(sql, params).ok()) << qPrintable(sql);
+        rs.fetchAll();
+        const int column = rs.fieldIndex(compared);
+        for (int row = 0; row < rs.recordCount(); ++row)
+            out.first << rs.valueAt(row, 0).toString() + u'|' + rs.valueAt(row, column).toString();
+        const data::BoundStatement s = data::withSpanishRules(sql, params);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_TRUE(c.prepare(s.sql, &st).ok()) << qPrintable(s.sql);
+        EXPECT_TRUE(c.bind(st, s.params).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            QVariantList values;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                if (i == 0 || QString::fromUtf8(sqlite3_column_name(st, i)) == compared)
+                    values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            out.second << values.value(0).toString() + u'|' + values.value(1).toString();
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    // Read in two statements, the conditions the keys answer alone are the keys' statement's: the rows
+    // are looked up by their ids alone, and still tested on their own columns (the keys are not
+    // compared again). Where a key is compared beside a row's column (a department's courts or the
+    // notices stored under the department), the lookup compares the key it is given.
+    const auto lookedUpByTheirIdsAlone = [](const QString& sql, const QVariantList& params) {
+        const data::BoundStatement s = data::withSpanishRules(sql, params);
+        return !s.lookup.isEmpty() && s.keyValues == 0 && !s.lookup.contains(QStringLiteral("__clave_"));
+    };
     for (const auto& r : rounds) {
         const QString sql = QString::fromUtf8(r.sql);
+        EXPECT_TRUE(lookedUpByTheirIdsAlone(sql, r.params)) << r.sql;
+        const auto [held, read] = heldAndRead(sql, r.params,
+                                              sql.contains(QStringLiteral("where retirado"))
+                                                  ? QStringLiteral("retirado")
+                                                  : QStringLiteral("fechadevolucion"));
+        EXPECT_EQ(held, read) << r.sql;
         const QStringList expected = ids(sql, r.params, false);
         EXPECT_GT(expected.size(), 10) << r.sql;
         EXPECT_EQ(ids(sql, r.params, true), expected) << r.sql;
@@ -709,6 +749,9 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
                                             QStringLiteral("jusgado COLLATE ES_NOMBRE not in (select"));
         const QStringList expected = ids(byName, r.params, false);
         EXPECT_GT(expected.size(), 10) << qPrintable(r.sql);
+        EXPECT_FALSE(lookedUpByTheirIdsAlone(r.sql, r.params)) << qPrintable(r.sql);
+        const auto [held, read] = heldAndRead(r.sql, r.params, QStringLiteral("iddepto"));
+        EXPECT_EQ(held, read) << qPrintable(r.sql);
         EXPECT_EQ(ids(r.sql, r.params, true), expected) << qPrintable(r.sql);
         const QString plan = queryPlan(c, r.sql, r.params);
         EXPECT_TRUE(plan.contains(QStringLiteral("_claves_jusgado_orden_fechadev")))
