@@ -13,8 +13,11 @@
 #include <QDate>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -819,6 +822,162 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     check.start(shell, {path(), QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM cedula;")});
     ASSERT_TRUE(testtime::ended(check));
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n900\n"));
+}
+
+// The rows of a list read behind its keys are looked up by their row ids whatever sqlite_stat1 says
+// of the tables (another program can write it): each lookup of the court rounds, of every court, one
+// court or a department, is a search by row id, never a read of the whole table, under statistics
+// that say every table holds a row (the one case in which SQLite would rather read a table whole
+// than look its rows up in a join), that its rows are two bytes long, or that it holds none.
+TEST_F(FreshDatabase, RoundsLookTheirRowsUpByIdWhateverTheStatisticsSay) {
+    exec("begin");
+    for (int i = 0; i < 300; ++i) {
+        const QVariantList row = {i, QDate(2026, 3, 1).addDays(i % 6), QString::fromUtf8(kCourts[i % 10]),
+                                  i % 3 ? 0 : -1, i % 4};
+        for (const char* insert : {"insert into cedula (cedulaid, fechadevolucion, jusgado, retirado, "
+                                   "iddepto) values (?, ?, ?, ?, ?)",
+                                   "insert into mandamiento (mandamientosid, fechadevolucion, jusgado, "
+                                   "retirado, iddepto) values (?, "
+                                   "?, ?, ?, ?)",
+                                   "insert into oficios (oficiosid, fechadevolucion, jusgado, entregado, "
+                                   "iddepto) values (?, ?, ?, ?, "
+                                   "?)",
+                                   "insert into expediente (numexpediente, fechadevuelve, jusgado, retirado, "
+                                   "iddepto) values (?, ?, "
+                                   "?, ?, ?)"})
+            exec(QString::fromLatin1(insert), row);
+    }
+    exec("insert into jusgado (juzgado, deptoid) values ('Juzgado civil 2', 1), ('Zarate', 1)");
+    exec("commit");
+    const QString department = QStringLiteral(
+        "(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? and jusgado "
+        "not in (select juzgado from jusgado where juzgado is not null)))");
+    const QDate today(2026, 3, 3);
+    struct Round {
+        QString table, sql;
+        QVariantList params;
+    };
+    std::vector<Round> rounds;
+    for (const auto& [table, date, id] : {std::tuple{"cedula", "fechadevolucion", "cedulaid"},
+                                          std::tuple{"mandamiento", "fechadevolucion", "mandamientosid"},
+                                          std::tuple{"oficios", "fechadevolucion", "oficiosid"},
+                                          std::tuple{"expediente", "fechadevuelve", "autoexpediente"}}) {
+        const QString from =
+            QStringLiteral("select * from %1 where %2 >= ? ").arg(QLatin1String(table), QLatin1String(date));
+        const QString order =
+            QStringLiteral(" order by jusgado, %1, %2").arg(QLatin1String(date), QLatin1String(id));
+        rounds.push_back({QLatin1String(table), from + order, {today}});
+        rounds.push_back({QLatin1String(table),
+                          from + QStringLiteral("and jusgado = ? order by %1, %2")
+                                     .arg(QLatin1String(date), QLatin1String(id)),
+                          {today, QStringLiteral("zarate")}});
+        rounds.push_back(
+            {QLatin1String(table), from + QStringLiteral("and ") + department + order, {today, 1, 1}});
+    }
+    // Every statement is read in two statements here, so that the check below holds a lookup.
+    bool everyKind = false;
+    for (const Round& r : rounds) {
+        const data::BoundStatement s = data::withSpanishRules(r.sql, r.params);
+        ASSERT_FALSE(s.lookup.isEmpty()) << qPrintable(r.sql);
+        everyKind = everyKind || s.keyValues > 0;
+    }
+    EXPECT_TRUE(everyKind) << "no round compares a key in its lookup";
+
+    const auto opened = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        data::spanish::registerOn(db);
+        data::keys::registerFunctions(db);
+        return db;
+    };
+    const auto run = [](sqlite3* db, const QByteArray& sql) {
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db) << ": " << sql.toStdString();
+    };
+    std::vector<std::tuple<QByteArray, QByteArray, QByteArray>> analyzed;
+    {
+        sqlite3* db = opened();
+        run(db, "ANALYZE");
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT tbl, idx, stat FROM sqlite_stat1", -1, &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            analyzed.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(analyzed.size(), std::size_t(8));
+    // Each analyzed row's counts all replaced by one count, the table's row given a row size.
+    const auto every = [](const QByteArray& count, const QByteArray& size) {
+        return [count, size](const QByteArray& index, const QByteArray& stat) {
+            QList<QByteArray> counts = stat.split(' ');
+            for (QByteArray& c : counts)
+                c = count;
+            return counts.join(' ') + (index.isEmpty() ? size : QByteArray());
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<QByteArray(const QByteArray&, const QByteArray&)> stat;
+    } shapes[] = {
+        {"the file's own analysis", [](const QByteArray&, const QByteArray& stat) { return stat; }},
+        {"every count one", every("1", {})},
+        {"every count one, rows of two bytes", every("1", " sz=2")},
+        {"every count zero", every("0", {})},
+        {"every count one, rows of a megabyte", every("1", " sz=1000000")},
+    };
+    // The same, on the lists' own tables alone: the key tables and the courts as analyzed.
+    const QList<QByteArray> listed = {"cedula", "mandamiento", "oficios", "expediente"};
+    for (const bool alone : {false, true}) {
+        for (const auto& shape : shapes) {
+            sqlite3* writer = opened();
+            QByteArray planted = "DELETE FROM sqlite_stat1;";
+            for (const auto& [table, index, stat] : analyzed) {
+                sqlite3_str* row = sqlite3_str_new(nullptr);
+                sqlite3_str_appendf(
+                    row, "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (%Q, %Q, %Q);", table.constData(),
+                    index.isEmpty() ? nullptr : index.constData(),
+                    (alone && !listed.contains(table) ? stat : shape.stat(index, stat)).constData());
+                char* text = sqlite3_str_finish(row);
+                planted += text;
+                sqlite3_free(text);
+            }
+            run(writer, planted);
+            sqlite3_close(writer);
+            // A connection opened now reads these statistics with the schema.
+            sqlite3* db = opened();
+            const auto closed = qScopeGuard([db] { sqlite3_close(db); });
+            for (const Round& r : rounds) {
+                const data::BoundStatement s = data::withSpanishRules(r.sql, r.params);
+                sqlite3_stmt* st = nullptr;
+                ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + s.lookup).toUtf8().constData(), -1,
+                                             &st, nullptr),
+                          SQLITE_OK)
+                    << sqlite3_errmsg(db) << ": " << qPrintable(s.lookup);
+                QStringList plan;
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+                sqlite3_finalize(st);
+                const QString joined = plan.join(u'\n');
+                const QRegularExpression scan(QStringLiteral("^SCAN (%1|t)( |$)").arg(r.table));
+                const QRegularExpression byId(
+                    QStringLiteral("^SEARCH (%1|t) USING INTEGER PRIMARY KEY \\(rowid=\\?\\)$").arg(r.table));
+                EXPECT_FALSE(plan.filter(scan).size() > 0)
+                    << shape.what << (alone ? " (the lists' tables alone)" : "") << ": the lookup reads "
+                    << qPrintable(r.table) << " whole\n"
+                    << qPrintable(r.sql) << '\n'
+                    << qPrintable(joined);
+                EXPECT_GE(plan.filter(byId).size(), 1)
+                    << shape.what << (alone ? " (the lists' tables alone)" : "")
+                    << ": the lookup does not search " << qPrintable(r.table) << " by row id\n"
+                    << qPrintable(r.sql) << '\n'
+                    << qPrintable(joined);
+            }
+        }
+    }
 }
 
 // A file whose title index holds trigrams only (as the program before the longer grams kept it) gets
