@@ -506,6 +506,43 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     }
 }
 
+// The builder makes the listing indexes the start left (by date: a round of one court and the listings
+// by date sort every key until they stand) before it reads the titles for a title index, which takes a
+// minute and more on a large firm: they stand once the titles are read.
+TEST_F(FreshDatabase, TheBuilderMakesTheListingIndexesBeforeTheTitleIndex) {
+    fillCases(*this, 900);
+    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] {
+        data::keys::setListingIndexesMadeAtOnce(50000);
+        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
+    });
+    data::keys::setListingIndexesMadeAtOnce(10);
+    data::keys::setTitlesBuiltAtOnce(10);
+    sqlite3* db = env.Connection1().handle();
+    data::keys::KeyState state;
+    state.checked = true;
+    state.staleTables << QStringLiteral("expediente_claves");
+    exec("begin immediate");
+    ASSERT_EQ(data::keys::rebuild(db, state), SQLITE_OK);
+    exec("commit");
+    const data::keys::Bookkeeping left = data::keys::look(db);
+    ASSERT_EQ(left.titleIndexesToBuild.size(), 1);
+    ASSERT_EQ(left.listingIndexesToBuild, QStringList{QStringLiteral("ix_expediente_claves_fechadevuelve")});
+    QStringList leftWhenTheTitlesWereRead{QStringLiteral("(the titles were never read)")};
+    BuilderConnection builder(path());
+    ASSERT_EQ(
+        data::keys::buildTitleIndexes(
+            builder.db, {}, [&] { leftWhenTheTitlesWereRead = data::keys::look(db).listingIndexesToBuild; }),
+        SQLITE_OK)
+        << sqlite3_errmsg(builder.db);
+    EXPECT_EQ(leftWhenTheTitlesWereRead, QStringList())
+        << "the listing indexes by date were left until after the title index";
+    const data::keys::Bookkeeping built = data::keys::look(db);
+    EXPECT_TRUE(built.titleIndexesToBuild.isEmpty());
+    EXPECT_TRUE(built.listingIndexesToBuild.isEmpty());
+    EXPECT_TRUE(data::keys::compare(db).inStep());
+}
+
 // A listing index the builder makes beside the program holds the file while it is made (a second and
 // more on a large firm): the program's save that finds the file taken does not wait for it. The making
 // gives way as the save comes (the save is stored while the index does not stand yet), and the builder
