@@ -698,6 +698,37 @@ void Connection::copyTheLogBeside() {
     });
 }
 
+// What the builder wrote stays in the log until every read that began before its last write is done:
+// a list open meanwhile keeps it there. While the log holds pages the file has not taken, every read
+// of the session looks each page it reads up in the log's index, and reads those the log holds with
+// a system call each rather than through the file's mapping: the session's rounds took up to a
+// quarter more than the same rounds after a restart, which finds the log copied and emptied. So once
+// the builder is done, at the session's next statement (the lists of the click before it are given
+// back as their recordsets read again), the log is copied into the file on a connection of its own,
+// as often as it takes within two seconds for the reads that kept it to end. The copy waits for
+// nothing and holds up no save or read; once the file holds the whole log, the reads that begin
+// after read the file alone, as after a restart.
+void Connection::copyTheLogTheBuilderLeft() {
+    if (!builderWord_->ended.exchange(false)) return;
+    if (QFileInfo(path_ + QStringLiteral("-wal")).size() == 0) return;
+    if (logCopy_.joinable()) logCopy_.join();
+    logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath()](std::stop_token stop) {
+        const Beside beside(path);
+        // A connection that has read nothing yet does not know the file's log: it reads the schema.
+        if (!beside.db || sqlite3_exec(beside.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            return;
+        for (int tries = 0; tries < 100 && !stop.stop_requested(); ++tries) {
+            int logged = -1, copied = -1;
+            if (sqlite3_wal_checkpoint_v2(beside.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
+                    SQLITE_OK &&
+                logged == copied)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
 // A large title index is built on a connection of its own while the program works: the title
 // search reads the titles meanwhile. A build stopped by the close is begun again at the next start.
 void Connection::startTitleBuilder() {
@@ -720,8 +751,11 @@ void Connection::startTitleBuilder() {
                      nullptr, nullptr, nullptr);
         setLogCopy(db, 256);
         bool leftForRoom = false;
+        const qint64 schemaBefore = pragmaNumber(db, "PRAGMA schema_version");
         const int rc = keys::buildTitleIndexes(
             db, [&stop] { return stop.stop_requested(); }, {}, &leftForRoom);
+        // What it made (an index in place) is in the log: the session has it copied into the file.
+        if (pragmaNumber(db, "PRAGMA schema_version") != schemaBefore) word->ended = true;
         // The lists read the same without the indexes it could not make, but the user is to know why
         // they are slow, and that the disk is full.
         if ((rc & 0xFF) == SQLITE_FULL || leftForRoom) {
@@ -792,6 +826,7 @@ DbResult Connection::throughTheGate(const QString& sql, const QVariantList& para
                                     bool* holding) {
     if (holding) *holding = false;
     tellWhatTheBuilderLeft();
+    copyTheLogTheBuilderLeft();
     // The statement plans by the statistics the program gathered, whatever another program wrote
     // there since. One look at the file serves the statistics, the keys and the list's mark.
     std::optional<Look> looked;
@@ -1161,6 +1196,7 @@ void Connection::readAheadForSearches() {
 
 void Connection::stopBackgroundWork() {
     readAhead_.stop();
+    logCopy_.request_stop();
     if (logCopy_.joinable()) logCopy_.join();
     if (!titleBuilder_.joinable()) return;
     titleBuilder_.request_stop();

@@ -332,6 +332,7 @@ private:
     // the file again, afresh, and lets go of its cache's pages.
     void mapAgain(sqlite3* reading);
     void copyTheLogBeside();
+    void copyTheLogTheBuilderLeft();
     void stopBackgroundWork();
     void keepStatisticsSound(bool afterKeying, std::optional<Look> looked = std::nullopt);
     // Whether rows written elsewhere may wait in the file's list: false at once when no other
@@ -353,6 +354,7 @@ private:
         std::mutex mutex;
         QString message;
         std::atomic<bool> waiting{false};
+        std::atomic<bool> ended{false}; // the builder put in place what it made, and is done
     };
     std::shared_ptr<Word> builderWord_ = std::make_shared<Word>();
     std::function<void(const QString&)> tell_;

@@ -2210,9 +2210,25 @@ qint64 steadyMs() {
 // each in a write transaction of its own, begun while the program leaves the file alone and given up
 // for a while as soon as the program's save waits for it.
 int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
-    for (const SearchKeyTable& k : schema::searchKeyTables()) {
-        if (!hasObject(db, "table", QLatin1String(k.keyTable))) continue;
-        const std::optional<QStringList> toMake = indexesNotInPlace(db, listingIndexes(k));
+    // Those in court order first, of every table (none is left by a start that made its key table,
+    // but another copy's start or a tool may have dropped one), then those by date.
+    std::vector<std::pair<const SearchKeyTable*, QStringList>> work;
+    for (const bool inCourtOrder : {true, false})
+        for (const SearchKeyTable& k : schema::searchKeyTables()) {
+            if (!hasObject(db, "table", QLatin1String(k.keyTable))) continue;
+            QStringList listings = listingIndexes(k, true);
+            if (!inCourtOrder) {
+                const QStringList all = listingIndexes(k);
+                QStringList rest;
+                for (const QString& sql : all)
+                    if (!listings.contains(sql)) rest << sql;
+                listings = rest;
+            }
+            work.emplace_back(&k, listings);
+        }
+    for (const auto& [table, listings] : work) {
+        const SearchKeyTable& k = *table;
+        const std::optional<QStringList> toMake = indexesNotInPlace(db, listings);
         if (!toMake) return sqlite3_errcode(db);
         for (qsizetype i = 0; i < toMake->size(); ++i) {
             const QString& sql = toMake->at(i);
@@ -2285,8 +2301,13 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
     // One builder a file, whichever copy of the program: another that holds the claim builds it.
     WorkClaim claim;
     if (int rc = claim.take(db, kTitleWork); rc != SQLITE_OK || !claim.held()) return rc;
-    int result = SQLITE_OK;
-    bool goOn = true;
+    // The listing indexes the start left (those of listings by date: the court rounds' and the title
+    // search's stand already) come first: a round of one court and every listing by date sort every
+    // key until they stand, and they take seconds where the title index takes a minute on a large
+    // firm. A making of one of them gives way to every save of the program, and may wait a while
+    // for a moment the program leaves the file alone.
+    int result = makeListingIndexes(db, stop);
+    bool goOn = !(stop && stop());
     for (const SearchKeyTable& k : schema::searchKeyTables()) {
         if (result != SQLITE_OK || !goOn) break;
         if (!k.trigramColumn) continue;
@@ -2307,11 +2328,6 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
         if (leftForRoom && built == Built::NoRoom) *leftForRoom = true;
         goOn = built == Built::InPlace || built == Built::NothingToDo || built == Built::NoRoom;
     }
-    // The listing indexes the start left (those of listings by date: the court rounds' and the title
-    // search's stand already) come after the title index, whose writes are short: a making of one of
-    // them gives way to every save of the program, and may wait a while for a moment the program
-    // leaves the file alone.
-    if (result == SQLITE_OK && goOn && !(stop && stop())) result = makeListingIndexes(db, stop);
     claim.release(db);
     if (result != SQLITE_OK || (stop && stop())) return result;
     return statistics::gatherMissing(db);

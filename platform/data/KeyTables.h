@@ -131,8 +131,10 @@ void setTitlesBuiltAtOnce(qint64 rows);
 [[nodiscard]] qint64 titlesBuiltAtOnce();
 
 // The listing indexes of a key table of up to this many rows are made with it (50,000 unless set);
-// a larger table's are left to buildTitleIndexes, which makes them first: the court rounds sort
-// their rows until they stand, and the start gets to the login in about half the time.
+// a larger table's are made with it only where a listing is in court order (every court round and
+// the title search read those); the others are left to buildTitleIndexes, which makes them first,
+// before any title index: a round of one court and the listings by date sort their rows until
+// they stand.
 void setListingIndexesMadeAtOnce(qint64 rows);
 
 // The program's save finds the file taken: a listing index being made beside it (each such making
@@ -145,8 +147,8 @@ void yieldToTheProgramsWrite();
 // write, else it leaves the index to be built at a later open (32 MB unless set).
 void setRoomKeptOnDisk(qint64 bytes);
 
-// Builds every title index not built yet, then makes the listing indexes the start left (each in a
-// write transaction of its own), on `db`, a connection of its own to the file (with the
+// Makes the listing indexes the start left (each in a write transaction of its own, those in court
+// order before those by date), then builds every title index not built yet, on `db`, a connection of its own to the file (with the
 // functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
 // runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
 // live one holds it; what a dead one left is removed. The titles are read in one read transaction,

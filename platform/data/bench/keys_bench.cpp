@@ -200,8 +200,9 @@ BENCHMARK(BM_UpgradeWithItsBar_vs_ANormalOpen)
 // the login window's finished paint on the screen, the progress window of the upgrade before it
 // included (goals: 3 s at 50,000 clients, 12 s at 200,000); beside a normal start of the same firm
 // once upgraded, in turns. TORVANE_BENCH_BEFORE_GUI=<an earlier torvane-gui> (the code before a
-// change) takes its turn on a fresh copy as well. Each start's CPU time, every thread of the process,
-// is read once its login window stands.
+// change, or the previous release, whose own first start converts a firm of format 7 too) takes its
+// turn on a fresh copy as well: update_over_before is ours over its time to the login. Each start's CPU time,
+// every thread of the process, is read once its login window stands.
 void BM_FirstStartAfterAnUpdate_vs_ANormalStart(benchmark::State& state) {
     const int clients = int(state.range(0)), format = int(state.range(1));
     const QString& before =
@@ -245,6 +246,8 @@ void BM_FirstStartAfterAnUpdate_vs_ANormalStart(benchmark::State& state) {
     if (!earlier.wall.empty()) {
         state.counters["before_update_ms"] = bench::medianOf(earlier.wall);
         state.counters["before_update_cpu_ms"] = bench::medianOf(earlier.cpu);
+        state.counters["update_over_before"] =
+            bench::medianOf(updated.wall) / std::max(1.0, bench::medianOf(earlier.wall));
     }
     bench::countLoad(state);
 }

@@ -506,6 +506,95 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     }
 }
 
+// The builder makes the listing indexes the start left (by date: a round of one court and the listings
+// by date sort every key until they stand) before it reads the titles for a title index, which takes a
+// minute and more on a large firm: they stand once the titles are read.
+TEST_F(FreshDatabase, TheBuilderMakesTheListingIndexesBeforeTheTitleIndex) {
+    fillCases(*this, 900);
+    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] {
+        data::keys::setListingIndexesMadeAtOnce(50000);
+        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
+    });
+    data::keys::setListingIndexesMadeAtOnce(10);
+    data::keys::setTitlesBuiltAtOnce(10);
+    sqlite3* db = env.Connection1().handle();
+    data::keys::KeyState state;
+    state.checked = true;
+    state.staleTables << QStringLiteral("expediente_claves");
+    exec("begin immediate");
+    ASSERT_EQ(data::keys::rebuild(db, state), SQLITE_OK);
+    exec("commit");
+    const data::keys::Bookkeeping left = data::keys::look(db);
+    ASSERT_EQ(left.titleIndexesToBuild.size(), 1);
+    ASSERT_EQ(left.listingIndexesToBuild, QStringList{QStringLiteral("ix_expediente_claves_fechadevuelve")});
+    QStringList leftWhenTheTitlesWereRead{QStringLiteral("(the titles were never read)")};
+    BuilderConnection builder(path());
+    ASSERT_EQ(
+        data::keys::buildTitleIndexes(
+            builder.db, {}, [&] { leftWhenTheTitlesWereRead = data::keys::look(db).listingIndexesToBuild; }),
+        SQLITE_OK)
+        << sqlite3_errmsg(builder.db);
+    EXPECT_EQ(leftWhenTheTitlesWereRead, QStringList())
+        << "the listing indexes by date were left until after the title index";
+    const data::keys::Bookkeeping built = data::keys::look(db);
+    EXPECT_TRUE(built.titleIndexesToBuild.isEmpty());
+    EXPECT_TRUE(built.listingIndexesToBuild.isEmpty());
+    EXPECT_TRUE(data::keys::compare(db).inStep());
+}
+
+namespace {
+
+// The log's frames and those of them the file holds (copied by a checkpoint), from the header of the
+// log's index as the engine keeps it (the first copy of its header, then the checkpoint's account).
+std::pair<quint32, quint32> logFramesAndCopied(const QString& database) {
+    QFile index(database + QStringLiteral("-shm"));
+    if (!index.open(QIODevice::ReadOnly)) return {0, 0};
+    const QByteArray head = index.read(100);
+    if (head.size() < 100) return {0, 0};
+    quint32 frames = 0, copied = 0;
+    std::memcpy(&frames, head.constData() + 16, 4);
+    std::memcpy(&copied, head.constData() + 96, 4);
+    return {frames, copied};
+}
+
+} // namespace
+
+// A read another program began before the builder's last write (a list it holds open) keeps what
+// the builder wrote in the log. Once that read ends, the session's next statement has the log copied
+// into the file beside it, so that its reads read the file alone, as after a restart, rather than
+// look every page up in the log.
+TEST_F(FreshDatabase, TheLogTheBuilderLeftIsCopiedIntoTheFileOnceTheReadsThatKeptItEnd) {
+    fillCases(*this, 900);
+    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
+    const auto restore = qScopeGuard([&] {
+        data::keys::setListingIndexesMadeAtOnce(50000);
+        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
+    });
+    data::keys::setListingIndexesMadeAtOnce(10);
+    data::keys::setTitlesBuiltAtOnce(10);
+    makeAgainAsAStartDoes(*this, QStringLiteral("expediente_claves"));
+    ASSERT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1);
+    env.Connection1().close();
+    SqliteTool reader(path());
+    ASSERT_EQ(reader.exec(QStringLiteral("BEGIN")), SQLITE_OK);
+    ASSERT_GT(reader.value(QStringLiteral("SELECT count(*) FROM expediente")), 0);
+    data::Connection session;
+    ASSERT_TRUE(session.open(path()).ok());
+    session.waitForBackgroundWork();
+    ASSERT_TRUE(data::keys::look(session.handle()).titleIndexesToBuild.isEmpty()) << "nothing was built";
+    const auto [written, copiedWhileRead] = logFramesAndCopied(path());
+    ASSERT_GT(written, copiedWhileRead) << "the read held open kept nothing of the builder's in the log";
+    ASSERT_EQ(reader.exec(QStringLiteral("COMMIT")), SQLITE_OK);
+
+    QVariant cases;
+    ASSERT_TRUE(session.queryValue(QStringLiteral("select count(*) from expediente"), {}, &cases).ok());
+    session.waitForBackgroundWork();
+    const auto [frames, copied] = logFramesAndCopied(path());
+    EXPECT_EQ(copied, frames) << "the session reads " << frames - copied
+                              << " frames of the builder's through the log";
+}
+
 // A listing index the builder makes beside the program holds the file while it is made (a second and
 // more on a large firm): the program's save that finds the file taken does not wait for it. The making
 // gives way as the save comes (the save is stored while the index does not stand yet), and the builder
