@@ -711,6 +711,9 @@ void Connection::copyTheLogBeside() {
 void Connection::copyTheLogTheBuilderLeft() {
     if (!builderWord_->ended.exchange(false)) return;
     if (QFileInfo(path_ + QStringLiteral("-wal")).size() == 0) return;
+    // A copy still trying (an earlier build's) gives up at once: this one copies what both left, and
+    // the window's thread never waits out its tries.
+    logCopy_.request_stop();
     if (logCopy_.joinable()) logCopy_.join();
     logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath()](std::stop_token stop) {
         const Beside beside(path);
