@@ -691,10 +691,29 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
 // rest, as usual.
 void Connection::copyTheLogBeside() {
     if (QFileInfo(path_ + QStringLiteral("-wal")).size() <= kLogCopiedBesideBytes) return;
+    copyTheLogOnAConnectionOfItsOwn(1);
+}
+
+// The log copied into the file on a thread and a connection of their own, tried `tries` times, 20 ms
+// apart, until the file holds the whole log. A copy still trying gives up at once: this one copies
+// what both were to copy, and the window's thread never waits out its tries.
+void Connection::copyTheLogOnAConnectionOfItsOwn(int tries) {
+    logCopy_.request_stop();
     if (logCopy_.joinable()) logCopy_.join();
-    logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath()] {
+    logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath(), tries](std::stop_token stop) {
         const Beside beside(path);
-        if (beside.db) sqlite3_exec(beside.db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+        // A connection that has read nothing yet does not know the file's log: it reads the schema.
+        if (!beside.db || sqlite3_exec(beside.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            return;
+        for (int tried = 0; tried < tries && !stop.stop_requested(); ++tried) {
+            if (tried > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            int logged = -1, copied = -1;
+            if (sqlite3_wal_checkpoint_v2(beside.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
+                    SQLITE_OK &&
+                logged == copied)
+                return;
+        }
     });
 }
 
@@ -711,25 +730,7 @@ void Connection::copyTheLogBeside() {
 void Connection::copyTheLogTheBuilderLeft() {
     if (!builderWord_->ended.exchange(false)) return;
     if (QFileInfo(path_ + QStringLiteral("-wal")).size() == 0) return;
-    // A copy still trying (an earlier build's) gives up at once: this one copies what both left, and
-    // the window's thread never waits out its tries.
-    logCopy_.request_stop();
-    if (logCopy_.joinable()) logCopy_.join();
-    logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath()](std::stop_token stop) {
-        const Beside beside(path);
-        // A connection that has read nothing yet does not know the file's log: it reads the schema.
-        if (!beside.db || sqlite3_exec(beside.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                                       nullptr) != SQLITE_OK)
-            return;
-        for (int tries = 0; tries < 100 && !stop.stop_requested(); ++tries) {
-            int logged = -1, copied = -1;
-            if (sqlite3_wal_checkpoint_v2(beside.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
-                    SQLITE_OK &&
-                logged == copied)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    copyTheLogOnAConnectionOfItsOwn(100);
 }
 
 // A large title index is built on a connection of its own while the program works: the title

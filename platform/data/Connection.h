@@ -333,6 +333,7 @@ private:
     void mapAgain(sqlite3* reading);
     void copyTheLogBeside();
     void copyTheLogTheBuilderLeft();
+    void copyTheLogOnAConnectionOfItsOwn(int tries);
     void stopBackgroundWork();
     void keepStatisticsSound(bool afterKeying, std::optional<Look> looked = std::nullopt);
     // Whether rows written elsewhere may wait in the file's list: false at once when no other

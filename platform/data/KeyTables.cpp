@@ -333,6 +333,16 @@ QStringList listingIndexes(const SearchKeyTable& k, bool onlyInCourtOrder = fals
     return out;
 }
 
+// The listing indexes of a key table that are not in court order (the listings by date): those a
+// large table's start leaves to the builder.
+QStringList listingIndexesByDate(const SearchKeyTable& k) {
+    const QStringList inCourtOrder = listingIndexes(k, true);
+    QStringList out;
+    for (const QString& sql : listingIndexes(k))
+        if (!inCourtOrder.contains(sql)) out << sql;
+    return out;
+}
+
 // Every index of a key table.
 QStringList keyIndexes(const SearchKeyTable& k) {
     return searchIndexes(k) + listingIndexes(k);
@@ -1001,11 +1011,9 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
     // The names of the indexes left to the builder are cleared now: one that another tool's table
     // holds is told by the start.
     if (listingIndexesLater(rows))
-        for (const QString& sql : listingIndexes(k))
-            if (!listingIndexes(k, true).contains(sql))
-                if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1));
-                    rc != SQLITE_OK)
-                    return rc;
+        for (const QString& sql : listingIndexesByDate(k))
+            if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
+                return rc;
     const int rc = k.trigramColumn ? makeTitleIndex(db, k, rows) : SQLITE_OK;
     if (parts) parts->add(1);
     return rc;
@@ -2216,15 +2224,7 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
     for (const bool inCourtOrder : {true, false})
         for (const SearchKeyTable& k : schema::searchKeyTables()) {
             if (!hasObject(db, "table", QLatin1String(k.keyTable))) continue;
-            QStringList listings = listingIndexes(k, true);
-            if (!inCourtOrder) {
-                const QStringList all = listingIndexes(k);
-                QStringList rest;
-                for (const QString& sql : all)
-                    if (!listings.contains(sql)) rest << sql;
-                listings = rest;
-            }
-            work.emplace_back(&k, listings);
+            work.emplace_back(&k, inCourtOrder ? listingIndexes(k, true) : listingIndexesByDate(k));
         }
     for (const auto& [table, listings] : work) {
         const SearchKeyTable& k = *table;

@@ -148,18 +148,18 @@ void yieldToTheProgramsWrite();
 void setRoomKeptOnDisk(qint64 bytes);
 
 // Makes the listing indexes the start left (each in a write transaction of its own, those in court
-// order before those by date), then builds every title index not built yet, on `db`, a connection of its own to the file (with the
-// functions of registerOn and registerFunctions). One builder a file, whichever copy of the program
-// runs it: the builder first takes the claim of the work (WorkClaim.h), and returns at once when a
-// live one holds it; what a dead one left is removed. The titles are read in one read transaction,
-// their grams sorted with bounded memory (GramSorter.h), the index is written into tables of its own
-// in write transactions of a few dozen milliseconds (the program's own writes go on meanwhile), each
-// taken only while the file still names this builder; what was written is read back, and the index
-// takes the place of the unbuilt one only when whole, in a last short transaction that first keys
-// again the titles written since the read and puts back the index's own triggers alone. `stop` is
-// asked between steps; a stopped or failed build leaves the file as it was. `afterReading` (tests)
-// runs once the titles are read. `leftForRoom`, when given, tells whether an index was left to be
-// built for want of room on the disk (which is no failure of the build).
+// order before those by date), then builds every title index not built yet, on `db`, a connection
+// of its own to the file (with the functions of registerOn and registerFunctions). One builder a
+// file, whichever copy of the program runs it: the builder first takes the claim of the work
+// (WorkClaim.h), and returns at once when a live one holds it; what a dead one left is removed. The titles
+// are read in one read transaction, their grams sorted with bounded memory (GramSorter.h), the index is
+// written into tables of its own in write transactions of a few dozen milliseconds (the program's own writes
+// go on meanwhile), each taken only while the file still names this builder; what was written is read back,
+// and the index takes the place of the unbuilt one only when whole, in a last short transaction that first
+// keys again the titles written since the read and puts back the index's own triggers alone. `stop` is asked
+// between steps; a stopped or failed build leaves the file as it was. `afterReading` (tests) runs once the
+// titles are read. `leftForRoom`, when given, tells whether an index was left to be built for want of room on
+// the disk (which is no failure of the build).
 int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
                       const std::function<void()>& afterReading = {}, bool* leftForRoom = nullptr);
 
