@@ -16,11 +16,16 @@
 #include "host/Services.h"
 #include "widgets/DataControls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using app::testing::ProgramFirm;
@@ -359,6 +364,105 @@ TEST(StoredRowsByKeys, ACourtsNameTypedAtOnceAfterTheClickIntoItsBoxArrivesWhole
             << "the control panel stayed after its close";
         if (::testing::Test::HasFailure()) break;
     }
+}
+
+// The question a panel's button asks over typing, seen as the X server gives it: Panel de Control,
+// "Datos del Estudio", the firm's name typed into its box with the keys, "Juzgados y Departamentos"
+// clicked with the pointer. The question's own window holds its picture: its words and its buttons
+// drawn on the box's face, not a black face under the window manager's frame (a picture of the
+// whole screen shows such a box black on the virtual display: the display's, see the testing
+// guide). "Cancelar" clicked keeps the panel and what was typed.
+TEST(StoredRowsByKeys, TheQuestionOfAPanelButtonOverTypingIsDrawnWithItsWordsAndButtons) {
+    if (!desktop::onX11()) GTEST_SKIP() << "needs an X server with the test extension";
+    Firm firm;
+    QWidget* w = shownWithTheKeys("Form6");
+    ASSERT_TRUE(w);
+    auto* firmData = w->findChild<QWidget*>("XPButton1"); // "Datos del Estudio"
+    auto* courts = w->findChild<QWidget*>("XPButton2");   // "Juzgados y Departamentos"
+    auto* name = w->findChild<QLineEdit*>(QStringLiteral("txtNombGinmasio"));
+    ASSERT_TRUE(firmData && courts && name);
+    ASSERT_TRUE(desktop::click(firmData));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible(); }, desktop::kServerTime));
+    ASSERT_TRUE(desktop::click(name));
+    realinput::key("End");
+    realinput::type(" Prueba");
+    realinput::sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->text().endsWith(QLatin1String(" Prueba")); },
+                                desktop::kServerTime))
+        << "the typing never came: the box holds \"" << name->text().toStdString() << "\"";
+    const QString typed = name->text();
+
+    host::MessageBoxes::setScripted(false);
+    ::testing::AssertionResult seen = ::testing::AssertionFailure() << "no question came on the screen";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        seen = ::testing::AssertionSuccess();
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QLatin1String("Cancelar")) cancel = b;
+        if (!cancel) seen = ::testing::AssertionFailure() << "the question has no \"Cancelar\"";
+        // Its picture once it stands where the program keeps it and has been drawn.
+        if (seen &&
+            !QTest::qWaitFor([&] { return desktop::standsCentredOnItsAsker(box); }, desktop::kServerTime))
+            seen = ::testing::AssertionFailure() << "the question never stood on its window";
+        QTest::qWait(300);
+        const QImage face =
+            box->screen()->grabWindow(box->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto dark = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
+        const auto darkShare = [&](QRect r) {
+            r &= face.rect();
+            qint64 darkPixels = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    darkPixels += dark(face.pixel(x, y));
+            return r.isEmpty() ? 1.0 : double(darkPixels) / (r.width() * r.height());
+        };
+        const auto wordsIn = [&](QRect r) { // some dark strokes on a light face
+            const double share = darkShare(r);
+            return share > 0.005 && share < 0.5;
+        };
+        const QLabel* words = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (seen && face.size() != box->size() * box->devicePixelRatio())
+            seen = ::testing::AssertionFailure()
+                   << "the question's picture is " << face.width() << "x" << face.height() << ", the box "
+                   << box->width() << "x" << box->height();
+        else if (seen && darkShare(face.rect()) > 0.5)
+            seen = ::testing::AssertionFailure()
+                   << "the question's face is black (" << int(100 * darkShare(face.rect())) << "% of it)";
+        else if (seen && words && !wordsIn(QRect(words->mapTo(box, QPoint()), words->size())))
+            seen = ::testing::AssertionFailure()
+                   << "the question's words are not drawn ("
+                   << int(1000 * darkShare(QRect(words->mapTo(box, QPoint()), words->size())))
+                   << "‰ dark where they stand)";
+        else if (seen && !wordsIn(QRect(cancel->mapTo(box, QPoint()), cancel->size())))
+            seen = ::testing::AssertionFailure() << "the question's \"Cancelar\" is not drawn";
+        if (seen && !words) seen = ::testing::AssertionFailure() << "the question shows no words";
+        const ::testing::AssertionResult answered = cancel ? desktop::answer(box, QStringLiteral("Cancelar"))
+                                                           : ::testing::AssertionFailure() << "no Cancelar";
+        if (!answered) {
+            if (seen) seen = answered;
+            box->reject();
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(desktop::kServerTime, &poll, [&] {
+        if (!poll.isActive()) return;
+        poll.stop();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top)) box->reject();
+    });
+    ASSERT_TRUE(desktop::click(courts));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poll.isActive(); }, 2 * desktop::kServerTime));
+    QCoreApplication::processEvents();
+    host::MessageBoxes::setScripted(true);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(name->isVisible()) << "the firm's panel went with what was typed";
+    EXPECT_EQ(name->text(), typed);
+    name->clear();
+    w->close();
 }
 
 int main(int argc, char** argv) {
