@@ -31,7 +31,9 @@
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace data {
 
@@ -622,7 +624,8 @@ DbResult Connection::open(const QString& path, OpenMode mode) {
         // the work is done: what the work reads (every key row and its row, on the first start after
         // an update; the rows waiting, a page here and a page there) stayed mapped for the whole
         // session, each page with its neighbours (the system maps sixteen at a time), 143 MB of a firm
-        // of 50,000 clients after its first start after an update.
+        // of 50,000 clients after its first start after an update; mapped while the work goes on, it
+        // held the start's peak at that size (144 MB against 63 MB).
         (rc = sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return failWith(rc);
 
@@ -733,6 +736,9 @@ void Connection::copyTheLogTheBuilderLeft() {
     copyTheLogOnAConnectionOfItsOwn(100);
 }
 
+// The builder's niceness: low, but not the idle class, which finds no time on a busy machine.
+constexpr int kBuilderNiceness = 10;
+
 // A large title index is built on a connection of its own while the program works: the title
 // search reads the titles meanwhile. A build stopped by the close is begun again at the next start.
 void Connection::startTitleBuilder() {
@@ -740,8 +746,16 @@ void Connection::startTitleBuilder() {
     if (!claimBuild(path)) return;
     // A builder of this connection that ended is let go (it let go of its claim as it ended).
     if (titleBuilder_.joinable()) titleBuilder_.join();
+    // What the program did up to now counts as a write of its own: the builder's first index waits
+    // for a moment without one, so that the window the program shows next (the login, after the
+    // first start's work) is drawn without the builder's sorts beside it.
+    keys::yieldToTheProgramsWrite();
     titleBuilder_ = std::jthread([path, word = builderWord_](std::stop_token stop) {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
+        // After the program's own threads: the window the user waits for (the login, as the first
+        // start after an update begins the builder) is drawn first on a busy machine. The threads
+        // the engine sorts on are begun from this one and work at its priority.
+        (void)setpriority(PRIO_PROCESS, id_t(gettid()), kBuilderNiceness);
         const Beside beside(path);
         sqlite3* db = beside.db;
         if (!db) return;

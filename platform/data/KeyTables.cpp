@@ -356,11 +356,11 @@ bool listingIndexesLater(qint64 rows) {
     return rows < 0 || rows > g_listingIndexesAtOnce.load();
 }
 
-// The indexes a key table of `rows` rows is made with by the start: a large one's listing indexes but
-// those in court order, which every court round and the title search read, are left to the builder,
-// so that no list waits for the builder's work (its making holds the file a second and more).
+// The indexes a key table of `rows` rows is made with by the start: a large one's listing indexes are
+// left to the builder, which makes those in court order first, while the login window stands (a
+// round read before they stand sorts the rows it lists).
 QStringList indexesMadeAtOnce(const SearchKeyTable& k, qint64 rows) {
-    return listingIndexesLater(rows) ? searchIndexes(k) + listingIndexes(k, true) : keyIndexes(k);
+    return listingIndexesLater(rows) ? searchIndexes(k) : keyIndexes(k);
 }
 
 // The number of rows of each trigram, kept by triggers of the file (plain SQL, safe for any tool).
@@ -973,6 +973,28 @@ QString makingKeysOf(const SearchKeyTable& k) {
         .arg(QLatin1String(k.table));
 }
 
+// The rows of the indexes made on a connection, while one stands, are sorted on threads beside the
+// one that reads them (as many as the processor has cores, four at most) when the table holds at
+// least kRowsSortedOnThreads rows: a third less time for the court order of 400,000 cédulas (0.39 s
+// against 0.55 s), where the threads' start costs a table of 100,000 rows more than they gain.
+constexpr qint64 kRowsSortedOnThreads = 200000;
+
+class SortedOnThreads {
+public:
+    SortedOnThreads(sqlite3* db, qint64 rows) : db_(rows >= kRowsSortedOnThreads ? db : nullptr) {
+        if (db_) set(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    }
+    ~SortedOnThreads() {
+        if (db_) set(0);
+    }
+    SortedOnThreads(const SortedOnThreads&) = delete;
+    SortedOnThreads& operator=(const SortedOnThreads&) = delete;
+
+private:
+    void set(unsigned threads) { exec(db_, QStringLiteral("PRAGMA threads=%1").arg(threads)); }
+    sqlite3* db_;
+};
+
 // The keys of `k`, whose table has `rows` rows, made again whole.
 int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts = nullptr) {
     const bool titlesAtOnce = !k.trigramColumn || (rows >= 0 && rows <= g_titlesBuiltAtOnce.load());
@@ -999,6 +1021,7 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
         }
     }
     qCDebug(lcDatabase, "%lld ms: the key rows of %s written", took.elapsed(), k.table);
+    const SortedOnThreads threads(db, rows);
     for (const QString& sql : indexesMadeAtOnce(k, rows)) {
         took.start();
         // An index's name may be held by a view that another tool left there.
@@ -1011,7 +1034,7 @@ int rebuildOne(sqlite3* db, const SearchKeyTable& k, qint64 rows, Parts* parts =
     // The names of the indexes left to the builder are cleared now: one that another tool's table
     // holds is told by the start.
     if (listingIndexesLater(rows))
-        for (const QString& sql : listingIndexesByDate(k))
+        for (const QString& sql : listingIndexes(k))
             if (int rc = fileobjects::clearForIndex(db, sql.section(QLatin1Char('"'), 1, 1)); rc != SQLITE_OK)
                 return rc;
     const int rc = k.trigramColumn ? makeTitleIndex(db, k, rows) : SQLITE_OK;
@@ -2218,6 +2241,11 @@ qint64 steadyMs() {
 // each in a write transaction of its own, begun while the program leaves the file alone and given up
 // for a while as soon as the program's save waits for it.
 int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
+    // The engine sorts an index's rows in runs of the cache's size: runs of 2 MB take less time than
+    // one sort in the builder's cache (as in the start's making).
+    const qint64 cache = countOf(db, QStringLiteral("PRAGMA cache_size"));
+    exec(db, QStringLiteral("PRAGMA cache_size=-2048"));
+    const auto cacheBack = qScopeGuard([&] { exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(cache)); });
     // Those in court order first, of every table (none is left by a start that made its key table,
     // but another copy's start or a tool may have dropped one), then those by date.
     std::vector<std::pair<const SearchKeyTable*, QStringList>> work;
@@ -2230,6 +2258,8 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
         const SearchKeyTable& k = *table;
         const std::optional<QStringList> toMake = indexesNotInPlace(db, listings);
         if (!toMake) return sqlite3_errcode(db);
+        const SortedOnThreads threads(
+            db, toMake->isEmpty() ? 0 : countOf(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable))));
         for (qsizetype i = 0; i < toMake->size(); ++i) {
             const QString& sql = toMake->at(i);
             while (steadyMs() - g_programWroteAt.load() < kQuietMs) {
@@ -2301,11 +2331,11 @@ int buildTitleIndexes(sqlite3* db, const std::function<bool()>& stop,
     // One builder a file, whichever copy of the program: another that holds the claim builds it.
     WorkClaim claim;
     if (int rc = claim.take(db, kTitleWork); rc != SQLITE_OK || !claim.held()) return rc;
-    // The listing indexes the start left (those of listings by date: the court rounds' and the title
-    // search's stand already) come first: a round of one court and every listing by date sort every
-    // key until they stand, and they take seconds where the title index takes a minute on a large
-    // firm. A making of one of them gives way to every save of the program, and may wait a while
-    // for a moment the program leaves the file alone.
+    // The listing indexes the start left come first, those in court order (every court round's)
+    // before those by date: a round and every listing by date sort the rows they list until they
+    // stand, and they take seconds where the title index takes a minute on a large firm. A making
+    // of one of them gives way to every save of the program, and may wait a while for a moment the
+    // program leaves the file alone.
     int result = makeListingIndexes(db, stop);
     bool goOn = !(stop && stop());
     for (const SearchKeyTable& k : schema::searchKeyTables()) {

@@ -131,10 +131,9 @@ void setTitlesBuiltAtOnce(qint64 rows);
 [[nodiscard]] qint64 titlesBuiltAtOnce();
 
 // The listing indexes of a key table of up to this many rows are made with it (50,000 unless set);
-// a larger table's are made with it only where a listing is in court order (every court round and
-// the title search read those); the others are left to buildTitleIndexes, which makes them first,
-// before any title index: a round of one court and the listings by date sort their rows until
-// they stand.
+// a larger table's are left to buildTitleIndexes, which makes them first, those in court order
+// before those by date, and all before any title index: the rounds and the listings by date sort
+// the rows they list until they stand.
 void setListingIndexesMadeAtOnce(qint64 rows);
 
 // The program's save finds the file taken: a listing index being made beside it (each such making

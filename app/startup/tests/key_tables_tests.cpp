@@ -1717,12 +1717,12 @@ std::pair<bool, bool> listingIndexesStanding(const QString& database) {
 
 } // namespace
 
-// Another program imports 2,100 cédulas: the next start makes their keys again whole, with the indexes
-// of the listings in court order, and leaves the others to the builder. While another copy holds the
-// builder's work (and once another program dropped the index in court order too), and then on a disk
-// with no room left for the indexes, every court round of every court, of the department and of one
-// court, and the listing by date, list what they list once the indexes stand; the disk without room
-// is told to the user once, in the words of a full disk.
+// Another program imports 2,100 cédulas: the next start makes their keys again whole and leaves the
+// indexes of the listings to the builder. While another copy holds the builder's work (and once
+// another copy made the index in court order alone), and then on a disk with no room left for the
+// indexes, every court round of every court, of the department and of one court, and the listing by
+// date, list what they list once the indexes stand; the disk without room is told to the user once,
+// in the words of a full disk.
 TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomForThem) {
     const auto restore = qScopeGuard([] {
         data::keys::setListingIndexesMadeAtOnce(50000);
@@ -1747,19 +1747,26 @@ TEST_F(Firm, TheRoundsReadTheSameWhileTheirIndexesAreMadeAndOnADiskWithoutRoomFo
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
         env.Connection1().waitForBackgroundWork();
-        ASSERT_EQ(listingIndexesStanding(database()), std::pair(true, false));
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(false, false));
         whileMade = everyRound(env);
     }
-    ASSERT_EQ(
-        holder.exec(QStringLiteral("DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid")),
-        SQLITE_OK);
+    // The holder's connection reads the file's tables as the start left them.
+    ASSERT_GT(holder.value(QStringLiteral("SELECT count(*) FROM sqlite_master")), 0);
+    ASSERT_EQ(holder.exec(QStringLiteral(
+                  "CREATE INDEX \"ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid\" ON \"cedula_claves\"("
+                  "\"jusgado_orden\", \"fechadevolucion\", \"cedulaid\", id, \"retirado\", \"iddepto\")")),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder.db);
     {
         data::DataEnvironment env;
         ASSERT_TRUE(started(env));
         env.Connection1().waitForBackgroundWork();
-        ASSERT_EQ(listingIndexesStanding(database()), std::pair(false, false));
-        EXPECT_EQ(everyRound(env), whileMade) << "without the index in court order";
+        ASSERT_EQ(listingIndexesStanding(database()), std::pair(true, false));
+        EXPECT_EQ(everyRound(env), whileMade) << "with the index in court order alone";
     }
+    ASSERT_EQ(
+        holder.exec(QStringLiteral("DROP INDEX ix_cedula_claves_jusgado_orden_fechadevolucion_cedulaid")),
+        SQLITE_OK);
     claim.release(holder.db);
 
     FullDisk::fill(true);

@@ -556,8 +556,9 @@ BENCHMARK(BM_SavesDuringTheBuild_vs_WithoutIt)
 // as its preview shows it) every 200 ms, and after each five a save (a notice's note changed), at
 // the pace of a person at work (a save every second or so: the builder's index gives way to each and
 // waits for a moment without one), for the first kClickingMs or until the builder is done: the
-// longest of each (goal: none over 0.3 s); then,
-// once everything is made, the rounds of that session beside the same rounds after a restart on the
+// longest of each (goal: none over 0.3 s), how long after the open the last round over 0.3 s ended
+// and when the listing indexes in court order (every court round's) stood; then, once everything
+// is made, the rounds of that session beside the same rounds after a restart on the
 // same file (goal: as fast). Each round works on a fresh copy of the firm.
 constexpr double kClickingMs = 30000;
 void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& state) {
@@ -582,7 +583,7 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
         }
         return now() - t0;
     };
-    std::vector<double> rounds, saves, sessionRounds, restartRounds, builds;
+    std::vector<double> rounds, saves, sessionRounds, restartRounds, builds, slowUntil, courtOrderAt;
     for (auto _ : state) {
         bench::copyFirmFile(formatSeven, copy);
         {
@@ -595,11 +596,17 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
             oneCourt.court = court.toString();
             const double t0 = now();
             sqlite3* db = env.Connection1().handle();
-            for (int n = 0; (!data::keys::look(db).listingIndexesToBuild.isEmpty() ||
-                             !data::keys::look(db).titleIndexesToBuild.isEmpty()) &&
-                            now() - t0 < kClickingMs;
-                 ++n) {
+            double lastSlow = 0, courtOrder = -1;
+            for (int n = 0;; ++n) {
+                const data::keys::Bookkeeping seen = data::keys::look(db);
+                if (courtOrder < 0 &&
+                    !seen.listingIndexesToBuild.join(u' ').contains(QStringLiteral("_jusgado_orden_")))
+                    courtOrder = now() - t0;
+                if ((seen.listingIndexesToBuild.isEmpty() && seen.titleIndexesToBuild.isEmpty()) ||
+                    now() - t0 >= kClickingMs)
+                    break;
                 rounds.push_back(round(env, n % 3 == 0 ? RoundScope{} : n % 3 == 1 ? department : oneCourt));
+                if (rounds.back() > 300) lastSlow = now() - t0;
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 if (n % 5 != 4) continue;
                 const double s0 = now();
@@ -613,6 +620,8 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
             }
             env.Connection1().waitForBackgroundWork();
             builds.push_back(now() - t0);
+            slowUntil.push_back(lastSlow);
+            courtOrderAt.push_back(courtOrder);
             for (int n = 0; n < 9; ++n)
                 sessionRounds.push_back(round(env, n % 3 == 0   ? RoundScope{}
                                                    : n % 3 == 1 ? department
@@ -631,6 +640,8 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
     state.counters["during_round_max_ms"] = percentile(rounds, 1.0);
     state.counters["during_round_median_ms"] = percentile(rounds, 0.5);
     state.counters["during_save_max_ms"] = percentile(saves, 1.0);
+    state.counters["slow_rounds_until_ms"] = percentile(slowUntil, 1.0);
+    state.counters["court_order_ready_ms"] = percentile(courtOrderAt, 1.0);
     state.counters["session_round_median_ms"] = percentile(sessionRounds, 0.5);
     state.counters["session_round_max_ms"] = percentile(sessionRounds, 1.0);
     state.counters["restart_round_median_ms"] = percentile(restartRounds, 0.5);

@@ -465,9 +465,10 @@ QString courtRoundPlan(sqlite3* db) {
 } // namespace
 
 // A key table made whole: up to the set number of rows its listing indexes are made with it; a
-// larger one's are left to the builder, which makes them first, but for those in court order, and
-// the bookkeeping stands sound meanwhile (the next start makes nothing again). Either way the court
-// round reads its first page in order from the index at once, and the keys compare in step.
+// larger one's are left to the builder, which makes them first, and the bookkeeping stands sound
+// meanwhile (the next start makes nothing again): the court round sorts the rows it lists until
+// they stand. Either way the court round then reads its first page in order from the index, and
+// the keys compare in step.
 TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     fillCases(*this, 900);
     struct Case {
@@ -481,7 +482,7 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     });
     data::keys::setTitlesBuiltAtOnce(1000000);
     // The case files' listings: by court and return date, by court and start date, by return date.
-    for (const Case& c : {Case{10, 1}, Case{listingAtOnce, 0}}) {
+    for (const Case& c : {Case{10, 3}, Case{listingAtOnce, 0}}) {
         SCOPED_TRACE(c.atOnce);
         data::keys::setListingIndexesMadeAtOnce(c.atOnce);
         sqlite3* db = env.Connection1().handle();
@@ -495,7 +496,7 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
         EXPECT_TRUE(seen.sound);
         EXPECT_EQ(seen.listingIndexesToBuild.size(), c.leftToTheBuilder)
             << qPrintable(seen.listingIndexesToBuild.join(QStringLiteral(", ")));
-        EXPECT_FALSE(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")))
+        EXPECT_EQ(courtRoundPlan(db).contains(QStringLiteral("TEMP B-TREE")), c.leftToTheBuilder > 0)
             << qPrintable(courtRoundPlan(db));
         BuilderConnection builder(path());
         ASSERT_EQ(data::keys::buildTitleIndexes(builder.db, {}), SQLITE_OK) << sqlite3_errmsg(builder.db);
@@ -506,8 +507,8 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
     }
 }
 
-// The builder makes the listing indexes the start left (by date: a round of one court and the listings
-// by date sort every key until they stand) before it reads the titles for a title index, which takes a
+// The builder makes the listing indexes the start left (the court rounds and the listings by date sort
+// the rows they list until they stand) before it reads the titles for a title index, which takes a
 // minute and more on a large firm: they stand once the titles are read.
 TEST_F(FreshDatabase, TheBuilderMakesTheListingIndexesBeforeTheTitleIndex) {
     fillCases(*this, 900);
@@ -527,7 +528,7 @@ TEST_F(FreshDatabase, TheBuilderMakesTheListingIndexesBeforeTheTitleIndex) {
     exec("commit");
     const data::keys::Bookkeeping left = data::keys::look(db);
     ASSERT_EQ(left.titleIndexesToBuild.size(), 1);
-    ASSERT_EQ(left.listingIndexesToBuild, QStringList{QStringLiteral("ix_expediente_claves_fechadevuelve")});
+    ASSERT_EQ(left.listingIndexesToBuild.size(), 3);
     QStringList leftWhenTheTitlesWereRead{QStringLiteral("(the titles were never read)")};
     BuilderConnection builder(path());
     ASSERT_EQ(
@@ -536,7 +537,7 @@ TEST_F(FreshDatabase, TheBuilderMakesTheListingIndexesBeforeTheTitleIndex) {
         SQLITE_OK)
         << sqlite3_errmsg(builder.db);
     EXPECT_EQ(leftWhenTheTitlesWereRead, QStringList())
-        << "the listing indexes by date were left until after the title index";
+        << "the listing indexes were left until after the title index";
     const data::keys::Bookkeeping built = data::keys::look(db);
     EXPECT_TRUE(built.titleIndexesToBuild.isEmpty());
     EXPECT_TRUE(built.listingIndexesToBuild.isEmpty());
@@ -615,12 +616,12 @@ TEST_F(FreshDatabase, AListingIndexBeingMadeGivesWayToTheProgramsSave) {
     data::keys::setListingIndexesMadeAtOnce(10);
     sqlite3* db = env.Connection1().handle();
     makeAgainAsAStartDoes(*this, QStringLiteral("expediente_claves"));
-    ASSERT_EQ(data::keys::look(db).listingIndexesToBuild,
-              QStringList{QStringLiteral("ix_expediente_claves_fechadevuelve")});
+    ASSERT_EQ(data::keys::look(db).listingIndexesToBuild.size(), 3);
     const auto indexesStanding = [&] {
-        return SqliteTool(path()).value(
-            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                           "'ix_expediente_claves_fechadevuelve'"));
+        return SqliteTool(path()).value(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+            "('ix_expediente_claves_jusgado_orden_fechadevuelve', "
+            "'ix_expediente_claves_jusgado_orden_fechainicio', 'ix_expediente_claves_fechadevuelve')"));
     };
 
     BuilderConnection builder(path());
@@ -660,8 +661,8 @@ TEST_F(FreshDatabase, AListingIndexBeingMadeGivesWayToTheProgramsSave) {
     making.slow = false;
     ASSERT_TRUE(waitFor([&] { return built >= 0; })) << "the builder did not end";
     EXPECT_EQ(built, SQLITE_OK);
-    EXPECT_EQ(indexesStanding(), 1);
-    EXPECT_GT(making.begun, 1) << "no making was given up and begun again";
+    EXPECT_EQ(indexesStanding(), 3);
+    EXPECT_GT(making.begun, 3) << "no making was given up and begun again";
     EXPECT_TRUE(data::keys::compare(db).inStep());
 }
 
