@@ -217,12 +217,14 @@ qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma, bool leave
 }
 
 // A connection reads the file's schema as it begins a statement: a statement that reads nothing
-// else makes it do so now.
-void readTheSchema(sqlite3* db) {
+// else makes it do so now. Whether it could.
+bool readTheSchema(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr) == SQLITE_OK)
-        sqlite3_step(st);
+    const bool read =
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
+    return read;
 }
 
 // The engine counts every block it allocates, under a lock of the whole process (its memory
@@ -706,9 +708,7 @@ void Connection::copyTheLogOnAConnectionOfItsOwn(int tries) {
     logCopy_ = std::jthread([path = QFileInfo(path_).absoluteFilePath(), tries](std::stop_token stop) {
         const Beside beside(path);
         // A connection that has read nothing yet does not know the file's log: it reads the schema.
-        if (!beside.db || sqlite3_exec(beside.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                                       nullptr) != SQLITE_OK)
-            return;
+        if (!beside.db || !readTheSchema(beside.db)) return;
         for (int tried = 0; tried < tries && !stop.stop_requested(); ++tried) {
             if (tried > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             int logged = -1, copied = -1;
@@ -749,7 +749,7 @@ void Connection::startTitleBuilder() {
     // What the program did up to now counts as a write of its own: the builder's first index waits
     // for a moment without one, so that the window the program shows next (the login, after the
     // first start's work) is drawn without the builder's sorts beside it.
-    keys::yieldToTheProgramsWrite();
+    keys::holdTheBuilderAMoment();
     titleBuilder_ = std::jthread([path, word = builderWord_](std::stop_token stop) {
         const auto release = qScopeGuard([&] { releaseBuild(path); });
         // After the program's own threads: the window the user waits for (the login, as the first

@@ -333,8 +333,8 @@ QStringList listingIndexes(const SearchKeyTable& k, bool onlyInCourtOrder = fals
     return out;
 }
 
-// The listing indexes of a key table that are not in court order (the listings by date): those a
-// large table's start leaves to the builder.
+// The listing indexes of a key table that are not in court order (the listings by date): the builder
+// makes them after those in court order.
 QStringList listingIndexesByDate(const SearchKeyTable& k) {
     const QStringList inCourtOrder = listingIndexes(k, true);
     QStringList out;
@@ -762,14 +762,18 @@ std::optional<QStringList> indexesNotInPlace(sqlite3* db, const QStringList& ind
 // large table whose names no other table holds. None when one of them is the start's to make (a
 // small table's, or one whose name another tool's table holds: the start makes the key table again,
 // and tells of what stands in the way).
+// The rows of a key table as its last row id tells (a table's key rows are kept under its row ids):
+// a lookup in the table's tree, where a count reads every page.
+qint64 keyRowsOf(sqlite3* db, const SearchKeyTable& k) {
+    return countOf(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable)));
+}
+
 std::optional<QStringList> listingIndexesForTheBuilder(sqlite3* db, const SearchKeyTable& k) {
     const std::optional<QStringList> missing = indexesNotInPlace(db, listingIndexes(k));
     if (!missing) return std::nullopt;
     QStringList out;
     if (missing->isEmpty()) return out;
-    if (!listingIndexesLater(
-            countOf(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable)))))
-        return std::nullopt;
+    if (!listingIndexesLater(keyRowsOf(db, k))) return std::nullopt;
     for (const QString& sql : *missing) {
         const QString name = sql.section(QLatin1Char('"'), 1, 1);
         if (fileobjects::typeOf(db, name) == QLatin1String("table")) return std::nullopt;
@@ -2258,8 +2262,7 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
         const SearchKeyTable& k = *table;
         const std::optional<QStringList> toMake = indexesNotInPlace(db, listings);
         if (!toMake) return sqlite3_errcode(db);
-        const SortedOnThreads threads(
-            db, toMake->isEmpty() ? 0 : countOf(db, QStringLiteral("SELECT max(id) FROM main.%1").arg(quoted(k.keyTable))));
+        const SortedOnThreads threads(db, toMake->isEmpty() ? 0 : keyRowsOf(db, k));
         for (qsizetype i = 0; i < toMake->size(); ++i) {
             const QString& sql = toMake->at(i);
             while (steadyMs() - g_programWroteAt.load() < kQuietMs) {
@@ -2317,8 +2320,12 @@ int makeListingIndexes(sqlite3* db, const std::function<bool()>& stop) {
     return SQLITE_OK;
 }
 
-void yieldToTheProgramsWrite() {
+void holdTheBuilderAMoment() {
     g_programWroteAt = steadyMs();
+}
+
+void yieldToTheProgramsWrite() {
+    holdTheBuilderAMoment();
     const std::lock_guard making(g_makingMutex);
     if (g_making) sqlite3_interrupt(g_making);
 }

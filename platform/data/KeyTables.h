@@ -141,6 +141,10 @@ void setListingIndexesMadeAtOnce(qint64 rows);
 // program has left the file alone for a while. Asked by the program's wait for the file.
 void yieldToTheProgramsWrite();
 
+// The listing index next made beside the program waits until the program has left the file alone for
+// a while from now, as after a save of the program's (one being made goes on).
+void holdTheBuilderAMoment();
+
 // The room on the disk that a builder of a title index leaves to the firm's own saves (and to the
 // removal of what it wrote): it writes only while that much stays free after the rows it has to
 // write, else it leaves the index to be built at a later open (32 MB unless set).

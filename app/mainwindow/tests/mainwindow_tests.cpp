@@ -389,16 +389,8 @@ TEST(MainWindow, TheFirstWindowsFindTheirReadingConnectionsReady) {
     }
 }
 
-// The counts read each kind's notices due this week, one here and one there across the whole table:
-// through the file's mapping, the pages around each row came into the program's memory with it (the
-// system maps sixteen at a time) and stayed there while the reading connection waited idle for the
-// next list, 49 MB of a firm of 50,000 clients while the login waited for the password. The load of
-// the main window made behind the login holds fewer of the file's pages than the rows it counted lie
-// on; a list read after it reads through the mapping again.
-TEST(MainWindow, MadeBeforeTheLoginHoldsNoneOfTheFilesPagesItCounted) {
-    AlertFirm firm;
-    const QString file = firm.dir.filePath(QStringLiteral("quarnel.db"));
-    // Three years of notices of each kind, some dozens due each day.
+// Three years of notices of each kind, some dozens due each day, in the firm's file itself.
+void threeYearsOfNotices(AlertFirm& firm) {
     for (const char* table : {"cedula", "mandamiento", "oficios"})
         firm.exec(
             QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
@@ -410,6 +402,18 @@ TEST(MainWindow, MadeBeforeTheLoginHoldsNoneOfTheFilesPagesItCounted) {
             {kToday.addDays(-1000)});
     // The pages in the file itself, as a start finds a firm's.
     firm.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+// The counts read each kind's notices due this week, one here and one there across the whole table:
+// through the file's mapping, the pages around each row came into the program's memory with it (the
+// system maps sixteen at a time) and stayed there while the reading connection waited idle for the
+// next list, 49 MB of a firm of 50,000 clients while the login waited for the password. The load of
+// the main window made behind the login holds fewer of the file's pages than the rows it counted lie
+// on; a list read after it reads through the mapping again.
+TEST(MainWindow, MadeBeforeTheLoginHoldsNoneOfTheFilesPagesItCounted) {
+    AlertFirm firm;
+    const QString file = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    threeYearsOfNotices(firm);
     const double before = filePagesMapped(file);
     ASSERT_GE(before, 0);
     app::MainWindow w(app::MainWindow::LoadLater{});
@@ -447,16 +451,7 @@ qint64 readCallsSoFar() {
 // time of the previous release's; a save between is counted.
 TEST(MainWindow, CountsTakenAgainReadWhatTheLastCountReadFromTheCache) {
     AlertFirm firm;
-    for (const char* table : {"cedula", "mandamiento", "oficios"})
-        firm.exec(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
-                           "insert into %1 (fechadevolucion, jusgado, notas) select date(?, '+' || (i * "
-                           "7 %% 1100) || ' days'), 'Juzgado ' || (i %% 9), 'Notificada en el domicilio "
-                           "' || i from n")
-                .arg(QLatin1String(table))
-                .replace(QStringLiteral("%%"), QStringLiteral("%")),
-            {kToday.addDays(-1000)});
-    firm.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    threeYearsOfNotices(firm);
     const app::DueCounts first = app::countDue(*firm.env, kToday);
     ASSERT_TRUE(first.cedulas && first.mandamientos && first.oficios);
     const int counted = *first.cedulas + *first.mandamientos + *first.oficios;

@@ -462,6 +462,25 @@ QString courtRoundPlan(sqlite3* db) {
     return plan;
 }
 
+// The sizes of a large key table for a test: the rows up to which its listing indexes are made with
+// it, and the titles up to which its title index is; both as they were (50,000 listing rows) after.
+class LargeTableSizes {
+public:
+    LargeTableSizes(qint64 listingAtOnce, qint64 titlesAtOnce) {
+        data::keys::setListingIndexesMadeAtOnce(listingAtOnce);
+        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
+    }
+    ~LargeTableSizes() {
+        data::keys::setListingIndexesMadeAtOnce(50000);
+        data::keys::setTitlesBuiltAtOnce(titles_);
+    }
+    LargeTableSizes(const LargeTableSizes&) = delete;
+    LargeTableSizes& operator=(const LargeTableSizes&) = delete;
+
+private:
+    qint64 titles_ = data::keys::titlesBuiltAtOnce();
+};
+
 } // namespace
 
 // A key table made whole: up to the set number of rows its listing indexes are made with it; a
@@ -475,12 +494,8 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
         qint64 atOnce;
         int leftToTheBuilder;
     };
-    const qint64 listingAtOnce = 50000, titlesAtOnce = data::keys::titlesBuiltAtOnce();
-    const auto restore = qScopeGuard([&] {
-        data::keys::setListingIndexesMadeAtOnce(listingAtOnce);
-        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
-    });
-    data::keys::setTitlesBuiltAtOnce(1000000);
+    const qint64 listingAtOnce = 50000;
+    const LargeTableSizes sizes(listingAtOnce, 1000000);
     // The case files' listings: by court and return date, by court and start date, by return date.
     for (const Case& c : {Case{10, 3}, Case{listingAtOnce, 0}}) {
         SCOPED_TRACE(c.atOnce);
@@ -512,13 +527,7 @@ TEST_F(FreshDatabase, ALargeKeyTablesListingIndexesAreMadeBesideTheProgram) {
 // minute and more on a large firm: they stand once the titles are read.
 TEST_F(FreshDatabase, TheBuilderMakesTheListingIndexesBeforeTheTitleIndex) {
     fillCases(*this, 900);
-    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
-    const auto restore = qScopeGuard([&] {
-        data::keys::setListingIndexesMadeAtOnce(50000);
-        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
-    });
-    data::keys::setListingIndexesMadeAtOnce(10);
-    data::keys::setTitlesBuiltAtOnce(10);
+    const LargeTableSizes sizes(10, 10);
     sqlite3* db = env.Connection1().handle();
     data::keys::KeyState state;
     state.checked = true;
@@ -567,13 +576,7 @@ std::pair<quint32, quint32> logFramesAndCopied(const QString& database) {
 // look every page up in the log.
 TEST_F(FreshDatabase, TheLogTheBuilderLeftIsCopiedIntoTheFileOnceTheReadsThatKeptItEnd) {
     fillCases(*this, 900);
-    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
-    const auto restore = qScopeGuard([&] {
-        data::keys::setListingIndexesMadeAtOnce(50000);
-        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
-    });
-    data::keys::setListingIndexesMadeAtOnce(10);
-    data::keys::setTitlesBuiltAtOnce(10);
+    const LargeTableSizes sizes(10, 10);
     makeAgainAsAStartDoes(*this, QStringLiteral("expediente_claves"));
     ASSERT_EQ(data::keys::look(env.Connection1().handle()).titleIndexesToBuild.size(), 1);
     env.Connection1().close();
@@ -607,13 +610,7 @@ TEST_F(FreshDatabase, AListingIndexBeingMadeGivesWayToTheProgramsSave) {
     exec("WITH RECURSIVE n(i) AS (SELECT 2000 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) INSERT INTO "
          "expediente (autoexpediente, descripcion, jusgado, fechadevuelve) SELECT i, 'Ruiz c/ Paz ' || i, "
          "'Civil ' || (i % 9), date('2027-01-01', (i % 300) || ' days') FROM n");
-    const qint64 titlesAtOnce = data::keys::titlesBuiltAtOnce();
-    const auto restore = qScopeGuard([&] {
-        data::keys::setListingIndexesMadeAtOnce(50000);
-        data::keys::setTitlesBuiltAtOnce(titlesAtOnce);
-    });
-    data::keys::setTitlesBuiltAtOnce(1000000);
-    data::keys::setListingIndexesMadeAtOnce(10);
+    const LargeTableSizes sizes(10, 1000000);
     sqlite3* db = env.Connection1().handle();
     makeAgainAsAStartDoes(*this, QStringLiteral("expediente_claves"));
     ASSERT_EQ(data::keys::look(db).listingIndexesToBuild.size(), 3);
