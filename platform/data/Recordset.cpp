@@ -86,8 +86,9 @@ struct Recordset::Reader {
 };
 
 namespace {
-// Rows an open reads at once (a screenful and more), and rows a grid reads as it scrolls.
-constexpr int kFirstRows = 128;
+// Rows an open reads at once (a listing's page of 60 rows, a grid's screenful: what the user waits
+// for), and rows a grid reads as it scrolls. The rest is read once the user has looked a while.
+constexpr int kFirstRows = 64;
 constexpr int kMoreRows = 512;
 // The rest of a list is read in slices of this many milliseconds, between the user's events.
 constexpr int kSliceMs = 10;

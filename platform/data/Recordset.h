@@ -16,16 +16,17 @@
 //   - absolutePosition() is 1-based; 0 while at BOF or EOF. recordCount() counts visible rows.
 //   - Rows are addressed by their visible index (0-based) in the *At() functions used by models
 //     and reports; these never move the current row.
-//   - Rows are read from the statement as they are needed: open() reads the first screenful, and
-//     the rest follow as callers move, count, filter or read further rows, or as a bound grid
-//     scrolls (fetchMore). None of this shows: every function answers as if all rows had been read
-//     at the open. The statement holds the file's state of the open until its last row is read, on
-//     a reading connection of its own (Connection::takeReadingConnection): later writes, even this
-//     recordset's own, never show in rows read afterwards, and no statement of the program's
-//     connection stays open while the rest waits, so every other read (listings, searches, the
-//     look for rows written elsewhere) sees what other copies and programs committed before it
-//     began. Opened inside a transaction, or with a statement that writes, the rows are read whole
-//     at the open, on the program's connection.
+//   - Rows are read from the statement as they are needed: open() reads the first 64 rows (a
+//     listing's page, a grid's screenful), and the rest follow as callers move, count, filter or
+//     read further rows, or as a bound grid scrolls (fetchMore). None of this shows: every function
+//     answers as if all rows had been read at the open. The statement holds the file's state of the
+//     open until its last row is read, on a reading connection of its own
+//     (Connection::takeReadingConnection): later writes, even this recordset's own, never show in
+//     rows read afterwards, and no statement of the program's connection stays open while the rest
+//     waits, so every other read (listings, searches, the look for rows written elsewhere) sees
+//     what other copies and programs committed before it began. Opened inside a transaction, or
+//     with a statement that writes, the rows are read whole at the open, on the program's
+//     connection.
 //   - A list nobody reads further for kLookMs, or that no grid shows any more (its window closed),
 //     reads the rest of its rows in slices between the user's events and gives its reading
 //     connection back, so that no list left open holds the file's log from being copied into the
