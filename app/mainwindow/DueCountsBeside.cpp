@@ -27,12 +27,11 @@ DueCountsBeside::~DueCountsBeside() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool DueCountsBeside::ask(const QDate& today, quint64 ticket) {
-    if (busy_) return false;
-    busy_ = true;
+bool DueCountsBeside::ask(const QDate& today, quint64 ticket, const std::optional<DueCounts>& shown) {
+    if (busy_.exchange(true)) return false;
     {
         const std::lock_guard lock(mutex_);
-        asked_ = Asked{today, ticket};
+        asked_ = Asked{today, ticket, shown};
     }
     wake_.notify_all();
     return true;
@@ -58,6 +57,10 @@ void DueCountsBeside::run(const std::stop_token& stop) {
             // when they are few, and counted again.
             if (reader.isOpen() && !counts && data::keyFewRowsWrittenElsewhere(path_, kKeyedHere))
                 counts = countDueBeside(reader, asked.today);
+        }
+        if (counts && asked.shown && *counts == *asked.shown) {
+            busy_ = false;
+            continue;
         }
         QMetaObject::invokeMethod(
             this,

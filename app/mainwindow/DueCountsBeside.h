@@ -3,13 +3,16 @@
 // firm's file (data::ReadBeside), as the file follows what other copies and programs commit: the
 // window's thread only looks at the file's mark and shows what comes back, so that no click waits
 // on a count (at 200,000 clients a count took longer than a click may wait, at every commit of a
-// second workstation).
+// second workstation). Most commits of a second workstation change none of the counts: a count the
+// same as those the window shows is not sent back, so the window's thread is not woken for it.
 
 #include "mainwindow/DueDateAlerts.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
+
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -30,23 +33,25 @@ public:
     DueCountsBeside& operator=(const DueCountsBeside&) = delete;
 
     [[nodiscard]] const QString& path() const { return path_; }
-    // A count asked and not yet answered.
-    [[nodiscard]] bool busy() const { return busy_; }
+    // A count asked and not yet answered (or found the same as those shown).
+    [[nodiscard]] bool busy() const { return busy_.load(); }
     // Asks for the counts of `today`, read from the file as it stands once the count begins; refused
-    // (false) while another is under way.
-    bool ask(const QDate& today, quint64 ticket);
+    // (false) while another is under way. Counts equal to `shown` (those the window shows) are not
+    // answered: the count ends without a word to the owner's thread.
+    bool ask(const QDate& today, quint64 ticket, const std::optional<DueCounts>& shown = std::nullopt);
 
 private:
     void run(const std::stop_token& stop);
 
     const QString path_;
     Done done_;
-    bool busy_ = false; // the owner's thread's
+    std::atomic<bool> busy_{false}; // set by the owner's thread, cleared by the count's end
     std::mutex mutex_;
     std::condition_variable_any wake_;
     struct Asked {
         QDate today;
         quint64 ticket = 0;
+        std::optional<DueCounts> shown;
     };
     std::optional<Asked> asked_;
     std::jthread thread_; // the last member: it ends before the others go

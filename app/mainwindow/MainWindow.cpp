@@ -185,14 +185,14 @@ void MainWindow::followTheFile() {
     }
     countedAt_ = mark;
     countedOn_ = today;
-    beside_->ask(today, ++countTicket_);
+    // Counts the same as those shown come back with no word: most commits change none of them.
+    beside_->ask(today, ++countTicket_, shownCounts_);
 }
 
 void MainWindow::countedBeside(quint64 ticket, const std::optional<DueCounts>& counts) {
     // The window counted itself since (a return to it): that count is the newer.
     if (ticket != countTicket_) return;
     if (counts) {
-        // Most commits of another workstation change none of the counts: nothing to show again.
         if (counts != shownCounts_) showCounts(*counts);
         return;
     }

@@ -8,6 +8,7 @@
 #include "data/ReadBeside.h"
 #include "forms/Modules.h"
 #include "mail/MailSender.h"
+#include "mainwindow/DueCountsBeside.h"
 #include "mainwindow/DueDateAlerts.h"
 #include "mainwindow/MainWindow.h"
 #include "report/ReportDocument.h"
@@ -249,6 +250,42 @@ TEST(DueDateAlerts, CountsTakenBesideTheWindowAreTheWindowsOwn) {
     EXPECT_TRUE(same(*keyedBeside, own))
         << "beside " << shown(*keyedBeside) << ", the window's " << shown(own);
     EXPECT_FALSE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 10)) << "keyed with nothing waiting";
+}
+
+// A count taken beside the window that finds the counts the window shows sends nothing back to the
+// window's thread (a second workstation's saves seldom change them); one that finds others (the window
+// shows others, or the file changed), or is asked with nothing shown, answers as before.
+TEST(DueDateAlerts, ACountBesideTheWindowThatChangesNothingIsNotSentBack) {
+    AlertFirm firm;
+    std::vector<std::pair<quint64, std::optional<app::DueCounts>>> answers;
+    app::DueCountsBeside beside(
+        firm.databasePath(),
+        [&](quint64 ticket, const std::optional<app::DueCounts>& c) { answers.emplace_back(ticket, c); });
+    const app::DueCounts shown = app::countDue(*firm.env, kToday);
+    ASSERT_EQ(shown.cedulas, 3);
+    // Each ask ends (the count taken, any answer delivered) before the next.
+    const auto asked = [&](quint64 ticket, const std::optional<app::DueCounts>& with) {
+        EXPECT_TRUE(beside.ask(kToday, ticket, with));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !beside.busy(); }, testtime::kServerTime)) << ticket;
+        QCoreApplication::processEvents();
+    };
+    asked(1, shown);
+    EXPECT_TRUE(answers.empty()) << "the same counts were sent back";
+
+    app::DueCounts other = shown;
+    other.cedulas = 2;
+    asked(2, other);
+    asked(3, std::nullopt);
+    firm.exec("insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')");
+    asked(4, shown);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].first, 2u);
+    EXPECT_EQ(answers[0].second, shown);
+    EXPECT_EQ(answers[1].first, 3u);
+    EXPECT_EQ(answers[1].second, shown);
+    EXPECT_EQ(answers[2].first, 4u);
+    ASSERT_TRUE(answers[2].second);
+    EXPECT_EQ(answers[2].second->cedulas, 4);
 }
 
 // While the main window stays in front, another copy of the program stores due cédulas (its own
