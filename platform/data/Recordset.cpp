@@ -61,6 +61,8 @@ struct Recordset::Reader {
     // A list read in two statements (BoundStatement): `st` gives the keys, `lookup` the rows of a
     // batch of them, in one read transaction of the reading connection.
     Connection::KeptStatement lookup;
+    // The keys after the first page's, when `st` gives only those (keysInTwoParts()).
+    Connection::KeptStatement keysRest;
     RowsLookedUp looked;
     bool inTransaction = false;
     int offset = 0;     // 1 when the hidden row id comes first
@@ -75,6 +77,7 @@ struct Recordset::Reader {
     ~Reader() {
         // The statements go back (reset: their read ends) before their reading connection does.
         st.reset();
+        keysRest.reset();
         lookup.reset();
         if (inTransaction) sqlite3_exec(reading, "COMMIT", nullptr, nullptr, nullptr);
         if (reading) connection->giveBackReadingConnection(reading, rows);
@@ -498,10 +501,21 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     // A list of rows looked up behind their keys is read in its two statements on a reading
     // connection (SearchKeys.h): no statistics can make its lookups read a table whole.
     Connection::KeptStatement lookup;
+    // Keys sorted whole (the listing's index not made yet: the first seconds after an update of a
+    // large firm) are sorted for the first page alone at the open, the rest once they are asked for.
+    Connection::KeptStatement keysRest;
     if (reading.db && twoSteps) {
-        stmt = connection_.keptStatement(reading.db, statement.keys);
+        const auto parts = allRowsHolders_ == 0 ? keysInTwoParts(statement.keys, kFirstRows) : std::nullopt;
+        stmt = connection_.keptStatement(reading.db, parts ? parts->first : statement.keys);
+        if (stmt && parts) {
+            keysRest = connection_.keptStatement(reading.db, parts->second);
+            if (!keysRest) stmt = connection_.keptStatement(reading.db, statement.keys);
+        }
         if (stmt) lookup = connection_.keptStatement(reading.db, statement.lookup);
-        if (!lookup) stmt.reset();
+        if (!lookup) {
+            stmt.reset();
+            keysRest.reset();
+        }
     }
     if (reading.db && !stmt) {
         stmt = connection_.keptStatement(reading.db, statement.sql);
@@ -595,6 +609,9 @@ DbResult Recordset::openOnce(KeysCover* cover) {
 
     if (lookup) {
         if (auto r = connection_.bind(stmt.get(), statement.keyParams); !r.ok()) return fail(r.message());
+        if (keysRest)
+            if (auto r = connection_.bind(keysRest.get(), statement.keyParams); !r.ok())
+                return fail(r.message());
         const int first = (1 + statement.keyValues) * kRowsLookedUpAtOnce + 1;
         for (int i = 0; i < statement.lookupParams.size(); ++i)
             if (bindValue(lookup.get(), first + i, statement.lookupParams[i]) != SQLITE_OK)
@@ -618,8 +635,10 @@ DbResult Recordset::openOnce(KeysCover* cover) {
     auto reader = std::make_unique<Reader>();
     reader->st = keyed ? std::move(keyed) : std::move(stmt);
     if (lookup) {
-        reader->looked = RowsLookedUp(reader->st.get(), lookup.get(), statement.keyValues);
+        reader->looked = RowsLookedUp(reader->st.get(), lookup.get(), statement.keyValues, keysRest.get(),
+                                      keysRest ? kFirstRows : 0);
         reader->lookup = std::move(lookup);
+        reader->keysRest = std::move(keysRest);
         // The keys and the rows looked up behind them are read in one read of the file.
         reader->inTransaction = sqlite3_exec(reading.db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     }

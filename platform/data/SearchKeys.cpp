@@ -12,6 +12,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace data {
@@ -1636,12 +1637,18 @@ int RowsLookedUp::step() {
         if (keysRead_) return SQLITE_DONE;
         int n = 0;
         for (; n < kRowsLookedUpAtOnce; ++n) {
-            const int rc = sqlite3_step(keys_);
+            int rc = sqlite3_step(keys_);
+            if (rc == SQLITE_DONE && rest_ && keysGiven_ == firstKeys_) {
+                // The first page's keys all given: the rest, sorted now, in the same read.
+                keys_ = std::exchange(rest_, nullptr);
+                rc = sqlite3_step(keys_);
+            }
             if (rc == SQLITE_DONE) {
                 keysRead_ = true;
                 break;
             }
             if (rc != SQLITE_ROW) return rc;
+            ++keysGiven_;
             for (int c = 0; c < width; ++c)
                 sqlite3_bind_value(lookup_, n * width + c + 1, sqlite3_column_value(keys_, c));
         }
@@ -1650,6 +1657,39 @@ int RowsLookedUp::step() {
             sqlite3_bind_null(lookup_, rest * width + 1);
         lookingUp_ = true;
     }
+}
+
+std::optional<std::pair<QString, QString>> keysInTwoParts(const QString& keys, int first) {
+    // The keys read whole and sorted name no index; those read in an index's order are read as they are.
+    if (first <= 0 || !keys.startsWith(QLatin1String("SELECT ")) ||
+        !keys.contains(QLatin1String(" NOT INDEXED")) || keys.contains(QLatin1String(" INDEXED BY ")))
+        return std::nullopt;
+    // Two sorts of the same keys give the same order only when it sets every key apart: the key's row
+    // id ends it.
+    const auto endsWithTheId = [](const QString& order, const QString& id) {
+        return !order.contains(QLatin1Char('(')) && !order.contains(QLatin1Char(')')) &&
+               order.section(QLatin1Char(','), -1).trimmed() == id;
+    };
+    // The keys of some courts' names (a department's round): sorted in a sub-select whose limit keeps
+    // its order, the list's order in the statement's last words.
+    static const QLatin1String kept("LIMIT -1) AS \"__claves\"");
+    if (keys.endsWith(kept)) {
+        const qsizetype limit = keys.size() - kept.size();
+        const qsizetype order = keys.lastIndexOf(QLatin1String(" ORDER BY "), limit, Qt::CaseInsensitive);
+        if (order < 0 || keys.indexOf(QLatin1String("LIMIT"), 0, Qt::CaseInsensitive) != limit ||
+            !endsWithTheId(keys.mid(order + 10, limit - order - 10), QStringLiteral("id")))
+            return std::nullopt;
+        return std::pair{keys.left(limit) + QStringLiteral("LIMIT %1) AS \"__claves\"").arg(first),
+                         keys.left(limit) + QStringLiteral("LIMIT -1 OFFSET %1) AS \"__claves\"").arg(first)};
+    }
+    // The others: the order the statement's last words, after the keys read whole.
+    if (keys.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)) return std::nullopt;
+    const qsizetype order = keys.lastIndexOf(QLatin1String(" order by "), -1, Qt::CaseInsensitive);
+    const QString id =
+        keys.mid(7, keys.indexOf(QLatin1String(" FROM ")) - 7).section(QLatin1Char(','), 0, 0).trimmed();
+    if (order < 0 || id.isEmpty() || !endsWithTheId(keys.mid(order + 10), id)) return std::nullopt;
+    return std::pair{keys + QStringLiteral(" LIMIT %1").arg(first),
+                     keys + QStringLiteral(" LIMIT -1 OFFSET %1").arg(first)};
 }
 
 BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, sqlite3* db) {

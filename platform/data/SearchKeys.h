@@ -20,6 +20,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+#include <utility>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -51,21 +54,34 @@ inline constexpr int kRowsLookedUpAtOnce = 16;
 // lookup's own parameters from (1 + keyValues) × kRowsLookedUpAtOnce + 1 on), inside one read
 // transaction of that connection: the keys of a batch are bound into the lookup, whose rows come in
 // the keys' order. Each row's columns are the lookup's, its row id first.
+//
+// The keys may come in two statements of their own (`firstKeys` of them, then `restOfTheKeys`): a
+// list whose keys are sorted whole (its listing's index not made yet) sorts only its first page's
+// keys at the open, and every key once the rows after them are asked for.
 class RowsLookedUp {
 public:
     RowsLookedUp() = default;
-    RowsLookedUp(sqlite3_stmt* keys, sqlite3_stmt* lookup, int keyValues)
-        : keys_(keys), lookup_(lookup), keyValues_(keyValues) {}
+    RowsLookedUp(sqlite3_stmt* keys, sqlite3_stmt* lookup, int keyValues,
+                 sqlite3_stmt* restOfTheKeys = nullptr, int firstKeys = 0)
+        : keys_(keys), lookup_(lookup), rest_(restOfTheKeys), keyValues_(keyValues), firstKeys_(firstKeys) {}
     // The next row: SQLITE_ROW, SQLITE_DONE or the engine's failure.
     int step();
 
 private:
     sqlite3_stmt* keys_ = nullptr;
     sqlite3_stmt* lookup_ = nullptr;
+    sqlite3_stmt* rest_ = nullptr; // the keys after the first firstKeys_, until they are read from
     int keyValues_ = 0;
+    int firstKeys_ = 0;
+    qint64 keysGiven_ = 0;
     bool lookingUp_ = false; // the batch's rows are being read
     bool keysRead_ = false;  // every key has been read
 };
+
+// The two statements that give the keys of `keys` (BoundStatement::keys) in its order, the first
+// `first` of them and then the rest, when its keys are sorted whole (no index of the listing's order
+// stands): the first sorts only the keys it gives. Empty when the keys are read in an index's order.
+[[nodiscard]] std::optional<std::pair<QString, QString>> keysInTwoParts(const QString& keys, int first);
 
 // With the connection's handle, a search for any part of a text that keeps trigrams reads the rows
 // of the text's rarest gram (a trigram, or a longer gram such as a word's end with the space after

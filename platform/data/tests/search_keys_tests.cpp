@@ -980,6 +980,55 @@ TEST_F(FreshDatabase, RoundsLookTheirRowsUpByIdWhateverTheStatisticsSay) {
     }
 }
 
+// Keys sorted whole (no index of the listing's order) are given in two parts, the first page's and the
+// rest, only when their order sets every key apart (it ends with the row id the keys give): two sorts
+// of keys tied on every column but that would give them in either order, and a row could come twice
+// or never. Keys read in an index's order, or with a limit of their own, are read as they are.
+TEST(KeysInTwoParts, OnlyKeysSortedWholeInAnOrderThatSetsEveryKeyApart) {
+    const QString from = QStringLiteral(
+        "SELECT \"__claves\".\"__clave_id\" FROM (SELECT id AS \"__clave_id\", \"jusgado_orden\" AS "
+        "\"__clave_jusgado_orden\" FROM \"cedula_claves\" %1) AS \"__claves\" WHERE "
+        "(\"__claves\".\"__clave_jusgado_orden\" >= ?)");
+    const QString whole = from.arg(QStringLiteral("NOT INDEXED"));
+    const QString total =
+        QStringLiteral(" order by \"__claves\".\"__clave_jusgado_orden\", \"__claves\".\"__clave_id\"");
+    const auto parts = data::keysInTwoParts(whole + total, 64);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first, whole + total + QStringLiteral(" LIMIT 64"));
+    EXPECT_EQ(parts->second, whole + total + QStringLiteral(" LIMIT -1 OFFSET 64"));
+    const struct {
+        const char* what;
+        QString keys;
+        int first;
+    } asTheyAre[] = {
+        {"read in an index's order", from.arg(QStringLiteral("INDEXED BY \"ix\"")) + total, 64},
+        {"an order that leaves ties",
+         whole + QStringLiteral(" order by \"__claves\".\"__clave_jusgado_orden\""), 64},
+        {"no order", whole, 64},
+        {"a limit of their own", whole + total + QStringLiteral(" LIMIT 10"), 64},
+        {"the order inside a sub-select",
+         QStringLiteral("SELECT x FROM (SELECT x FROM t NOT INDEXED order by y, x)"), 64},
+        {"no first page", whole + total, 0},
+    };
+    for (const auto& c : asTheyAre)
+        EXPECT_FALSE(data::keysInTwoParts(c.keys, c.first)) << c.what;
+
+    // A department's round: its keys sorted in a sub-select whose limit keeps their order.
+    const QString inner = QStringLiteral(
+        "SELECT \"__claves\".\"__clave_id\" FROM (SELECT id AS \"__clave_id\" FROM \"cedula_claves\" "
+        "NOT INDEXED WHERE \"jusgado_orden\" IN (SELECT \"__orden\" FROM (SELECT DISTINCT \"jusgado_orden\" "
+        "AS \"__orden\" FROM \"cedula_claves\" NOT INDEXED)) ORDER BY \"jusgado_orden\", "
+        "\"fechadevolucion\", "
+        "%1 LIMIT -1) AS \"__claves\"");
+    const auto department = data::keysInTwoParts(inner.arg(QStringLiteral("id")), 64);
+    ASSERT_TRUE(department);
+    EXPECT_TRUE(department->first.endsWith(QStringLiteral("id LIMIT 64) AS \"__claves\"")))
+        << qPrintable(department->first);
+    EXPECT_TRUE(department->second.endsWith(QStringLiteral("id LIMIT -1 OFFSET 64) AS \"__claves\"")))
+        << qPrintable(department->second);
+    EXPECT_FALSE(data::keysInTwoParts(inner.arg(QStringLiteral("\"cedulaid\"")), 64))
+        << "an order that leaves ties";
+}
 // A file whose title index holds trigrams only (as the program before the longer grams kept it) gets
 // every title's longer grams at its first open, with their counts, and a text whose every trigram
 // is common is then found from the rows of its word's end, the rows like() finds.
