@@ -1344,7 +1344,17 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
                  (QStringList{names} + keyTests).join(QStringLiteral(" AND ")),
                  keyOrder.join(QStringLiteral(", ")));
     };
-    const QString named = QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION ")));
+    // Without the index the keys are read whole anyway: each key's name is tested as it is read,
+    // rather than against the names of every key, read whole and made distinct first.
+    QString named = QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION ")));
+    if (!inOrder && !everyName) {
+        QStringList tests;
+        for (const Alternative& a : alternatives)
+            tests << (a.names.leftOut ? QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (%2))")
+                                      : QStringLiteral("%1 IN (%2)"))
+                         .arg(sortKey, a.names.select);
+        named = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     const QString picked =
         everyName ? QStringLiteral("(SELECT * FROM (%1) UNION ALL SELECT * FROM (%2)) AS %3")
                         .arg(keysOf(sortKey + QStringLiteral(" IS NULL")), keysOf(named), kKeysAlias)
