@@ -1302,28 +1302,29 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
     if (everyName ? !inOrder || !everyConditionOnTheKeys : !column) return std::nullopt;
 
     // The names' sort keys: those the statements select, and those of the keys that the statements
-    // leave out (the keys' names read once, each name once: by one look into the index for each when
-    // it stands, else in one read of the keys). Beside each key, which of the alternatives its name
-    // answers, for the row's last word.
-    const auto namesOfTheKeys = [&] {
-        return inOrder
-                   ? QStringLiteral("SELECT \"__orden\" FROM (WITH RECURSIVE \"__nombres\"(\"__orden\") AS "
-                                    "(SELECT min(%1) FROM %2 UNION ALL SELECT (SELECT min(%1) FROM %2 WHERE "
-                                    "%1 > \"__orden\") FROM \"__nombres\" WHERE \"__orden\" IS NOT NULL) "
-                                    "SELECT \"__orden\" FROM \"__nombres\") WHERE \"__orden\" IS NOT NULL")
-                         .arg(sortKey, keysRead)
-                   : QStringLiteral("SELECT \"__orden\" FROM (SELECT DISTINCT %1 AS \"__orden\" FROM %2) "
-                                    "WHERE \"__orden\" IS NOT NULL")
-                         .arg(sortKey, keysRead);
-    };
+    // leave out (the keys' names read once, each name once, by one look into the index for each).
+    // Without the index the keys are read whole anyway: each key's name is tested as it is read,
+    // rather than against the names of every key, read whole and made distinct first. Beside each
+    // key, which of the alternatives its name answers, for the row's last word.
+    const QString namesOfTheKeys =
+        QStringLiteral("SELECT \"__orden\" FROM (WITH RECURSIVE \"__nombres\"(\"__orden\") AS "
+                       "(SELECT min(%1) FROM %2 UNION ALL SELECT (SELECT min(%1) FROM %2 WHERE "
+                       "%1 > \"__orden\") FROM \"__nombres\" WHERE \"__orden\" IS NOT NULL) "
+                       "SELECT \"__orden\" FROM \"__nombres\") WHERE \"__orden\" IS NOT NULL")
+            .arg(sortKey, keysRead);
     QStringList picks, answers;
     QVariantList pickParams, answerParams;
-    if (everyName) picks << namesOfTheKeys();
+    if (everyName) picks << namesOfTheKeys;
     for (std::size_t a = 0; a < alternatives.size(); ++a) {
         const Names& names = alternatives[a].names;
-        picks << (names.leftOut
-                      ? namesOfTheKeys() + QStringLiteral(" AND \"__orden\" NOT IN (%1)").arg(names.select)
-                      : names.select);
+        if (inOrder)
+            picks << (names.leftOut
+                          ? namesOfTheKeys + QStringLiteral(" AND \"__orden\" NOT IN (%1)").arg(names.select)
+                          : names.select);
+        else
+            picks << (names.leftOut ? QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (%2))")
+                                    : QStringLiteral("%1 IN (%2)"))
+                         .arg(sortKey, names.select);
         pickParams << names.params;
         answers << QStringLiteral(", (%1 %2 (%3)) AS \"__clave_alternativa_%4\"")
                        .arg(sortKey, names.leftOut ? QStringLiteral("NOT IN") : QStringLiteral("IN"),
@@ -1344,17 +1345,9 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
                  (QStringList{names} + keyTests).join(QStringLiteral(" AND ")),
                  keyOrder.join(QStringLiteral(", ")));
     };
-    // Without the index the keys are read whole anyway: each key's name is tested as it is read,
-    // rather than against the names of every key, read whole and made distinct first.
-    QString named = QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION ")));
-    if (!inOrder && !everyName) {
-        QStringList tests;
-        for (const Alternative& a : alternatives)
-            tests << (a.names.leftOut ? QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (%2))")
-                                      : QStringLiteral("%1 IN (%2)"))
-                         .arg(sortKey, a.names.select);
-        named = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    }
+    const QString named =
+        inOrder ? QStringLiteral("%1 IN (%2)").arg(sortKey, picks.join(QStringLiteral(" UNION ")))
+                : QLatin1Char('(') + picks.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     const QString picked =
         everyName ? QStringLiteral("(SELECT * FROM (%1) UNION ALL SELECT * FROM (%2)) AS %3")
                         .arg(keysOf(sortKey + QStringLiteral(" IS NULL")), keysOf(named), kKeysAlias)
@@ -1682,15 +1675,16 @@ std::optional<std::pair<QString, QString>> keysInTwoParts(const QString& keys, i
     };
     // The keys of some courts' names (a department's round): sorted in a sub-select whose limit keeps
     // its order, the list's order in the statement's last words.
-    static const QLatin1String kept("LIMIT -1) AS \"__claves\"");
+    const QString kept = QStringLiteral("LIMIT -1) AS ") + kKeysAlias;
     if (keys.endsWith(kept)) {
         const qsizetype limit = keys.size() - kept.size();
         const qsizetype order = keys.lastIndexOf(QLatin1String(" ORDER BY "), limit, Qt::CaseInsensitive);
         if (order < 0 || keys.indexOf(QLatin1String("LIMIT"), 0, Qt::CaseInsensitive) != limit ||
             !endsWithTheId(keys.mid(order + 10, limit - order - 10), QStringLiteral("id")))
             return std::nullopt;
-        return std::pair{keys.left(limit) + QStringLiteral("LIMIT %1) AS \"__claves\"").arg(first),
-                         keys.left(limit) + QStringLiteral("LIMIT -1 OFFSET %1) AS \"__claves\"").arg(first)};
+        return std::pair{keys.left(limit) + QStringLiteral("LIMIT %1) AS ").arg(first) + kKeysAlias,
+                         keys.left(limit) + QStringLiteral("LIMIT -1 OFFSET %1) AS ").arg(first) +
+                             kKeysAlias};
     }
     // The others: the order the statement's last words, after the keys read whole.
     if (keys.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)) return std::nullopt;
