@@ -31,13 +31,30 @@ bool DueCountsBeside::ask(const QDate& today, quint64 ticket, const std::optiona
     if (busy_.exchange(true)) return false;
     {
         const std::lock_guard lock(mutex_);
-        asked_ = Asked{today, ticket, shown};
+        asked_ = Asked{today, ticket, shown, false};
     }
     wake_.notify_all();
     return true;
 }
 
+void DueCountsBeside::follow(const QDate& today, quint64 ticket, const std::optional<DueCounts>& shown) {
+    busy_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        // A count asked and not yet begun stays a count.
+        asked_ = Asked{today, ticket, shown, !asked_ || asked_->onlyIfMoved};
+    }
+    wake_.notify_all();
+}
+
 void DueCountsBeside::run(const std::stop_token& stop) {
+    // The thread's connection, made and used on it, stays open between counts (its cache let go) so
+    // that its look at the file tells what other connections committed since its last count; it
+    // closes with this object, which the main window owns: before the program's connection, whose
+    // close is then the file's last (it copies the log into the file and removes it).
+    std::optional<data::ReadBeside> reader;
+    qint64 countedAt = -1; // the connection's count of others' commits when it last counted
+    QDate countedOn;
     while (!stop.stop_requested()) {
         Asked asked;
         {
@@ -46,18 +63,29 @@ void DueCountsBeside::run(const std::stop_token& stop) {
             asked = *asked_;
             asked_.reset();
         }
-        // A connection of its own for each count, made, used and let go on this thread: none stays
-        // open on the file between commits (the program's close is then the file's last, which
-        // copies the log into the file and removes it).
-        std::optional<DueCounts> counts;
-        {
-            data::ReadBeside reader(path_);
-            if (reader.isOpen()) counts = countDueBeside(reader, asked.today);
-            // Not read for the rows another program's saves wrote, which wait to be keyed: keyed here
-            // when they are few, and counted again.
-            if (reader.isOpen() && !counts && data::keyFewRowsWrittenElsewhere(path_, kKeyedHere))
-                counts = countDueBeside(reader, asked.today);
+        if (!reader || !reader->isOpen()) {
+            reader.emplace(path_);
+            countedAt = -1;
         }
+        const qint64 mark = reader->committedElsewhere();
+        if (asked.onlyIfMoved && mark >= 0 && mark == countedAt && asked.today == countedOn) {
+            busy_ = false;
+            continue;
+        }
+        // Taken even when it cannot be read: the owner counts itself then, and what it keys or
+        // writes moves the mark again.
+        countedAt = mark;
+        countedOn = asked.today;
+        std::optional<DueCounts> counts;
+        if (reader->isOpen()) counts = countDueBeside(*reader, asked.today);
+        // Not read for the rows another program's saves wrote, which wait to be keyed: keyed here
+        // when they are few, and counted again.
+        if (reader->isOpen() && !counts && data::keyFewRowsWrittenElsewhere(path_, kKeyedHere)) {
+            // That keying is a commit of another connection: the count after it reads past it.
+            countedAt = reader->committedElsewhere();
+            counts = countDueBeside(*reader, asked.today);
+        }
+        reader->letGoOfItsCache();
         if (counts && asked.shown && *counts == *asked.shown) {
             busy_ = false;
             continue;

@@ -1,10 +1,11 @@
 #pragma once
 // The main window's due counts taken on a thread of their own, on a connection of their own to the
 // firm's file (data::ReadBeside), as the file follows what other copies and programs commit: the
-// window's thread only looks at the file's mark and shows what comes back, so that no click waits
-// on a count (at 200,000 clients a count took longer than a click may wait, at every commit of a
-// second workstation). Most commits of a second workstation change none of the counts: a count the
-// same as those the window shows is not sent back, so the window's thread is not woken for it.
+// thread looks at the file, counts when another connection committed, and sends back only counts
+// that differ from those the window shows, so that neither a click nor the window's thread waits on
+// a second workstation's saves (at 200,000 clients a count took longer than a click may wait, at
+// every commit; and most commits change none of the counts). The window only says, while it is in
+// front, that the counts should follow the file, and shows what comes back.
 
 #include "mainwindow/DueDateAlerts.h"
 
@@ -39,6 +40,11 @@ public:
     // (false) while another is under way. Counts equal to `shown` (those the window shows) are not
     // answered: the count ends without a word to the owner's thread.
     bool ask(const QDate& today, quint64 ticket, const std::optional<DueCounts>& shown = std::nullopt);
+    // Has the thread look at the file (a pragma of its own connection, no list read) and count as
+    // ask() does only when another connection committed to it since its last count, or the day is
+    // another: the owner's turns of a timer while the counts follow the file. Never refused: a look
+    // asked while a count runs comes after it, the latest asked in place of any still waiting.
+    void follow(const QDate& today, quint64 ticket, const std::optional<DueCounts>& shown);
 
 private:
     void run(const std::stop_token& stop);
@@ -52,6 +58,7 @@ private:
         QDate today;
         quint64 ticket = 0;
         std::optional<DueCounts> shown;
+        bool onlyIfMoved = false; // a look (follow()): counted only if the file or the day moved
     };
     std::optional<Asked> asked_;
     std::jthread thread_; // the last member: it ends before the others go

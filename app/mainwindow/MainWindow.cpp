@@ -171,11 +171,6 @@ bool MainWindow::mayFollowTheFile() const {
 void MainWindow::followTheFile() {
     if (!mayFollowTheFile() || !data::DataEnvironment::hasCurrent()) return;
     data::DataEnvironment& env = data::DataEnvironment::current();
-    const qint64 mark = env.Connection1().fileMark().committedElsewhere;
-    const QDate today = host::Clock::today();
-    if (mark == countedAt_ && today == countedOn_) return;
-    // One count at a time: the next turn asks again for what came since.
-    if (beside_ && beside_->busy()) return;
     if (!beside_ || beside_->path() != env.Connection1().path()) {
         delete beside_;
         beside_ = new DueCountsBeside(
@@ -183,15 +178,23 @@ void MainWindow::followTheFile() {
             [this](quint64 ticket, const std::optional<DueCounts>& counts) { countedBeside(ticket, counts); },
             this);
     }
-    countedAt_ = mark;
-    countedOn_ = today;
-    // Counts the same as those shown come back with no word: most commits change none of them.
-    beside_->ask(today, ++countTicket_, shownCounts_);
+    // The look at the file is the counting thread's: a second workstation's commit that changes no
+    // count costs this thread nothing. Counts the same as those shown come back with no word.
+    if (followAgain_) {
+        // Refused while a look or count is under way: asked at a later turn.
+        followAgain_ = !beside_->ask(host::Clock::today(), countTicket_, shownCounts_);
+    } else {
+        beside_->follow(host::Clock::today(), countTicket_, shownCounts_);
+    }
 }
 
 void MainWindow::countedBeside(quint64 ticket, const std::optional<DueCounts>& counts) {
-    // The window counted itself since (a return to it): that count is the newer.
-    if (ticket != countTicket_) return;
+    // The window counted itself since (a return to it): that count may be the older, if the one
+    // beside began after it; the next turn counts beside again, and says only what differs.
+    if (ticket != countTicket_) {
+        followAgain_ = true;
+        return;
+    }
     if (counts) {
         if (counts != shownCounts_) showCounts(*counts);
         return;
@@ -199,10 +202,12 @@ void MainWindow::countedBeside(quint64 ticket, const std::optional<DueCounts>& c
     // Not read beside (rows another program wrote wait to be keyed, which the window's own count
     // does first; a list that could not be read, which it tells): taken here, while the window is
     // still in front, or at the next turn that finds it so.
-    if (mayFollowTheFile())
+    if (mayFollowTheFile()) {
         showDueCounts();
-    else
+    } else {
         countedAt_ = -1;
+        followAgain_ = true;
+    }
 }
 
 void MainWindow::Load() {

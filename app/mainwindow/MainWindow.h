@@ -34,9 +34,10 @@ public:
     // program wrote to it) or the day changed since the load took them.
     void countAgainIfStale();
     // While the window is shown, its counts follow what another copy or program stores: every
-    // kFollowMs the file's mark is looked at (a pragma, no list read), and the counts are taken again
-    // only when it moved or the day changed, on a thread beside the window's (DueCountsBeside); the
-    // window's thread counts itself only when rows another program wrote wait to be keyed first.
+    // kFollowMs a thread beside the window's (DueCountsBeside) looks at the file (a pragma, no list
+    // read) and counts again only when another connection committed or the day changed, and sends
+    // back only counts that differ from those shown; the window's thread counts itself only when
+    // rows another program wrote wait to be keyed first.
     static constexpr int kFollowMs = 1000;
 
     // Handlers of the window's controls, callable from tests as the user's clicks are.
@@ -119,6 +120,9 @@ private:
     // count overtook is not shown.
     quint64 countTicket_ = 0;
     DueCountsBeside* beside_ = nullptr;
+    // The next turn has the counts taken beside whatever the file's mark says: an answer came from a
+    // count that a count of the window's own overtook, or none could be taken here.
+    bool followAgain_ = false;
     std::optional<DueCounts> shownCounts_; // what the labels show
 };
 

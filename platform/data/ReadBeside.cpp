@@ -42,7 +42,26 @@ ReadBeside::ReadBeside(const QString& path) {
 }
 
 ReadBeside::~ReadBeside() {
+    sqlite3_finalize(lookCommitted_);
     if (db_) sqlite3_close_v2(db_);
+}
+
+qint64 ReadBeside::committedElsewhere() {
+    if (!db_) return -1;
+    if (!lookCommitted_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                              &lookCommitted_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(lookCommitted_);
+        lookCommitted_ = nullptr;
+        return -1;
+    }
+    const bool row = sqlite3_step(lookCommitted_) == SQLITE_ROW;
+    const qint64 version = row ? sqlite3_column_int64(lookCommitted_, 0) : -1;
+    sqlite3_reset(lookCommitted_);
+    return version;
+}
+
+void ReadBeside::letGoOfItsCache() {
+    if (db_) sqlite3_db_release_memory(db_);
 }
 
 ReadBeside::Outcome ReadBeside::inOneRead(const std::function<bool()>& work) {

@@ -19,6 +19,7 @@
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace data {
 
@@ -30,6 +31,14 @@ public:
     ReadBeside& operator=(const ReadBeside&) = delete;
 
     [[nodiscard]] bool isOpen() const { return db_ != nullptr; }
+
+    // The engine's count of the commits other connections made to the file since this one opened
+    // (what a look at it tells: it moves with every commit of another copy, program or connection of
+    // this program); -1 when the file cannot be read. Outside inOneRead().
+    [[nodiscard]] qint64 committedElsewhere();
+    // Lets go of the pages its cache holds (between reads a connection kept open holds no more than
+    // its schema).
+    void letGoOfItsCache();
 
     enum class Outcome {
         Read,       // `work` ran in one read its keys cover, and returned true
@@ -46,6 +55,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* lookCommitted_ = nullptr;
 };
 
 } // namespace data

@@ -32,11 +32,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -252,22 +254,34 @@ TEST(DueDateAlerts, CountsTakenBesideTheWindowAreTheWindowsOwn) {
     EXPECT_FALSE(data::keyFewRowsWrittenElsewhere(firm.databasePath(), 10)) << "keyed with nothing waiting";
 }
 
+// The counting thread beside the window on a firm's file, and what it sent back, in order.
+struct CountsBeside {
+    explicit CountsBeside(const QString& path)
+        : beside(path, [this](quint64 ticket, const std::optional<app::DueCounts>& counts) {
+              answers.emplace_back(ticket, counts);
+          }) {}
+    // Once what was asked is handled: the count taken or found needless, any answer delivered.
+    void handled(quint64 ticket) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !beside.busy(); }, testtime::kServerTime)) << ticket;
+        QCoreApplication::processEvents();
+    }
+    std::vector<std::pair<quint64, std::optional<app::DueCounts>>> answers;
+    app::DueCountsBeside beside; // after the answers: its thread ends first
+};
+
 // A count taken beside the window that finds the counts the window shows sends nothing back to the
 // window's thread (a second workstation's saves seldom change them); one that finds others (the window
 // shows others, or the file changed), or is asked with nothing shown, answers as before.
 TEST(DueDateAlerts, ACountBesideTheWindowThatChangesNothingIsNotSentBack) {
     AlertFirm firm;
-    std::vector<std::pair<quint64, std::optional<app::DueCounts>>> answers;
-    app::DueCountsBeside beside(
-        firm.databasePath(),
-        [&](quint64 ticket, const std::optional<app::DueCounts>& c) { answers.emplace_back(ticket, c); });
+    CountsBeside counting(firm.databasePath());
+    auto& answers = counting.answers;
     const app::DueCounts shown = app::countDue(*firm.env, kToday);
     ASSERT_EQ(shown.cedulas, 3);
     // Each ask ends (the count taken, any answer delivered) before the next.
     const auto asked = [&](quint64 ticket, const std::optional<app::DueCounts>& with) {
-        EXPECT_TRUE(beside.ask(kToday, ticket, with));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !beside.busy(); }, testtime::kServerTime)) << ticket;
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(counting.beside.ask(kToday, ticket, with));
+        counting.handled(ticket);
     };
     asked(1, shown);
     EXPECT_TRUE(answers.empty()) << "the same counts were sent back";
@@ -286,6 +300,48 @@ TEST(DueDateAlerts, ACountBesideTheWindowThatChangesNothingIsNotSentBack) {
     EXPECT_EQ(answers[2].first, 4u);
     ASSERT_TRUE(answers[2].second);
     EXPECT_EQ(answers[2].second->cedulas, 4);
+}
+
+// The turns of a timer, counted as they come.
+struct TimerTurns : QObject {
+    explicit TimerTurns(QTimer* timer) { timer->installEventFilter(this); }
+    int turns = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) ++turns;
+        return false;
+    }
+};
+
+// The thread beside the window looks at the file each time the window's turn says so, and counts
+// only when another connection committed since its last count, or the day is another: a look with
+// the file as it was answers nothing, even with counts shown that are not the file's.
+TEST(DueDateAlerts, ALookBesideTheWindowCountsOnlyWhenTheFileOrTheDayMoved) {
+    AlertFirm firm;
+    CountsBeside counting(firm.databasePath());
+    auto& answers = counting.answers;
+    app::DueCounts wrong = app::countDue(*firm.env, kToday);
+    ASSERT_EQ(wrong.cedulas, 3);
+    wrong.cedulas = 1;
+    const auto looked = [&](quint64 ticket, const QDate& day) {
+        counting.beside.follow(day, ticket, wrong);
+        counting.handled(ticket);
+    };
+    looked(1, kToday); // the thread's first look: it knows nothing of the file yet
+    looked(2, kToday);
+    looked(3, kToday);
+    firm.exec("insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')");
+    looked(4, kToday);
+    looked(5, kToday);
+    looked(6, kToday.addDays(1));
+    ASSERT_EQ(answers.size(), 3u) << "a look with nothing committed counted, or a commit went unseen";
+    EXPECT_EQ(answers[0].first, 1u);
+    EXPECT_EQ(answers[0].second->cedulas, 3);
+    EXPECT_EQ(answers[1].first, 4u);
+    EXPECT_EQ(answers[1].second->cedulas, 4);
+    EXPECT_EQ(answers[2].first, 6u);
+    // A count asked outright is taken whatever the file's mark says.
+    EXPECT_TRUE(counting.beside.ask(kToday.addDays(1), 7, wrong));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4u; }, testtime::kServerTime));
 }
 
 // While the main window stays in front, another copy of the program stores due cédulas (its own
@@ -1009,14 +1065,7 @@ TEST(MainWindow, TheCountsFollowWhatAnotherProgramStoresWhileTheWindowStaysInFro
     // Nothing committed: the turns of the timer read no list again.
     auto* follow = w->findChild<QTimer*>(QStringLiteral("followTheFile"));
     ASSERT_TRUE(follow && follow->isActive()) << "no timer has the counts follow the file";
-    struct Turns : QObject {
-        int turns = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Timer) ++turns;
-            return false;
-        }
-    } turns;
-    follow->installEventFilter(&turns);
+    TimerTurns turns(follow);
     // The turn after the program's own keying of the other program's rows may count once more.
     ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= 2; }, testtime::kServerTime))
         << "turns of the timer";
@@ -1027,6 +1076,56 @@ TEST(MainWindow, TheCountsFollowWhatAnotherProgramStoresWhileTheWindowStaysInFro
     EXPECT_EQ(firm.env->rsceddula().source(), untouched)
         << "the counts were taken again with nothing committed";
     report::Reports::reset();
+}
+
+// A second workstation saves all day, and most of its saves change no count: the main window's
+// thread, left in front, makes no statement on the program's connection for them (its look at the
+// file is the counting thread's), and the count still follows a save that changes it.
+TEST(MainWindow, SavesOfAnotherProgramThatChangeNoCountCostTheWindowsConnectionNothing) {
+    AlertFirm firm;
+    auto w = openMainWindow();
+    w->show();
+    ASSERT_TRUE(alertsIn(*w));
+    ASSERT_EQ(caption(*w, "Label11"), QStringLiteral("3"));
+    auto* follow = w->findChild<QTimer*>(QStringLiteral("followTheFile"));
+    ASSERT_TRUE(follow && follow->isActive());
+    TimerTurns turns(follow);
+    // The counting thread's first look (its connection new to the file) comes and goes first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= 2; }, testtime::kServerTime));
+
+    std::atomic<int> statements{0};
+    sqlite3* program = firm.env->Connection1().handle();
+    ASSERT_TRUE(program);
+    sqlite3_trace_v2(
+        program, SQLITE_TRACE_STMT,
+        [](unsigned, void* counted, void*, void*) {
+            ++*static_cast<std::atomic<int>*>(counted);
+            return 0;
+        },
+        &statements);
+    const auto untrace = qScopeGuard([program] { sqlite3_trace_v2(program, 0, nullptr, nullptr); });
+    anotherprogram::Committer other(firm.dir.filePath(QStringLiteral("quarnel.db")),
+                                    QStringLiteral("insert into cuentacorr (inscrip, anno, detalle, monto, "
+                                                   "fecha, Estado) values (1, 2026, 'pago %1', 1500, "
+                                                   "'2026-03-09', 'Pendiente')"),
+                                    3, 400);
+    ASSERT_TRUE(other.started());
+    QString why;
+    ASSERT_EQ(other.finish(&why), 3) << why.toStdString();
+    const int after = turns.turns;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turns.turns >= after + 3; }, testtime::kServerTime));
+    EXPECT_EQ(statements.load(), 0) << "the window's turns read the file on the program's connection";
+    EXPECT_EQ(caption(*w, "Label11"), QStringLiteral("3"));
+
+    anotherprogram::Committer due(
+        firm.dir.filePath(QStringLiteral("quarnel.db")),
+        QStringLiteral("insert into cedula (fechadevolucion, jusgado) values ('2026-03-10', 'Juzgado 9')"), 1,
+        0);
+    ASSERT_TRUE(due.started());
+    ASSERT_EQ(due.finish(&why), 1) << why.toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return caption(*w, "Label11") == QStringLiteral("4"); }, testtime::kServerTime))
+        << "the count shows " << qPrintable(caption(*w, "Label11"));
 }
 
 // Two cédulas whose return date another program wrote as no date: the alert panel counts them apart,

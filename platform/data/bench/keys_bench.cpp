@@ -573,14 +573,26 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
     oneCourt.way = RoundScope::Way::OneCourt;
     const QDate today = QDate::currentDate();
     // A round read as its listing's preview reads it: each listing's first page.
+    // TORVANE_BENCH_EACH_ROUND=1 tells each round of the first session and each of its listings.
+    const bool eachRound = qEnvironmentVariableIntValue("TORVANE_BENCH_EACH_ROUND") == 1;
+    double opened = 0;
     const auto round = [&](data::DataEnvironment& env, const RoundScope& scope) {
         const double t0 = now();
+        QString listings;
         for (const auto& q : app::listings::courtRound(app::listings::Round::Due, scope, today)) {
+            const double l0 = now();
             data::Recordset* rs = env.recordset(q.recordset);
             if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok())
                 state.SkipWithError("a round failed");
             benchmark::DoNotOptimize(rs->valueAt(59, 0));
+            if (eachRound) listings += QStringLiteral(" %1 %2").arg(q.recordset).arg(now() - l0, 0, 'f', 1);
         }
+        if (eachRound)
+            std::fprintf(stderr, "round of %s at %.0f ms: %.1f ms (%s)\n",
+                         scope.way == RoundScope::Way::Department ? "a department"
+                         : scope.way == RoundScope::Way::OneCourt ? "one court"
+                                                                  : "every court",
+                         t0 - opened, now() - t0, qPrintable(listings));
         return now() - t0;
     };
     std::vector<double> rounds, saves, sessionRounds, restartRounds, builds, slowUntil, courtOrderAt;
@@ -595,6 +607,7 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
                 std::abort();
             oneCourt.court = court.toString();
             const double t0 = now();
+            opened = t0;
             sqlite3* db = env.Connection1().handle();
             double lastSlow = 0, courtOrder = -1;
             for (int n = 0;; ++n) {
