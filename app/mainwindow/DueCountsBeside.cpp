@@ -55,6 +55,10 @@ void DueCountsBeside::run(const std::stop_token& stop) {
     std::optional<data::ReadBeside> reader;
     qint64 countedAt = -1; // the connection's count of others' commits when it last counted
     QDate countedOn;
+    // The file could not be looked at here (not opened, or its mark not read), and the owner was
+    // told so once: it counts itself then, and the next looks wait for the file to open here again
+    // rather than have it count every turn.
+    bool unseenTold = false;
     while (!stop.stop_requested()) {
         Asked asked;
         {
@@ -68,10 +72,11 @@ void DueCountsBeside::run(const std::stop_token& stop) {
             countedAt = -1;
         }
         const qint64 mark = reader->committedElsewhere();
-        if (asked.onlyIfMoved && mark >= 0 && mark == countedAt && asked.today == countedOn) {
+        if (asked.onlyIfMoved && (mark < 0 ? unseenTold : mark == countedAt && asked.today == countedOn)) {
             busy_ = false;
             continue;
         }
+        unseenTold = mark < 0;
         // Taken even when it cannot be read: the owner counts itself then, and what it keys or
         // writes moves the mark again.
         countedAt = mark;

@@ -344,6 +344,23 @@ TEST(DueDateAlerts, ALookBesideTheWindowCountsOnlyWhenTheFileOrTheDayMoved) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4u; }, testtime::kServerTime));
 }
 
+// A file the thread beside the window cannot open (gone, or refused to it) is told to the window
+// once, which then counts itself; the window's next turns do not have it count again every second.
+TEST(DueDateAlerts, ALookBesideTheWindowThatCannotReadTheFileTellsTheWindowOnce) {
+    QTemporaryDir dir;
+    CountsBeside counting(dir.filePath(QStringLiteral("no-such-firm.db")));
+    for (quint64 ticket = 1; ticket <= 4; ++ticket) {
+        counting.beside.follow(kToday, ticket, std::nullopt);
+        counting.handled(ticket);
+    }
+    ASSERT_EQ(counting.answers.size(), 1u) << "the window was told at every turn";
+    EXPECT_EQ(counting.answers[0].first, 1u);
+    EXPECT_FALSE(counting.answers[0].second);
+    // A count asked outright is answered.
+    EXPECT_TRUE(counting.beside.ask(kToday, 5, std::nullopt));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counting.answers.size() == 2u; }, testtime::kServerTime));
+}
+
 // While the main window stays in front, another copy of the program stores due cédulas (its own
 // connection keys what it writes), and then a program of another kind (whose rows wait to be keyed,
 // a few at a time): the count follows the file, taken beside the window's thread, which reads no list
