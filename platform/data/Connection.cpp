@@ -201,21 +201,6 @@ qint64 dataVersion(sqlite3* db) {
     return pragmaNumber(db, "PRAGMA data_version");
 }
 
-// The number a statement kept for it gives (prepared at its first use), or -1; its read of the file
-// ends with it, unless it is left on its row: the read then stays open, and the connection's next
-// statements read in it, until the statement is reset.
-qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma, bool leaveOnRow = false) {
-    if (!st && sqlite3_prepare_v3(db, pragma, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        st = nullptr;
-    }
-    if (!st) return -1;
-    const bool row = sqlite3_step(st) == SQLITE_ROW;
-    const qint64 number = row ? sqlite3_column_int64(st, 0) : -1;
-    if (!row || !leaveOnRow) sqlite3_reset(st);
-    return number;
-}
-
 // A connection reads the file's schema as it begins a statement: a statement that reads nothing
 // else makes it do so now. Whether it could.
 bool readTheSchema(sqlite3* db) {
@@ -1573,6 +1558,18 @@ void Connection::finishPendingReaders() {
     readers_.clear();
     for (const auto& [owner, finish] : readers)
         finish();
+}
+
+qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma, bool leaveOnRow) {
+    if (!st && sqlite3_prepare_v3(db, pragma, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    if (!st) return -1;
+    const bool row = sqlite3_step(st) == SQLITE_ROW;
+    const qint64 number = row ? sqlite3_column_int64(st, 0) : -1;
+    if (!row || !leaveOnRow) sqlite3_reset(st);
+    return number;
 }
 
 int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {

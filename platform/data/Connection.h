@@ -436,6 +436,12 @@ private:
 // Binds one value: QDate/QTime/QDateTime as ISO text, bool as -1/0, numbers, text, bytes, null.
 int bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
 
+// The number a pragma gives through a statement kept for it in `st` (prepared on `db` at its first
+// use, finalized by the caller), or -1; its read of the file ends with it, unless it is left on its
+// row: the read then stays open, and the connection's next statements read in it, until the
+// statement is reset.
+qint64 keptNumber(sqlite3* db, sqlite3_stmt*& st, const char* pragma, bool leaveOnRow = false);
+
 // Keys, on a connection of its own opened and closed on the calling thread (a thread beside the
 // window's), the rows another program wrote to the file at `path`, as the program connection's gate
 // keys them, when its bookkeeping is sound and no more than `atMost` wait: the few rows of another

@@ -47,17 +47,7 @@ ReadBeside::~ReadBeside() {
 }
 
 qint64 ReadBeside::committedElsewhere() {
-    if (!db_) return -1;
-    if (!lookCommitted_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                                              &lookCommitted_, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(lookCommitted_);
-        lookCommitted_ = nullptr;
-        return -1;
-    }
-    const bool row = sqlite3_step(lookCommitted_) == SQLITE_ROW;
-    const qint64 version = row ? sqlite3_column_int64(lookCommitted_, 0) : -1;
-    sqlite3_reset(lookCommitted_);
-    return version;
+    return db_ ? keptNumber(db_, lookCommitted_, "PRAGMA data_version") : -1;
 }
 
 void ReadBeside::letGoOfItsCache() {
