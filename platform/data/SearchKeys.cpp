@@ -288,6 +288,19 @@ QString keyAliasColumn(const QString& column) {
     return QStringLiteral("\"__clave_%1\"").arg(column.toLower());
 }
 
+// A copied date is kept in the keys as text, the date as the program reads it, in a column declared
+// as its table's, whose affinity has a comparison try the text of each key read, and the value it is
+// compared with, as numbers first: a tenth of the time of a list that reads every key (400,000 of
+// them in a large firm's first seconds after an update, before its listing's index stands). Read
+// whole, the keys compare their date as it stands ("+" takes the affinity off), which keeps the keys
+// whose date the row's own test keeps: that test, which has the last word, compares the same text
+// (es_fecha() of the row's date) without affinity. Through an index the comparison stays as it is,
+// so that the index finds its range.
+QString withoutItsAffinity(const schema::SearchKeyTable& keys, const char* column) {
+    return schema::isDateColumn(QLatin1String(keys.table), QLatin1String(column)) ? QStringLiteral("+")
+                                                                                    : QString();
+}
+
 // "select * from <table> [[as] alias] ... order by <column> ..." where the column keeps a sort key:
 // the key table joins the statement, so that its sort-key index gives the order and SQLite returns
 // the first rows without sorting all of them first; the conditions on searched columns read the
@@ -1285,8 +1298,9 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
         // A copied column compared with a value: tested on the keys too.
         if (const std::optional<std::size_t> c = ownColumnAt(from, to);
             c && named(keys->copiedColumns, t[*c].text) && copiedComparison(t, *c) == to - 1) {
-            keyTests << quotedName(columnNamed(keys->copiedColumns, t[*c].text)) +
-                            sql.mid(t[*c].end, t[to - 1].end - t[*c].end);
+            const char* copiedColumn = columnNamed(keys->copiedColumns, t[*c].text);
+            keyTests << (inOrder ? QString() : withoutItsAffinity(*keys, copiedColumn)) +
+                            quotedName(copiedColumn) + sql.mid(t[*c].end, t[to - 1].end - t[*c].end);
             keyParams << paramsOf(from, to);
         } else {
             everyConditionOnTheKeys = false;
@@ -1337,12 +1351,14 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
         keyOrder << QLatin1Char('"') + term.keyColumn + QLatin1Char('"');
     if (ordered->terms.back().keyColumn != QLatin1String("id")) keyOrder << QStringLiteral("id");
     // A limit keeps the order asked for inside the statement, which reads the keys first and looks
-    // each row up by its row id (as the keys read in order elsewhere).
+    // each row up by its row id (as the keys read in order elsewhere). The keys' own tests come
+    // first: read whole, a due list's date keeps one key in seven, and only those are looked for
+    // among the names the sub-selects give.
     const auto keysOf = [&](const QString& names) {
         return QStringLiteral("SELECT id AS %1, %2 AS %3%4 FROM %5 WHERE %6 ORDER BY %7 LIMIT -1")
             .arg(keyAliasColumn(QStringLiteral("id")), sortKey, keyAliasColumn(ordered->terms[0].keyColumn),
                  answers.join(QString()), keysRead,
-                 (QStringList{names} + keyTests).join(QStringLiteral(" AND ")),
+                 (keyTests + QStringList{names}).join(QStringLiteral(" AND ")),
                  keyOrder.join(QStringLiteral(", ")));
     };
     const QString named =
@@ -1354,7 +1370,7 @@ std::optional<BoundStatement> readByNamesInOrder(const QString& sql, const QVari
                   : QStringLiteral("(%1) AS %2").arg(keysOf(named), kKeysAlias);
     QVariantList pickedParams;
     if (everyName) pickedParams << keyParams;
-    pickedParams << answerParams << pickParams << keyParams;
+    pickedParams << answerParams << keyParams << pickParams;
 
     // The statement's other conditions, read as the rule reads them, on each row looked up; and its
     // names, as the row's own name reads (the key's, while the key is the row's), against what the
@@ -1669,9 +1685,11 @@ std::optional<std::pair<QString, QString>> keysInTwoParts(const QString& keys, i
         return std::nullopt;
     // Two sorts of the same keys give the same order only when it sets every key apart: the key's row
     // id ends it.
+    // The row id may be named in quotes, as a list by its row key's column names it ("id").
     const auto endsWithTheId = [](const QString& order, const QString& id) {
+        const QString last = order.section(QLatin1Char(','), -1).trimmed();
         return !order.contains(QLatin1Char('(')) && !order.contains(QLatin1Char(')')) &&
-               order.section(QLatin1Char(','), -1).trimmed() == id;
+               (last == id || last == QLatin1Char('"') + id + QLatin1Char('"'));
     };
     // The keys of some courts' names (a department's round): sorted in a sub-select whose limit keeps
     // its order, the list's order in the statement's last words.
@@ -1749,9 +1767,19 @@ BoundStatement withSpanishRules(const QString& sql, const QVariantList& params, 
         if (sortedBy.size() > 1 && sortedBy.back() == QLatin1String("id")) sortedBy.removeLast();
         const QString whole = QStringLiteral(" FROM %1) AS %2").arg(quotedName(keys->keyTable), kKeysAlias);
         if (const schema::ListingOrder* order = listingOrderOf(*keys, sortedBy);
-            order && out.sql.count(whole) == 1)
-            out.sql.replace(
-                whole, QStringLiteral(" FROM %1) AS %2").arg(keysReadThrough(db, *keys, *order), kKeysAlias));
+            order && out.sql.count(whole) == 1) {
+            const QString through = keysReadThrough(db, *keys, *order);
+            out.sql.replace(whole, QStringLiteral(" FROM %1) AS %2").arg(through, kKeysAlias));
+            // Read whole, the copied dates are compared as they stand.
+            if (!through.contains(QLatin1String(" INDEXED BY ")))
+                for (const char* c : keys->copiedColumns) {
+                    const QString copied =
+                        QStringLiteral("%1 AS %2").arg(quotedName(c), keyAliasColumn(QLatin1String(c)));
+                    const QString affinity = withoutItsAffinity(*keys, c);
+                    if (!affinity.isEmpty() && out.sql.count(copied) == 1)
+                        out.sql.replace(copied, affinity + copied);
+                }
+        }
     }
     lookedUpApart(out);
     return out;

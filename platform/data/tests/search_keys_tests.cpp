@@ -824,6 +824,135 @@ TEST_F(FreshDatabase, CourtRoundsReadTheirFirstRowsInOrderFromTheKeys) {
     EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n900\n"));
 }
 
+// The court rounds of a firm whose listing indexes the builder has not made yet (the first seconds
+// after an update of a large firm) read every key: each sorts only its first page's keys at the open,
+// a department's round too, whatever its order's last term, and lists the rows the statement names,
+// dates another program wrote in its own form read as the program reads them. A department's keys
+// are tested on their date before their court's name is looked for among the department's courts,
+// so that its read of every key costs little more than a round of every court.
+TEST_F(FreshDatabase, CourtRoundsWithoutTheirListingIndexesSortOnlyTheirFirstPageAndTestTheDateFirst) {
+    const QDate today(2026, 3, 2);
+    exec("begin");
+    for (int i = 0; i < 1200; ++i) {
+        const QVariant court = i % 13 == 12 ? QVariant() : QVariant(QString::fromUtf8(kCourts[i % 10]));
+        // One row in six is due from today; some dates in another program's form, or unreadable.
+        const QVariant date =
+            i % 97 == 5   ? QVariant(QStringLiteral("%1/03/2026").arg(6 + i % 3, 2, 10, QLatin1Char('0')))
+            : i % 89 == 7 ? QVariant(QStringLiteral("pronto"))
+            : i % 83 == 9 ? QVariant()
+                          : QVariant(QDate(2026, 1, 1).addDays(i % 70));
+        const QVariantList row = {i, date, court, i % 5 ? -1 : 0, i % 4};
+        exec("insert into cedula (cedulaid, fechadevolucion, jusgado, retirado, iddepto) values (?, ?, ?, ?, "
+             "?)",
+             row);
+        exec("insert into oficios (oficiosid, fechadevolucion, jusgado, entregado, iddepto) values (?, ?, ?, "
+             "?, ?)",
+             row);
+        exec(
+            "insert into expediente (numexpediente, fechadevuelve, jusgado, retirado, iddepto) values (?, ?, "
+            "?, ?, ?)",
+            row);
+    }
+    exec("insert into jusgado (juzgado, deptoid) values ('Juzgado civil 2', 1), ('Zarate', 1), "
+         "('Ñandú Laboral', 2), ('Álamo', 2), (null, 1)");
+    exec("commit");
+    auto& c = env.Connection1();
+    const QStringList inCourtOrder =
+        scalar("select group_concat(name, ' ') from sqlite_master where type = 'index' and name like "
+               "'%\\_claves\\_jusgado\\_orden\\_%' escape '\\'")
+            .toString()
+            .split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(inCourtOrder.size(), 3);
+    // As a large firm's key tables stand until the builder has made them.
+    const auto restore = qScopeGuard([] { data::keys::setListingIndexesMadeAtOnce(50000); });
+    data::keys::setListingIndexesMadeAtOnce(100);
+    for (const QString& index : inCourtOrder)
+        exec(QStringLiteral("drop index \"%1\"").arg(index));
+
+    const QString department = QStringLiteral(
+        "(jusgado in (select juzgado from jusgado where deptoid = ?) or (iddepto = ? and jusgado "
+        "not in (select juzgado from jusgado where juzgado is not null)))");
+    const struct {
+        const char* table;
+        const char* date;
+        const char* order;
+        const char* state;
+        const char* number; // as inserted: one of each row
+    } lists[] = {
+        {"cedula", "fechadevolucion", "jusgado, fechadevolucion, cedulaid", "", "cedulaid"},
+        {"oficios", "fechadevolucion", "jusgado, fechadevolucion, oficiosid", "", "oficiosid"},
+        {"expediente", "fechadevuelve", "jusgado, fechadevuelve, autoexpediente", " and retirado = -1",
+         "numexpediente"},
+    };
+    // The keys' statement read whole: the engine's steps.
+    const auto stepsOf = [&](const data::BoundStatement& s) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_TRUE(c.prepare(s.keys, &st).ok()) << qPrintable(s.keys);
+        EXPECT_TRUE(c.bind(st, s.keyParams).ok());
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+        }
+        const int steps = st ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+        sqlite3_finalize(st);
+        return steps;
+    };
+    for (const auto& l : lists) {
+        const QString every = QStringLiteral("select * from %1 where %2 >= ?%3")
+                                  .arg(QLatin1String(l.table), QLatin1String(l.date), QLatin1String(l.state));
+        const QString ofDepartment = every + QStringLiteral(" and ") + department;
+        int everyCourtSteps = 0;
+        for (const auto& [sql, params] :
+             {std::pair{every, QVariantList{today}}, std::pair{ofDepartment, QVariantList{today, 1, 1}}}) {
+            const QString listed = sql + QStringLiteral(" order by ") + QLatin1String(l.order);
+            const data::BoundStatement s = data::withSpanishRules(listed, params, c.handle());
+            ASSERT_FALSE(s.keys.isEmpty()) << qPrintable(listed);
+            EXPECT_TRUE(s.keys.contains(QStringLiteral(" NOT INDEXED"))) << qPrintable(s.keys);
+            EXPECT_TRUE(data::keysInTwoParts(s.keys, 64))
+                << "every key sorted at the open: " << qPrintable(listed);
+
+            // The rows as the statement names them, the date read as the program reads it.
+            const QString date = QStringLiteral("es_fecha(%1)").arg(QLatin1String(l.date));
+            const QString plain =
+                QString(sql)
+                    .replace(QStringLiteral("select *"), QStringLiteral("select ") + QLatin1String(l.number))
+                    .replace(QLatin1String(l.date) + QStringLiteral(" >= ?"), date + QStringLiteral(" >= ?"))
+                    .replace(QStringLiteral("jusgado in (select"),
+                             QStringLiteral("jusgado COLLATE ES_NOMBRE in (select"))
+                    .replace(QStringLiteral("jusgado not in (select"),
+                             QStringLiteral("jusgado COLLATE ES_NOMBRE not in (select")) +
+                QStringLiteral(" order by jusgado COLLATE ES_NOMBRE, %1, %2, rowid")
+                    .arg(date, QString::fromLatin1(l.order).section(u',', 2).trimmed());
+            QStringList expected;
+            sqlite3_stmt* st = nullptr;
+            ASSERT_TRUE(c.prepare(plain, &st).ok()) << qPrintable(plain);
+            ASSERT_TRUE(c.bind(st, params).ok());
+            while (sqlite3_step(st) == SQLITE_ROW)
+                expected << QString::number(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            EXPECT_GT(expected.size(), 64) << qPrintable(listed);
+
+            data::Recordset rs(c, QStringLiteral("ronda"), QString(), false);
+            ASSERT_TRUE(rs.open(listed, params).ok()) << qPrintable(listed);
+            rs.fetchAll();
+            QStringList held;
+            const int number = rs.fieldIndex(QLatin1String(l.number));
+            ASSERT_GE(number, 0);
+            for (int row = 0; row < rs.recordCount(); ++row)
+                held << rs.valueAt(row, number).toString();
+            EXPECT_EQ(held, expected) << qPrintable(listed);
+
+            // Here a department's keys take some 2.2 times the steps of every court's (the names'
+            // sub-selects made, and looked into for each due key); looking into them for every key
+            // took 4.5 times.
+            const int steps = stepsOf(s);
+            if (params.size() == 1)
+                everyCourtSteps = steps;
+            else
+                EXPECT_LT(steps, everyCourtSteps * 3)
+                    << "a department's keys looked for their court before their date: " << l.table;
+        }
+    }
+}
+
 // The rows of a list read behind its keys are looked up by their row ids whatever sqlite_stat1 says
 // of the tables (another program can write it): each lookup of the court rounds, of every court, one
 // court or a department, is a search by row id, never a read of the whole table, under statistics
@@ -1028,6 +1157,8 @@ TEST(KeysInTwoParts, OnlyKeysSortedWholeInAnOrderThatSetsEveryKeyApart) {
         << qPrintable(department->second);
     EXPECT_FALSE(data::keysInTwoParts(inner.arg(QStringLiteral("\"cedulaid\"")), 64))
         << "an order that leaves ties";
+    // A list ordered by its row key's column names the row id in quotes.
+    EXPECT_TRUE(data::keysInTwoParts(inner.arg(QStringLiteral("\"id\"")), 64));
 }
 // A file whose title index holds trigrams only (as the program before the longer grams kept it) gets
 // every title's longer grams at its first open, with their counts, and a text whose every trigram
