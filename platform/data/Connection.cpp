@@ -506,6 +506,7 @@ void Connection::close() {
         sqlite3_close_v2(reading);
     idleReadingConnections_.clear();
     unmapped_.clear();
+    keysWhole_.clear();
     if (cacheReader_ && !cacheReaderInUse_) {
         sqlite3_close_v2(cacheReader_);
         cacheReader_ = nullptr;
@@ -1325,6 +1326,15 @@ void Connection::readThroughTheCache(sqlite3* reading) {
     unmapped_.push_back(reading);
 }
 
+void Connection::readingKeysWhole(sqlite3* reading) {
+    if (!reading || reading == cacheReader_ ||
+        std::find(unmapped_.begin(), unmapped_.end(), reading) != unmapped_.end() ||
+        std::find(keysWhole_.begin(), keysWhole_.end(), reading) != keysWhole_.end())
+        return;
+    sqlite3_exec(reading, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    keysWhole_.push_back(reading);
+}
+
 void Connection::mapAgain(sqlite3* reading) {
     const auto found = std::find(unmapped_.begin(), unmapped_.end(), reading);
     if (found == unmapped_.end()) return;
@@ -1380,6 +1390,11 @@ void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRe
             cacheReader_ = nullptr;
         }
         return;
+    }
+    if (const auto whole = std::find(keysWhole_.begin(), keysWhole_.end(), reading); whole != keysWhole_.end()) {
+        keysWhole_.erase(whole);
+        if (std::find(unmapped_.begin(), unmapped_.end(), reading) == unmapped_.end())
+            sqlite3_exec(reading, kReadingCache, nullptr, nullptr, nullptr);
     }
     if (throughTheCache_ == 0) mapAgain(reading);
     if (rowsRead > kRowsThatLetThePagesGo) {

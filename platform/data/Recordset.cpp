@@ -511,6 +511,7 @@ DbResult Recordset::openOnce(KeysCover* cover) {
             keysRest = connection_.keptStatement(reading.db, parts->second);
             if (!keysRest) stmt = connection_.keptStatement(reading.db, statement.keys);
         }
+        if (parts) connection_.readingKeysWhole(reading.db);
         if (stmt) lookup = connection_.keptStatement(reading.db, statement.lookup);
         if (!lookup) {
             stmt.reset();

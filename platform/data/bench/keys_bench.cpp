@@ -56,10 +56,24 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The calling thread's processor time, in ms.
+double threadCpuMs() {
+    return bench::clockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The calling thread's page faults that read nothing from the disk so far (a page of memory touched
+// for the first time, or a page of a file already in the system's cache).
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
 
 double now() {
     return bench::clockMs(CLOCK_MONOTONIC);
@@ -573,26 +587,35 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
     oneCourt.way = RoundScope::Way::OneCourt;
     const QDate today = QDate::currentDate();
     // A round read as its listing's preview reads it: each listing's first page.
-    // TORVANE_BENCH_EACH_ROUND=1 tells each round of the first session and each of its listings.
+    // TORVANE_BENCH_EACH_ROUND=1 tells each round of the first session and each of its listings: the
+    // round's time on the clock (when it began, after the open and as CLOCK_MONOTONIC, which
+    // `perf record -k CLOCK_MONOTONIC` stamps its samples with), its thread's processor time, and
+    // each listing's time and page faults.
     const bool eachRound = qEnvironmentVariableIntValue("TORVANE_BENCH_EACH_ROUND") == 1;
     double opened = 0;
     const auto round = [&](data::DataEnvironment& env, const RoundScope& scope) {
-        const double t0 = now();
+        const double t0 = now(), cpu0 = threadCpuMs();
         QString listings;
         for (const auto& q : app::listings::courtRound(app::listings::Round::Due, scope, today)) {
             const double l0 = now();
+            const long faults0 = minorFaults();
             data::Recordset* rs = env.recordset(q.recordset);
             if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok())
                 state.SkipWithError("a round failed");
             benchmark::DoNotOptimize(rs->valueAt(59, 0));
-            if (eachRound) listings += QStringLiteral(" %1 %2").arg(q.recordset).arg(now() - l0, 0, 'f', 1);
+            if (eachRound)
+                listings += QStringLiteral(" %1 %2 (%3 faults)")
+                                .arg(q.recordset)
+                                .arg(now() - l0, 0, 'f', 1)
+                                .arg(minorFaults() - faults0);
         }
         if (eachRound)
-            std::fprintf(stderr, "round of %s at %.0f ms: %.1f ms (%s)\n",
+            std::fprintf(stderr,
+                         "round of %s at %.0f ms (%.3f s): %.1f ms, %.1f ms of its thread's time (%s)\n",
                          scope.way == RoundScope::Way::Department ? "a department"
                          : scope.way == RoundScope::Way::OneCourt ? "one court"
                                                                   : "every court",
-                         t0 - opened, now() - t0, qPrintable(listings));
+                         t0 - opened, t0 / 1000, now() - t0, threadCpuMs() - cpu0, qPrintable(listings));
         return now() - t0;
     };
     std::vector<double> rounds, saves, sessionRounds, restartRounds, builds, slowUntil, courtOrderAt;

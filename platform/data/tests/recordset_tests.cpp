@@ -12,6 +12,7 @@
 #include <QTest>
 #include <functional>
 #include <malloc.h>
+#include <sqlite3.h>
 
 using data::ReopenRecordset;
 
@@ -625,6 +626,34 @@ TEST_F(Recordsets, AListReadInTheBackgroundHoldsWhatItsRowsNeed) {
         EXPECT_LT(double(heapInUse()) - double(before), need / 10 + kept)
             << "the closed list kept its rows' room";
     }
+}
+
+// A list whose keys are read whole reads them through a small cache (each page is read once); its
+// reading connection gets its usual cache back when it is given back, so that the lists after it,
+// read through their indexes, find their pages kept as before.
+TEST_F(Recordsets, AReadingConnectionReadsKeysWholeThroughASmallCacheUntilItIsGivenBack) {
+    auto& c = env.Connection1();
+    const auto cacheOf = [](sqlite3* db) {
+        sqlite3_stmt* st = nullptr;
+        int pages = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            pages = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return pages;
+    };
+    sqlite3* reading = c.takeReadingConnection();
+    ASSERT_TRUE(reading);
+    const int usual = cacheOf(reading);
+    EXPECT_LT(usual, -2048) << "a reading connection's usual cache is larger than 2 MB";
+    c.readingKeysWhole(reading);
+    EXPECT_EQ(cacheOf(reading), -2048);
+    c.readingKeysWhole(reading); // asked again while it reads
+    c.giveBackReadingConnection(reading);
+    sqlite3* again = c.takeReadingConnection();
+    ASSERT_EQ(again, reading) << "the connection given back last is taken first";
+    EXPECT_EQ(cacheOf(again), usual) << "the connection kept its small cache for the next lists";
+    c.giveBackReadingConnection(again);
 }
 
 // A list of clients read in the background takes no more of the program's memory than its rows
