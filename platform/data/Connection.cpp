@@ -253,6 +253,9 @@ constexpr qint64 kLogCopiedBesideBytes = qint64(4) << 20;
 constexpr const char* kConnectionCache = "PRAGMA cache_size=-32768";
 // The cache of a reading connection: 8 MB.
 constexpr const char* kReadingCache = "PRAGMA cache_size=-8192";
+// The cache of a reading connection whose list reads each page once (through its cache, or its keys
+// read whole): 2 MB.
+constexpr const char* kReadOnceCache = "PRAGMA cache_size=-2048";
 // The cache of the reading connection that reads through its cache (ReadingThroughTheCache): what
 // the due counts of a firm of 50,000 clients read (7 MB) and more, 16 MB at most, what it holds no
 // more than the pages read. Those of 200,000 clients read 39 MB: a cache that kept them all held the
@@ -1322,7 +1325,8 @@ Connection::ReadingThroughTheCache::~ReadingThroughTheCache() {
 // The rows read so are read once, a page here and a page there: a small cache does.
 void Connection::readThroughTheCache(sqlite3* reading) {
     if (std::find(unmapped_.begin(), unmapped_.end(), reading) != unmapped_.end()) return;
-    sqlite3_exec(reading, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    sqlite3_exec(reading, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    sqlite3_exec(reading, kReadOnceCache, nullptr, nullptr, nullptr);
     unmapped_.push_back(reading);
 }
 
@@ -1331,7 +1335,7 @@ void Connection::readingKeysWhole(sqlite3* reading) {
         std::find(unmapped_.begin(), unmapped_.end(), reading) != unmapped_.end() ||
         std::find(keysWhole_.begin(), keysWhole_.end(), reading) != keysWhole_.end())
         return;
-    sqlite3_exec(reading, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    sqlite3_exec(reading, kReadOnceCache, nullptr, nullptr, nullptr);
     keysWhole_.push_back(reading);
 }
 
@@ -1391,10 +1395,11 @@ void Connection::giveBackReadingConnection(sqlite3* reading, std::int64_t rowsRe
         }
         return;
     }
-    if (const auto whole = std::find(keysWhole_.begin(), keysWhole_.end(), reading); whole != keysWhole_.end()) {
+    // Never one that reads through its cache (readingKeysWhole() leaves those as they are).
+    if (const auto whole = std::find(keysWhole_.begin(), keysWhole_.end(), reading);
+        whole != keysWhole_.end()) {
         keysWhole_.erase(whole);
-        if (std::find(unmapped_.begin(), unmapped_.end(), reading) == unmapped_.end())
-            sqlite3_exec(reading, kReadingCache, nullptr, nullptr, nullptr);
+        sqlite3_exec(reading, kReadingCache, nullptr, nullptr, nullptr);
     }
     if (throughTheCache_ == 0) mapAgain(reading);
     if (rowsRead > kRowsThatLetThePagesGo) {

@@ -598,7 +598,7 @@ void BM_ClicksWhileTheListingIndexesAreMade_vs_AfterARestart(benchmark::State& s
         QString listings;
         for (const auto& q : app::listings::courtRound(app::listings::Round::Due, scope, today)) {
             const double l0 = now();
-            const long faults0 = minorFaults();
+            const long faults0 = eachRound ? minorFaults() : 0;
             data::Recordset* rs = env.recordset(q.recordset);
             if (!rs || !data::ReopenRecordset(*rs, q.sql, q.params).ok())
                 state.SkipWithError("a round failed");
