@@ -889,6 +889,17 @@ BoundStatement rewrite(const QString& sql, const QVariantList& params, const std
                         read << QStringLiteral("es_fecha(%1)").arg(own) + comparison;
                         if (t[bounds.value[b]].kind == Kind::Param) values << params.value(param++);
                     }
+                    // Held between two days, the row's date is read once: "between" is the two
+                    // comparisons, its left side worked out a single time.
+                    if (bounds.count == 2 && t[bounds.column[0] + 1].isPunct(">=") &&
+                        t[bounds.column[1] + 1].isPunct("<=")) {
+                        const auto bound = [&](int b) {
+                            const Token& op = t[bounds.column[b] + 1];
+                            return sql.mid(op.end, t[bounds.value[b]].end - op.end).trimmed();
+                        };
+                        read = {
+                            QStringLiteral("es_fecha(%1) BETWEEN %2 AND %3").arg(own, bound(0), bound(1))};
+                    }
                     out.sql +=
                         sql.mid(copied, t[first].start - copied) +
                         QStringLiteral("(%1 IN (SELECT id FROM %2 WHERE %3) AND %4)")
