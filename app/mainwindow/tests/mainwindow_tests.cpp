@@ -577,6 +577,68 @@ TEST(MainWindow, CountsTakenAgainReadWhatTheLastCountReadFromTheCache) {
     EXPECT_EQ(app::countDue(*firm.env, kToday).cedulas, *first.cedulas + 1) << "the count after a save";
 }
 
+// Where the rows the counts read lie on more pages than the counting cache holds (a firm of 200,000
+// clients), a count taken again (each return to the window) reads first the lists whose pages the
+// cache still holds, rather than every page anew from the system in the same order as the last.
+TEST(MainWindow, CountsTakenAgainReadFirstWhatTheCacheStillHolds) {
+    AlertFirm firm;
+    // 1,700 notices of each kind due this week, a page each (a long note), 20 MB in all.
+    for (const char* table : {"cedula", "mandamiento", "oficios"})
+        firm.exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1700) "
+                           "insert into %1 (fechadevolucion, jusgado, notas) select date(?, '+' || (i %% 8) "
+                           "|| ' days'), 'Juzgado ' || (i %% 9), printf('%%.3000c', 'x') from n")
+                .arg(QLatin1String(table))
+                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+            {kToday});
+    firm.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const app::DueCounts first = app::countDue(*firm.env, kToday);
+    ASSERT_TRUE(first.cedulas && first.mandamientos && first.oficios);
+    ASSERT_GT(*first.cedulas, 1700);
+    for (int again = 0; again < 2; ++again) {
+        const qint64 before = readCallsSoFar();
+        ASSERT_GE(before, 0) << "/proc/self/io cannot be read";
+        const app::DueCounts counts = app::countDue(*firm.env, kToday);
+        const qint64 reads = readCallsSoFar() - before;
+        EXPECT_EQ(counts.cedulas, first.cedulas);
+        EXPECT_EQ(counts.mandamientos, first.mandamientos);
+        EXPECT_EQ(counts.oficios, first.oficios);
+        EXPECT_LT(reads, 3 * 1700 / 2)
+            << "count taken again " << again + 1 << " read the file anew: " << reads << " reads for "
+            << 3 * 1700 << " notices of a page each";
+    }
+}
+
+// A due list printed after the counts ("Imprimir Cedula a vencer") reads the rows the counts read,
+// a row here and a row there across the table: from the cache the counts left them in, neither
+// asking the system for each page again nor mapping each with its neighbours into the program's
+// memory, as a reading connection's mapping made afresh did.
+TEST(MainWindow, ADueListPrintedAfterTheCountsReadsItsRowsFromTheCountsCache) {
+    AlertFirm firm;
+    const QString file = firm.dir.filePath(QStringLiteral("quarnel.db"));
+    threeYearsOfNotices(firm);
+    const app::DueCounts counts = app::countDue(*firm.env, kToday);
+    ASSERT_TRUE(counts.cedulas && counts.mandamientos);
+    ASSERT_GT(*counts.cedulas, 100);
+    const std::optional<int> days = app::noticeDays(*firm.env);
+    ASSERT_TRUE(days);
+    for (const app::DueList list : {app::DueList::Cedulas, app::DueList::Mandamientos}) {
+        const double mapped = filePagesMapped(file);
+        const qint64 reads = readCallsSoFar();
+        ASSERT_GE(mapped, 0);
+        ASSERT_GE(reads, 0) << "/proc/self/io cannot be read";
+        ASSERT_TRUE(app::reopenDue(*firm.env, list, kToday, *days).ok());
+        data::Recordset& rs = app::dueRecordset(*firm.env, list);
+        rs.fetchAll();
+        const int rows = list == app::DueList::Cedulas ? *counts.cedulas : *counts.mandamientos;
+        EXPECT_EQ(rs.recordCount(), rows);
+        EXPECT_LT(readCallsSoFar() - reads, rows / 20) << "the list read the file anew";
+        EXPECT_LT(filePagesMapped(file) - mapped, 16 * 4096.0)
+            << "the list mapped " << (filePagesMapped(file) - mapped) / 1e6 << " MB of the file for " << rows
+            << " rows";
+    }
+}
+
 TEST(MainWindow, LoadShowsTheCountsAndActivationSlidesThePanelIn) {
     AlertFirm firm;
     auto w = openMainWindow();
