@@ -635,16 +635,13 @@ TEST_F(Recordsets, AReadingConnectionReadsKeysWholeThroughASmallCacheUntilItIsGi
     auto& c = env.Connection1();
     const auto cacheOf = [](sqlite3* db) {
         sqlite3_stmt* st = nullptr;
-        int pages = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            pages = sqlite3_column_int(st, 0);
+        const qint64 pages = data::keptNumber(db, st, "PRAGMA cache_size");
         sqlite3_finalize(st);
         return pages;
     };
     sqlite3* reading = c.takeReadingConnection();
     ASSERT_TRUE(reading);
-    const int usual = cacheOf(reading);
+    const qint64 usual = cacheOf(reading);
     EXPECT_LT(usual, -2048) << "a reading connection's usual cache is larger than 2 MB";
     c.readingKeysWhole(reading);
     EXPECT_EQ(cacheOf(reading), -2048);
